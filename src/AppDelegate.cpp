@@ -1,0 +1,119 @@
+#include "AppDelegate.h"
+
+#include "AudioInputDevice.h"
+#include "Log.h"
+
+namespace {
+
+Json event(const char* type) { return Json{{"type", type}}; }
+
+std::string stringMember(const Json& message, const char* key, const std::string& fallback) {
+    const auto it = message.find(key);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(platform::Desktop& desktop)
+    : desktop_(desktop), hotkeys_(desktop), coordinator_(desktop), statusBar_(desktop) {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // There is no activation policy to set: the helper never opens a normal window.
+    statusBar_.onToggle = [this] { coordinator_.toggle(); };
+    statusBar_.onOpenTranscripts = [] { IPC::shared().send(event("open_transcripts")); };
+    statusBar_.onOpenSettings = [] { IPC::shared().send(event("open_settings")); };
+    statusBar_.onOpenApp = [] { IPC::shared().send(event("open_app")); };
+    statusBar_.install();
+
+    coordinator_.onPhaseChange = [this](bool recording, bool processing) {
+        statusBar_.isRecording = recording;
+        statusBar_.isProcessing = processing;
+        statusBar_.updateIcon();
+        statusBar_.rebuildMenu();
+    };
+
+    hotkeys_.installHandler();
+    hotkeys_.onRecordToggle = [this] { coordinator_.toggle(); };
+    hotkeys_.onHistory = [] { IPC::shared().send(event("open_transcripts")); };
+
+    IPC::shared().onCommand = [this](const Json& message) { handle(message); };
+    IPC::shared().startReading(desktop_.loop, [this] { requestTermination(); });
+
+    applyHotkeys(Config{});
+
+    desktop_.sleep.onWillSleep([this] { coordinator_.shutdown(); });
+    desktop_.termination.onRequest([this] { requestTermination(); });
+
+    IPC::shared().send({{"type", "ready"}, {"accessibility", desktop_.trust.isTrusted()}});
+    Diag::log(std::string("хелпер запущен, Универсальный доступ: ") + (desktop_.trust.isTrusted() ? "true" : "false"));
+}
+
+void AppDelegate::requestTermination() {
+    if (terminating_) return;
+    terminating_ = true;
+    applicationWillTerminate();
+    desktop_.loop.stop();
+}
+
+void AppDelegate::applicationWillTerminate() { coordinator_.shutdown(); }
+
+void AppDelegate::applyHotkeys(const Config& config) {
+    statusBar_.hotkeyTitle = config.recordHotkey.display(desktop_.keyboard);
+    for (const auto& failure : hotkeys_.apply(config.recordHotkey, config.transcriptsHotkey)) {
+        Diag::log("хоткей: " + failure);
+        IPC::shared().send({{"type", "warning"}, {"message", failure}});
+    }
+}
+
+std::vector<RecentItem> AppDelegate::recentItems(const Json& message) {
+    std::vector<RecentItem> list;
+    const auto items = message.find("items");
+    if (items == message.end() || !items->is_array()) return list;
+    for (const auto& item : *items) {
+        if (!item.is_object()) return {};
+    }
+    for (const auto& item : *items) {
+        const std::string text = stringMember(item, "text", "");
+        if (text.empty()) continue;
+        const auto id = item.find("id");
+        const auto number = id == item.end() ? std::nullopt : jsonInteger(*id, INT64_MIN, INT64_MAX);
+        list.push_back({number.value_or(0), text});
+    }
+    return list;
+}
+
+void AppDelegate::handle(const Json& message) {
+    const std::string type = stringMember(message, "type", "");
+    if (type == "config") {
+        const Config config = Config::fromCommand(message);
+        coordinator_.apply(config);
+        applyHotkeys(config);
+    } else if (type == "status") {
+        coordinator_.handleStatus(stringMember(message, "state", ""));
+    } else if (type == "result") {
+        coordinator_.handleResult(stringMember(message, "text", ""));
+    } else if (type == "error") {
+        coordinator_.handleError(stringMember(message, "message", "Не удалось распознать речь"));
+    } else if (type == "toggle") {
+        coordinator_.toggle();
+    } else if (type == "suspend_hotkeys") {
+        hotkeys_.unregister(1);
+        hotkeys_.unregister(2);
+    } else if (type == "permissions") {
+        IPC::shared().send({{"type", "permissions"}, {"accessibility", desktop_.trust.isTrusted()}});
+    } else if (type == "list_devices") {
+        Json items = Json::array();
+        for (const auto& device : AudioInputDevice::all(desktop_.audioDevices)) {
+            items.push_back({{"uid", device.uid}, {"name", device.name}});
+        }
+        IPC::shared().send(
+            {{"type", "devices"}, {"items", std::move(items)}, {"defaultTitle", "Системный микрофон по умолчанию"}});
+    } else if (type == "request_accessibility") {
+        desktop_.trust.prompt();
+    } else if (type == "recent") {
+        statusBar_.recent = recentItems(message);
+        statusBar_.rebuildMenu();
+    } else if (type == "quit") {
+        requestTermination();
+    }
+}

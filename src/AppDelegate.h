@@ -1,0 +1,37 @@
+#pragma once
+// Owns the three long-lived components, wires them to each other and to the parent,
+// and turns every command of the parent into calls on them.
+#include <vector>
+
+#include "Coordinator.h"
+#include "HotkeyManager.h"
+#include "IPC.h"
+#include "StatusBar.h"
+#include "platform/Desktop.h"
+
+class AppDelegate {
+public:
+    explicit AppDelegate(platform::Desktop& desktop);
+
+    // The start-up steps, in their order; ends by sending `ready`.
+    void applicationDidFinishLaunching();
+    // Every way out comes here: `quit`, end of input and the system's termination requests.
+    // Runs the termination steps once, then stops the loop.
+    void requestTermination();
+
+    // The target of the parent link; main thread only.
+    void handle(const Json& message);
+
+    // The recent list of a `recent` command: objects only, empty texts skipped, id 0 by default.
+    static std::vector<RecentItem> recentItems(const Json& message);
+
+private:
+    void applyHotkeys(const Config& config);
+    void applicationWillTerminate();
+
+    platform::Desktop& desktop_;
+    HotkeyManager hotkeys_;
+    Coordinator coordinator_;
+    StatusBarController statusBar_;
+    bool terminating_ = false;
+};

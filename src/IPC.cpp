@@ -1,0 +1,64 @@
+#include "IPC.h"
+
+#include <cerrno>
+#include <thread>
+#include <unistd.h>
+
+#include "FdWrite.h"
+#include "Log.h"
+
+void LineReader::feed(std::string_view bytes) {
+    buffer_.append(bytes);
+    size_t start = 0;
+    for (;;) {
+        const size_t end = buffer_.find('\n', std::max(start, scanned_));
+        if (end == std::string::npos) break;
+        const std::string_view line(buffer_.data() + start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        Json value = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+        if (value.is_object()) deliver_(std::move(value));
+    }
+    buffer_.erase(0, start);
+    scanned_ = buffer_.size();
+}
+
+IPC& IPC::shared() {
+    // Never destroyed: the reader thread may outlive every other object.
+    static IPC* instance = new IPC();
+    return *instance;
+}
+
+void IPC::startReading(platform::RunLoop& loop, std::function<void()> requestTermination, int inputFd) {
+    std::thread([this, &loop, requestTermination = std::move(requestTermination), inputFd] {
+        LineReader reader([this, &loop](Json message) {
+            loop.post([this, message = std::move(message)] {
+                if (onCommand) onCommand(message);
+            });
+        });
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = ::read(inputFd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            reader.feed(std::string_view(chunk, static_cast<size_t>(got)));
+        }
+        Diag::log("stdin закрыт — главный процесс завершился, выходим");
+        loop.post(requestTermination);
+    }).detach();
+}
+
+void IPC::send(const Json& message) {
+    std::string line;
+    try {
+        line = message.dump();
+    } catch (const Json::exception&) {
+        return;  // not valid UTF-8: nothing sensible can go on the wire
+    }
+    line.push_back('\n');
+    writeQueue_.dispatch([fd = outputFd_, line = std::move(line)] { writeAll(fd, line); });
+}
+
+void IPC::setOutput(int fd) { outputFd_ = fd; }
+
+void IPC::flush() { writeQueue_.drain(); }

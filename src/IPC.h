@@ -1,0 +1,52 @@
+#pragma once
+// The one link to the parent: JSON objects, one per line, on standard input and output.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "SerialQueue.h"
+#include "platform/RunLoop.h"
+
+using Json = nlohmann::json;
+
+// Cuts a byte stream into lines and parses each strictly: only a JSON object is a message.
+// Blank lines, broken JSON and other top-level values are dropped without a word.
+class LineReader {
+public:
+    explicit LineReader(std::function<void(Json)> deliver) : deliver_(std::move(deliver)) {}
+    void feed(std::string_view bytes);
+
+private:
+    std::function<void(Json)> deliver_;
+    std::string buffer_;
+    size_t scanned_ = 0;  // bytes of buffer_ already known to hold no line feed
+};
+
+class IPC {
+public:
+    static IPC& shared();
+
+    // Set before startReading(); always called on the main thread, in arrival order.
+    std::function<void(const Json&)> onCommand;
+
+    // Starts the reader thread on `inputFd` and returns at once. At end of input it logs,
+    // then posts `requestTermination` to the loop. Called once.
+    void startReading(platform::RunLoop& loop, std::function<void()> requestTermination, int inputFd = 0);
+
+    // Serialises on the caller's thread and queues one compact UTF-8 line; a message that
+    // cannot be serialised is dropped.
+    void send(const Json& message);
+
+    // The descriptor protocol lines go to; standard output unless main guarded it.
+    void setOutput(int fd);
+    // Blocks until every line sent before the call is written.
+    void flush();
+
+private:
+    IPC() = default;
+    int outputFd_ = 1;
+    SerialQueue writeQueue_;
+};

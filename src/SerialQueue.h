@@ -1,0 +1,30 @@
+#pragma once
+// A serial work queue on its own thread: work items run one at a time, in the order queued.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class SerialQueue {
+public:
+    SerialQueue();
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    void dispatch(std::function<void()> work);
+    // Blocks until everything queued before the call has run.
+    void drain();
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> items_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+};

@@ -1,0 +1,36 @@
+// Picks the desktop layer, builds the application delegate and runs the loop.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "AppDelegate.h"
+#include "IPC.h"
+#include "Log.h"
+#include "platform/linux/LinuxDesktop.h"
+
+namespace {
+
+// Keeps a private copy of standard output for the protocol and points descriptor 1 at standard
+// error, so that a library printing to stdout can never corrupt the parent's stream.
+int guardProtocolOutput() {
+    const int protocol = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (protocol < 0) return 1;
+    ::dup2(2, 1);
+    return protocol;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int protocolFd = guardProtocolOutput();
+    // The layer comes first: it settles how signals reach the main thread before any thread starts.
+    linuxlayer::LinuxDesktop layer(argc, argv);
+    IPC::shared().setOutput(protocolFd);
+
+    AppDelegate delegate(layer.desktop());
+    delegate.applicationDidFinishLaunching();
+    layer.run();
+
+    IPC::shared().flush();
+    Diag::flush();
+    return 0;
+}

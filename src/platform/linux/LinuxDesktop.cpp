@@ -1,0 +1,49 @@
+#include "platform/linux/LinuxDesktop.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "platform/linux/AbsentServices.h"
+#include "platform/linux/QtRunLoop.h"
+#include "platform/linux/SignalTermination.h"
+#include "platform/linux/XTestTrust.h"
+
+namespace linuxlayer {
+
+namespace {
+
+// Without any display the helper still speaks to its parent: Qt gets its offscreen platform
+// instead of aborting.
+void chooseOffscreenWithoutDisplay() {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+}  // namespace
+
+struct LinuxDesktop::Parts {
+    Parts(int& argc, char** argv) : app((chooseOffscreenWithoutDisplay(), argc), argv) {
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    SignalTermination termination;  // first: blocks the signals before Qt starts its threads
+    QApplication app;
+    QtRunLoop loop;
+    XTestTrust trust;
+    NoKeyboardLayout keyboard;
+    NoSleepWatcher sleep;
+    NoAudioDevices audioDevices;
+    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices};
+};
+
+LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}
+
+LinuxDesktop::~LinuxDesktop() = default;
+
+platform::Desktop& LinuxDesktop::desktop() { return parts_->desktop; }
+
+void LinuxDesktop::run() { QApplication::exec(); }
+
+}  // namespace linuxlayer

@@ -1,0 +1,8 @@
+#include "platform/sim/SimDesktop.h"
+
+namespace sim {
+
+SimDesktop::SimDesktop(SimRunLoop::Time time)
+    : loop(time), desktop{loop, trust, keyboard, termination, sleep, audioDevices} {}
+
+}  // namespace sim

@@ -1,0 +1,26 @@
+#pragma once
+// The whole simulated desktop: one object a test builds, pokes and reads.
+#include "platform/Desktop.h"
+#include "platform/sim/SimKeyboard.h"
+#include "platform/sim/SimRunLoop.h"
+#include "platform/sim/SimServices.h"
+
+namespace sim {
+
+class SimDesktop {
+public:
+    explicit SimDesktop(SimRunLoop::Time time = SimRunLoop::Time::virtualTime);
+    SimDesktop(const SimDesktop&) = delete;
+    SimDesktop& operator=(const SimDesktop&) = delete;
+
+    SimRunLoop loop;
+    SimTrust trust;
+    SimKeyboard keyboard;
+    SimTermination termination;
+    SimSleep sleep;
+    SimAudioDevices audioDevices;
+
+    platform::Desktop desktop;
+};
+
+}  // namespace sim

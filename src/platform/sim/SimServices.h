@@ -1,0 +1,56 @@
+#pragma once
+// Small services of the simulated desktop that a test sets and reads directly.
+#include <functional>
+#include <vector>
+
+#include "platform/AccessibilityTrust.h"
+#include "platform/AudioDevices.h"
+#include "platform/SleepWatcher.h"
+#include "platform/Termination.h"
+
+namespace sim {
+
+class SimTrust final : public platform::AccessibilityTrust {
+public:
+    bool trusted = true;
+    int prompts = 0;
+    bool isTrusted() override { return trusted; }
+    void prompt() override { ++prompts; }
+};
+
+class SimTermination final : public platform::Termination {
+public:
+    void onRequest(std::function<void()> handler) override { handler_ = std::move(handler); }
+    // What a signal does: the request reaches the main thread.
+    void request() {
+        if (handler_) handler_();
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+class SimSleep final : public platform::SleepWatcher {
+public:
+    void onWillSleep(std::function<void()> handler) override { handler_ = std::move(handler); }
+    void goToSleep() {
+        if (handler_) handler_();
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+class SimAudioDevices final : public platform::AudioDevices {
+public:
+    std::vector<platform::AudioSourceInfo> list{{"vmic", "Встроенный микрофон", 1}};
+    std::vector<platform::AudioSourceInfo> sources() override { return list; }
+    bool sourceExists(const std::string& uid) override {
+        for (const auto& s : list) {
+            if (s.uid == uid) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace sim

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package the helper, its tests and its headless desktop need.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+build_packages=(
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  nlohmann-json3-dev libutf8proc-dev
+  libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-xkb-dev libxcb-res0-dev
+  libxkbcommon-dev libxkbcommon-x11-dev
+  libatspi2.0-dev libglib2.0-dev
+  libpulse-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+session_packages=(
+  xvfb x11-xserver-utils x11-utils xdotool xclip openbox dbus at-spi2-core gir1.2-atspi-2.0
+  python3-gi gir1.2-gtk-3.0 pulseaudio pulseaudio-utils espeak-ng sox mpv mpv-mpris playerctl
+  trayer imagemagick ffmpeg procps
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${build_packages[@]}" "${session_packages[@]}"
