@@ -14,8 +14,8 @@ std::string stringMember(const Json& message, const char* key, const std::string
 
 }  // namespace
 
-AppDelegate::AppDelegate(platform::Desktop& desktop)
-    : desktop_(desktop), hotkeys_(desktop), coordinator_(desktop), statusBar_(desktop) {}
+AppDelegate::AppDelegate(platform::Desktop& desktop, int parentInput)
+    : desktop_(desktop), parentInput_(parentInput), hotkeys_(desktop), coordinator_(desktop), statusBar_(desktop) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
     // There is no activation policy to set: the helper never opens a normal window.
@@ -37,7 +37,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     hotkeys_.onHistory = [] { IPC::shared().send(event("open_transcripts")); };
 
     IPC::shared().onCommand = [this](const Json& message) { handle(message); };
-    IPC::shared().startReading(desktop_.loop, [this] { requestTermination(); });
+    IPC::shared().startReading(desktop_.loop, [this] { requestTermination(); }, parentInput_);
 
     applyHotkeys(Config{});
 

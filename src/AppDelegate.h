@@ -11,7 +11,8 @@
 
 class AppDelegate {
 public:
-    explicit AppDelegate(platform::Desktop& desktop);
+    // Commands are read from `parentInput`, the helper's standard input unless a test says otherwise.
+    explicit AppDelegate(platform::Desktop& desktop, int parentInput = 0);
 
     // The start-up steps, in their order; ends by sending `ready`.
     void applicationDidFinishLaunching();
@@ -30,6 +31,7 @@ private:
     void applicationWillTerminate();
 
     platform::Desktop& desktop_;
+    int parentInput_;
     HotkeyManager hotkeys_;
     Coordinator coordinator_;
     StatusBarController statusBar_;

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "RowName.h"
+
+#include <chrono>
+#include <unistd.h>
+
+#include "AppDelegate.h"
+#include "CapturedOutput.h"
+#include "platform/sim/SimDesktop.h"
+
+namespace {
+
+// A parent whose end of the pipe stays open: the reader blocks, as with a live parent.
+struct ParentPipe {
+    int read = -1;
+    int write = -1;
+    ParentPipe() {
+        int fds[2];
+        if (::pipe(fds) == 0) {
+            read = fds[0];
+            write = fds[1];
+        }
+    }
+};
+
+class Delegate : public testing::Test {
+protected:
+    void start() {
+        delegate.applicationDidFinishLaunching();
+        desk.loop.runPending();
+    }
+    std::vector<Json> reply(const char* command) {
+        out.events();
+        delegate.handle(Json::parse(command));
+        desk.loop.runPending();
+        return out.events();
+    }
+
+    CapturedOutput out;
+    sim::SimDesktop desk;
+    ParentPipe parent;  // never closed while the loop lives: the reader holds the loop
+    AppDelegate delegate{desk.desktop, parent.read};
+};
+
+TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
+    for (bool trusted : {true, false}) {
+        sim::SimDesktop local;
+        local.trust.trusted = trusted;
+        ParentPipe pipe;
+        AppDelegate app(local.desktop, pipe.read);
+        app.applicationDidFinishLaunching();
+        local.loop.runPending();
+        EXPECT_EQ(out.events(), (std::vector<Json>{{{"type", "ready"}, {"accessibility", trusted}}}));
+        EXPECT_EQ(out.logLines(), (std::vector<std::string>{std::string("хелпер запущен, Универсальный доступ: ") +
+                                                             (trusted ? "true" : "false")}));
+    }
+}
+
+TEST_F(Delegate, AnswersPermissionsAtTheTimeAsked) {
+    start();
+    desk.trust.trusted = false;
+    EXPECT_EQ(reply(R"({"type":"permissions"})"),
+              (std::vector<Json>{{{"type", "permissions"}, {"accessibility", false}}}));
+    desk.trust.trusted = true;
+    EXPECT_EQ(reply(R"({"type":"permissions","extra":1})"),
+              (std::vector<Json>{{{"type", "permissions"}, {"accessibility", true}}}));
+}
+
+TEST_F(Delegate, ListsInputDevicesOnly) {
+    start();
+    desk.audioDevices.list = {{"alsa_input.usb", "USB-гарнитура", 1},
+                              {"speakers.monitor", "Монитор", 0},
+                              {"nameless", "", 2},
+                              {"vmic", "VirtualMicrophone", 2}};
+    const Json expected = {{"type", "devices"},
+                           {"items",
+                            {{{"uid", "alsa_input.usb"}, {"name", "USB-гарнитура"}},
+                             {{"uid", "vmic"}, {"name", "VirtualMicrophone"}}}},
+                           {"defaultTitle", "Системный микрофон по умолчанию"}};
+    EXPECT_EQ(reply(R"({"type":"list_devices"})"), std::vector<Json>{expected});
+
+    desk.audioDevices.list.clear();
+    const auto empty = reply(R"({"type":"list_devices"})");
+    ASSERT_EQ(empty.size(), 1U);
+    EXPECT_EQ(empty[0]["items"], Json::array());
+    EXPECT_EQ(empty[0]["defaultTitle"], "Системный микрофон по умолчанию");
+}
+
+TEST_F(Delegate, IgnoresWhatIsNoCommand) {
+    start();
+    for (const char* command : {R"({})", R"({"type":7})", R"({"type":"Permissions"})", R"({"type":"permissions "})",
+                                R"({"type":null})", R"({"type":["permissions"]})", R"({"type":"unknown"})"}) {
+        EXPECT_TRUE(reply(command).empty()) << command;
+    }
+    EXPECT_FALSE(desk.loop.stopped());
+}
+
+TEST_F(Delegate, RequestAccessibilityShowsThePromptWithoutReply) {
+    start();
+    EXPECT_TRUE(reply(R"({"type":"request_accessibility"})").empty());
+    EXPECT_EQ(desk.trust.prompts, 1);
+}
+
+struct RecentRow {
+    const char* name;
+    const char* command;
+    std::vector<RecentItem> items;
+};
+
+class RecentList : public testing::TestWithParam<RecentRow> {};
+
+TEST_P(RecentList, KeepsTextsInOrder) {
+    EXPECT_EQ(AppDelegate::recentItems(Json::parse(GetParam().command)), GetParam().items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecentList,
+    testing::Values(
+        RecentRow{"NoItems", R"({"type":"recent"})", {}},
+        RecentRow{"NotAnArray", R"({"items":{"id":1,"text":"a"}})", {}},
+        RecentRow{"NotAllObjects", R"({"items":[{"id":1,"text":"a"},"b"]})", {}},
+        RecentRow{"EmptyTextsSkipped",
+                  R"({"items":[{"id":1,"text":""},{"id":2,"text":"два"},{"id":3},{"id":4,"text":5},{"id":5,"text":"пять"}]})",
+                  {{2, "два"}, {5, "пять"}}},
+        RecentRow{"IdDefaultsToZero",
+                  R"({"items":[{"text":"a"},{"id":"7","text":"b"},{"id":1.5,"text":"c"},{"id":-3,"text":"d"}]})",
+                  {{0, "a"}, {0, "b"}, {0, "c"}, {-3, "d"}}},
+        RecentRow{"AllEmptyEmptiesTheList", R"({"items":[{"id":1,"text":""}]})", {}}),
+    RowName{});
+
+// Every way out takes the one termination path once and stops the loop.
+TEST_F(Delegate, QuitAndTerminationRequestsStopTheLoop) {
+    start();
+    EXPECT_TRUE(reply(R"({"type":"quit"})").empty());
+    EXPECT_TRUE(desk.loop.stopped());
+
+    sim::SimDesktop other;
+    ParentPipe pipe;
+    AppDelegate app(other.desktop, pipe.read);
+    app.applicationDidFinishLaunching();
+    other.termination.request();
+    other.termination.request();
+    EXPECT_TRUE(other.loop.stopped());
+}
+
+TEST_F(Delegate, EndOfInputLogsThenTerminates) {
+    sim::SimDesktop local;
+    ParentPipe pipe;
+    AppDelegate app(local.desktop, pipe.read);
+    app.applicationDidFinishLaunching();
+    out.logLines();
+    ::close(pipe.write);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!local.loop.stopped() && std::chrono::steady_clock::now() < giveUp) {
+        local.loop.runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(local.loop.stopped());
+    EXPECT_EQ(out.logLines(), std::vector<std::string>{"stdin закрыт — главный процесс завершился, выходим"});
+}
+
+}  // namespace
