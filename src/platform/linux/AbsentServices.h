@@ -2,18 +2,12 @@
 // Services this desktop cannot offer (yet): present, answering as absent.
 #include "platform/AudioDevices.h"
 #include "platform/KeyboardLayout.h"
-#include "platform/SleepWatcher.h"
 
 namespace linuxlayer {
 
 class NoKeyboardLayout final : public platform::KeyboardLayout {
 public:
     std::optional<std::string> latinLabel(std::uint16_t) override { return std::nullopt; }
-};
-
-class NoSleepWatcher final : public platform::SleepWatcher {
-public:
-    void onWillSleep(std::function<void()>) override {}
 };
 
 class NoAudioDevices final : public platform::AudioDevices {

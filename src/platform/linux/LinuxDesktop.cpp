@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "platform/linux/AbsentServices.h"
+#include "platform/linux/LogindSleepWatcher.h"
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/SignalTermination.h"
 #include "platform/linux/XTestTrust.h"
@@ -33,7 +34,7 @@ struct LinuxDesktop::Parts {
     QtRunLoop loop;
     XTestTrust trust;
     NoKeyboardLayout keyboard;
-    NoSleepWatcher sleep;
+    LogindSleepWatcher sleep;
     NoAudioDevices audioDevices;
     platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices};
 };

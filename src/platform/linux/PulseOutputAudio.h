@@ -1,0 +1,32 @@
+#pragma once
+#include <functional>
+#include <set>
+
+#include <sys/types.h>
+
+#include "platform/OutputAudio.h"
+#include "platform/linux/PulseClient.h"
+
+namespace linuxlayer {
+
+// Programs playing sound are the sound server's sink inputs that are not corked, named by the
+// executable the client reports. The mute switch is the default sink's; an unmute goes to the
+// sink that was muted, even if the default moved meanwhile.
+class PulseOutputAudio final : public platform::OutputAudio {
+public:
+    // `playerPids` names the processes that own a music player, which are never reported.
+    PulseOutputAudio(PulseClient& pulse, std::function<std::set<pid_t>()> playerPids);
+
+    std::vector<std::string> playingProcesses() override;
+    std::optional<bool> defaultOutputMuted() override;
+    bool setDefaultOutputMuted(bool muted) override;
+
+private:
+    std::optional<std::string> defaultSinkName();
+
+    PulseClient& pulse_;
+    std::function<std::set<pid_t>()> playerPids_;
+    std::string mutedSink_;
+};
+
+}  // namespace linuxlayer
