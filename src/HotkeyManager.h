@@ -1,6 +1,11 @@
 #pragma once
-// Placeholder until global hotkeys land: the interface the application delegate uses.
+// The two system-wide hotkeys: registration, presses turned into callbacks on the main thread,
+// and Russian texts for combinations that cannot be had.
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,15 +14,33 @@
 
 class HotkeyManager {
 public:
-    explicit HotkeyManager(platform::Desktop& desktop) : desktop_(desktop) {}
+    static constexpr std::uint32_t recordId = 1;
+    static constexpr std::uint32_t transcriptsId = 2;
 
-    std::function<void()> onRecordToggle;
-    std::function<void()> onHistory;
+    explicit HotkeyManager(platform::Desktop& desktop);
+    HotkeyManager(const HotkeyManager&) = delete;
+    HotkeyManager& operator=(const HotkeyManager&) = delete;
 
-    void installHandler() {}
-    std::vector<std::string> apply(const HotkeySpec&, const HotkeySpec&) { return {}; }
-    void unregister(int) {}
+    std::function<void()> onRecordToggle;  // presses of id 1
+    std::function<void()> onHistory;       // presses of id 2
+
+    // Once; later calls do nothing.
+    void installHandler();
+    // Replaces whatever `id` held; a failure leaves `id` without any hotkey and answers the text.
+    std::optional<std::string> registerHotkey(const HotkeySpec& spec, std::uint32_t id);
+    void unregister(std::uint32_t id);
+    // Id 1 gets `record`, id 2 `transcripts` or nothing; the failure texts in order of ids.
+    std::vector<std::string> apply(const HotkeySpec& record, const std::optional<HotkeySpec>& transcripts);
+
+    bool isRegistered(std::uint32_t id) const { return refs_.contains(id); }
 
 private:
-    platform::Desktop& desktop_;
+    void pressed(std::uint32_t id);
+
+    platform::RunLoop& loop_;
+    platform::HotkeyService& service_;
+    platform::KeyboardLayout& keyboard_;
+    std::map<std::uint32_t, platform::HotkeyRef> refs_;
+    bool handlerInstalled_ = false;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -4,9 +4,14 @@
 // and answers as absent.
 #include "platform/AccessibilityTrust.h"
 #include "platform/AudioDevices.h"
+#include "platform/HotkeyService.h"
+#include "platform/IndicatorPanel.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/MusicPlayers.h"
+#include "platform/OutputAudio.h"
 #include "platform/RunLoop.h"
 #include "platform/SleepWatcher.h"
+#include "platform/StatusItem.h"
 #include "platform/Termination.h"
 
 namespace platform {
@@ -18,6 +23,11 @@ struct Desktop {
     Termination& termination;
     SleepWatcher& sleep;
     AudioDevices& audioDevices;
+    HotkeyService& hotkeys;
+    MusicPlayers& musicPlayers;
+    OutputAudio& outputAudio;
+    IndicatorPanel& indicatorPanel;
+    StatusItem& statusItem;
 };
 
 }  // namespace platform

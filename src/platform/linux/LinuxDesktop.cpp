@@ -36,7 +36,12 @@ struct LinuxDesktop::Parts {
     NoKeyboardLayout keyboard;
     LogindSleepWatcher sleep;
     NoAudioDevices audioDevices;
-    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices};
+    NoHotkeys hotkeys;
+    NoMusicPlayers musicPlayers;
+    NoOutputAudio outputAudio;
+    NoIndicatorPanel indicatorPanel;
+    NoStatusItem statusItem;
+    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

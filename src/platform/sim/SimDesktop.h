@@ -1,9 +1,13 @@
 #pragma once
 // The whole simulated desktop: one object a test builds, pokes and reads.
 #include "platform/Desktop.h"
+#include "platform/sim/SimHotkeyService.h"
+#include "platform/sim/SimIndicatorPanel.h"
 #include "platform/sim/SimKeyboard.h"
+#include "platform/sim/SimMedia.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimServices.h"
+#include "platform/sim/SimStatusItem.h"
 
 namespace sim {
 
@@ -19,6 +23,11 @@ public:
     SimTermination termination;
     SimSleep sleep;
     SimAudioDevices audioDevices;
+    SimHotkeyService hotkeys;
+    SimMusicPlayers musicPlayers;
+    SimOutputAudio outputAudio;
+    SimIndicatorPanel indicatorPanel;
+    SimStatusItem statusItem;
 
     platform::Desktop desktop;
 };

@@ -1,0 +1,84 @@
+#include "MediaController.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <utf8proc.h>
+
+#include "Log.h"
+
+namespace {
+
+// Case folding is the same everywhere, so "Контакт" and "КОНТАКТ" match without a locale.
+// A name that is not valid UTF-8 is compared as it is.
+std::string folded(std::string_view text) {
+    utf8proc_uint8_t* out = nullptr;
+    const auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                     static_cast<utf8proc_ssize_t>(text.size()), &out,
+                                     static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    if (length < 0) return std::string(text);
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
+    return std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(length));
+}
+
+}  // namespace
+
+MediaController::MediaController(platform::Desktop& desktop)
+    : players_(desktop.musicPlayers), output_(desktop.outputAudio) {}
+
+bool MediaController::pauseIfPlaying() {
+    paused_.reset();
+    mutedByUs_ = false;
+
+    for (const auto& player : players_.players()) {
+        if (players_.status(player.id) != platform::PlaybackStatus::playing) continue;
+        players_.pause(player.id);
+        paused_ = player;
+        Diag::log("музыка: пауза " + player.name + " (MPRIS)");
+        return true;
+    }
+
+    const auto source = processPlayingAudio();
+    if (!source) return false;
+    // An output the user had muted already stays theirs: nothing to silence, nothing to undo.
+    if (output_.defaultOutputMuted() == true) return false;
+    if (output_.setDefaultOutputMuted(true)) {
+        mutedByUs_ = true;
+        Diag::log("музыка: выход заглушен на время диктовки, источник: " + *source);
+        return true;
+    }
+    Diag::log("музыка: источник " + *source + ", но заглушить выход не удалось");
+    return false;
+}
+
+void MediaController::resumeIfPausedByUs() {
+    if (mutedByUs_) {
+        output_.setDefaultOutputMuted(false);
+        mutedByUs_ = false;
+        Diag::log("музыка: выход включён обратно");
+    }
+    if (!paused_) return;
+    const platform::MusicPlayer player = *paused_;
+    paused_.reset();
+    // Started again by the user meanwhile, stopped, or gone: left alone.
+    if (players_.status(player.id) == platform::PlaybackStatus::paused) players_.play(player.id);
+}
+
+std::optional<std::string> MediaController::processPlayingAudio() {
+    for (const auto& name : output_.playingProcesses()) {
+        if (name.empty() || isUntouchable(name)) continue;
+        // The players are only ever paused, never muted for.
+        if (name == "Music" || name == "Spotify") continue;
+        return name;
+    }
+    return std::nullopt;
+}
+
+bool MediaController::isUntouchable(std::string_view processName) {
+    const std::string name = folded(processName);
+    for (const auto fragment : doNotTouch) {
+        if (name.find(folded(fragment)) != std::string::npos) return true;
+    }
+    return false;
+}

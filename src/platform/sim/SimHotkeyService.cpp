@@ -1,0 +1,40 @@
+#include "platform/sim/SimHotkeyService.h"
+
+namespace sim {
+
+platform::HotkeyRegistration SimHotkeyService::registerHotkey(std::uint32_t id, std::uint32_t macKeyCode,
+                                                              std::uint32_t carbonModifiers) {
+    using Outcome = platform::HotkeyRegistration::Outcome;
+    const Combination combination{macKeyCode, carbonModifiers};
+    if (takenByOthers.contains(combination)) return {Outcome::taken, 10, 0};
+    if (const auto refusal = refusals.find(combination); refusal != refusals.end()) {
+        return {Outcome::failed, refusal->second, 0};
+    }
+    const platform::HotkeyRef ref = nextRef_++;
+    registrations_[ref] = {id, combination};
+    return {Outcome::ok, 0, ref};
+}
+
+void SimHotkeyService::unregisterHotkey(platform::HotkeyRef ref) {
+    ++unregisterCalls;
+    registrations_.erase(ref);
+}
+
+void SimHotkeyService::press(std::uint32_t macKeyCode, std::uint32_t carbonModifiers) {
+    for (const auto& [ref, registration] : registrations_) {
+        if (registration.combination == Combination{macKeyCode, carbonModifiers}) deliver(registration.id);
+    }
+}
+
+void SimHotkeyService::deliver(std::uint32_t id) {
+    if (handler_) handler_(id);
+}
+
+std::optional<SimHotkeyService::Combination> SimHotkeyService::registered(std::uint32_t id) const {
+    for (const auto& [ref, registration] : registrations_) {
+        if (registration.id == id) return registration.combination;
+    }
+    return std::nullopt;
+}
+
+}  // namespace sim

@@ -1,0 +1,50 @@
+#pragma once
+// The system-wide hotkey service of the simulated desktop. A test marks combinations as held by
+// other programs or as refused, presses keys, and reads what is registered.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <optional>
+#include <utility>
+
+#include "platform/HotkeyService.h"
+
+namespace sim {
+
+class SimHotkeyService final : public platform::HotkeyService {
+public:
+    using Combination = std::pair<std::uint32_t, std::uint32_t>;  // mac key code, Carbon mask
+
+    struct Registration {
+        std::uint32_t id = 0;
+        Combination combination;
+    };
+
+    // Held by another program: registering answers `taken`.
+    std::set<Combination> takenByOthers;
+    // Refused with this status.
+    std::map<Combination, std::int32_t> refusals;
+
+    platform::HotkeyRegistration registerHotkey(std::uint32_t id, std::uint32_t macKeyCode,
+                                                std::uint32_t carbonModifiers) override;
+    void unregisterHotkey(platform::HotkeyRef ref) override;
+    void onPress(std::function<void(std::uint32_t id)> handler) override { handler_ = std::move(handler); }
+
+    // The user presses a combination: reported when something of ours holds it.
+    void press(std::uint32_t macKeyCode, std::uint32_t carbonModifiers);
+    // A press event with an arbitrary id, as a foreign registration would deliver it.
+    void deliver(std::uint32_t id);
+
+    // The combination registered under `id`, if any.
+    std::optional<Combination> registered(std::uint32_t id) const;
+    const std::map<platform::HotkeyRef, Registration>& registrations() const { return registrations_; }
+    int unregisterCalls = 0;
+
+private:
+    std::function<void(std::uint32_t)> handler_;
+    std::map<platform::HotkeyRef, Registration> registrations_;
+    platform::HotkeyRef nextRef_ = 1;
+};
+
+}  // namespace sim
