@@ -15,3 +15,4 @@ ctest --preset dev -j "$jobs" --timeout 600
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs" --timeout 600
+bash tools/fuzz.sh seconds 30
