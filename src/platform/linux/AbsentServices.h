@@ -4,8 +4,6 @@
 #include "platform/HotkeyService.h"
 #include "platform/IndicatorPanel.h"
 #include "platform/KeyboardLayout.h"
-#include "platform/MusicPlayers.h"
-#include "platform/OutputAudio.h"
 #include "platform/StatusItem.h"
 
 namespace linuxlayer {
@@ -29,21 +27,6 @@ public:
     }
     void unregisterHotkey(platform::HotkeyRef) override {}
     void onPress(std::function<void(std::uint32_t)>) override {}
-};
-
-class NoMusicPlayers final : public platform::MusicPlayers {
-public:
-    std::vector<platform::MusicPlayer> players() override { return {}; }
-    std::optional<platform::PlaybackStatus> status(const std::string&) override { return std::nullopt; }
-    bool pause(const std::string&) override { return false; }
-    bool play(const std::string&) override { return false; }
-};
-
-class NoOutputAudio final : public platform::OutputAudio {
-public:
-    std::vector<std::string> playingProcesses() override { return {}; }
-    std::optional<bool> defaultOutputMuted() override { return std::nullopt; }
-    bool setDefaultOutputMuted(bool) override { return false; }
 };
 
 class NoIndicatorPanel final : public platform::IndicatorPanel {

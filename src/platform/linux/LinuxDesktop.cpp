@@ -6,6 +6,9 @@
 
 #include "platform/linux/AbsentServices.h"
 #include "platform/linux/LogindSleepWatcher.h"
+#include "platform/linux/MprisPlayers.h"
+#include "platform/linux/PulseClient.h"
+#include "platform/linux/PulseOutputAudio.h"
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/SignalTermination.h"
 #include "platform/linux/XTestTrust.h"
@@ -37,8 +40,9 @@ struct LinuxDesktop::Parts {
     LogindSleepWatcher sleep;
     NoAudioDevices audioDevices;
     NoHotkeys hotkeys;
-    NoMusicPlayers musicPlayers;
-    NoOutputAudio outputAudio;
+    PulseClient pulse{"Диктовка"};
+    MprisPlayers musicPlayers;
+    PulseOutputAudio outputAudio{pulse, [this] { return musicPlayers.ownerPids(); }};
     NoIndicatorPanel indicatorPanel;
     NoStatusItem statusItem;
     platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem};

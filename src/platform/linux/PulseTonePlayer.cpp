@@ -1,0 +1,63 @@
+#include "platform/linux/PulseTonePlayer.h"
+
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+
+#include "platform/linux/AlertTones.h"
+
+namespace linuxlayer {
+
+namespace {
+
+struct Playback {
+    std::vector<std::int16_t> clip;
+};
+
+void drained(pa_stream* stream, int, void*) { pa_stream_disconnect(stream); }
+
+void stateChanged(pa_stream* stream, void* data) {
+    auto* playback = static_cast<Playback*>(data);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY: {
+        // A copy goes to the server's buffer, which is far longer than any of the clips.
+        pa_stream_write(stream, playback->clip.data(), playback->clip.size() * sizeof(std::int16_t), nullptr, 0,
+                        PA_SEEK_RELATIVE);
+        if (pa_operation* drain = pa_stream_drain(stream, &drained, nullptr)) pa_operation_unref(drain);
+        else pa_stream_disconnect(stream);
+        break;
+    }
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        delete playback;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+PulseTonePlayer::PulseTonePlayer(PulseClient& pulse) : pulse_(pulse) {}
+
+void PulseTonePlayer::play(const std::vector<std::int16_t>& clip) {
+    pulse_.post([clip](pa_context* context) {
+        if (!context) return;
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, tones::rate, 1};
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+        pa_stream* stream = pa_stream_new_with_proplist(context, "Звук диктовки", &spec, nullptr, props);
+        pa_proplist_free(props);
+        if (!stream) return;
+        auto* owned = new Playback{clip};
+        pa_stream_set_state_callback(stream, &stateChanged, owned);
+        if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_unref(stream);
+            delete owned;
+        }
+    });
+}
+
+}  // namespace linuxlayer
