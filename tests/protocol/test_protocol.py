@@ -1,0 +1,109 @@
+"""The parent link as a parent meets it: the helper on the simulated desktop, driven as a process."""
+
+import json
+import os
+import signal
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+from helper_process import HelperProcess  # noqa: E402
+
+SIM_HELPER = os.environ["SIM_HELPER"]
+END_OF_INPUT = "stdin закрыт — главный процесс завершился, выходим"
+
+
+def start():
+    return HelperProcess(SIM_HELPER)
+
+
+class StartUp(unittest.TestCase):
+    def test_ready_comes_once_and_first(self):
+        with start() as helper:
+            self.assertEqual(helper.next_event(), {"type": "ready", "accessibility": True})
+            helper.close_stdin()
+            self.assertEqual(helper.events_until_exit(), [])
+            self.assertEqual(helper.wait_exit(), 0)
+            self.assertEqual(helper.log()[0], "хелпер запущен, Универсальный доступ: true")
+
+
+class Reading(unittest.TestCase):
+    # (what the parent writes, how many `permissions` replies it gets)
+    ROWS = [
+        ("two in one write", b'{"type":"permissions"}\n{"type":"permissions"}\n', 2),
+        ("blank lines", b"\n\n\n", 0),
+        ("array, string, number, broken", b'[{"type":"permissions"}]\n"permissions"\n42\n{"type":\n', 0),
+        ("junk then a good line", b'not json\n{"type":"permissions"}\n', 1),
+        ("carriage return and spaces", b' {"type":"permissions"} \r\n', 1),
+        ("empty object", b"{}\n", 0),
+        ("type of another kind", b'{"type":1}\n{"type":null}\n{"type":"PERMISSIONS"}\n', 0),
+        ("invalid UTF-8", b'{"type":"permissions","x":"\xff"}\n', 0),
+    ]
+
+    def test_lenient_reading(self):
+        for name, data, replies in self.ROWS:
+            with self.subTest(name), start() as helper:
+                helper.wait_for("ready")
+                helper.send_raw(data)
+                # A marker reply shows that everything before it has been handled.
+                helper.send({"type": "list_devices"})
+                _, before = helper.wait_for("devices")
+                self.assertEqual(before, [{"type": "permissions", "accessibility": True}] * replies)
+
+    def test_object_split_across_writes_arrives_once(self):
+        with start() as helper:
+            helper.wait_for("ready")
+            for piece in (b'{"ty', b'pe":"perm', b'issions"}', b"\n"):
+                helper.send_raw(piece)
+            self.assertEqual(helper.next_event(), {"type": "permissions", "accessibility": True})
+
+    def test_replies_keep_the_order_of_commands(self):
+        with start() as helper:
+            helper.wait_for("ready")
+            commands = [{"type": "permissions"} if i % 2 else {"type": "list_devices"} for i in range(5000)]
+            helper.send_raw(b"".join((json.dumps(c) + "\n").encode() for c in commands))
+            helper.close_stdin()
+            events = helper.events_until_exit()
+            self.assertEqual([e["type"] for e in events], ["permissions" if i % 2 else "devices" for i in range(5000)])
+            self.assertEqual(helper.wait_exit(), 0)
+
+
+class Ending(unittest.TestCase):
+    def test_end_of_input_logs_and_exits_normally(self):
+        with start() as helper:
+            helper.wait_for("ready")
+            helper.send_raw(b'{"type":"permissions"}')  # no line feed: never delivered
+            helper.close_stdin()
+            self.assertEqual(helper.events_until_exit(), [])
+            self.assertEqual(helper.wait_exit(), 0)
+            self.assertIn(END_OF_INPUT, helper.log())
+
+    def test_quit_and_signals_take_the_normal_way_out(self):
+        ways = {
+            "quit": lambda h: h.send({"type": "quit"}),
+            "SIGTERM": lambda h: h.signal(signal.SIGTERM),
+            "SIGINT": lambda h: h.signal(signal.SIGINT),
+            "SIGHUP": lambda h: h.signal(signal.SIGHUP),
+        }
+        for name, way in ways.items():
+            with self.subTest(name), start() as helper:
+                helper.wait_for("ready")
+                way(helper)
+                self.assertEqual(helper.wait_exit(), 0)
+                self.assertNotIn(END_OF_INPUT, helper.log())
+
+    def test_stdout_carries_only_protocol_lines(self):
+        with start() as helper:
+            helper.wait_for("ready")
+            helper.send({"type": "list_devices"})
+            helper.send({"type": "recent", "items": [{"id": 1, "text": "строка\nс переводом"}]})
+            helper.send({"type": "quit"})
+            helper.events_until_exit()
+            helper.wait_exit()
+            for line in helper.raw_stdout:
+                self.assertTrue(line.endswith(b"\n") and line.count(b"\n") == 1, line)
+                self.assertTrue(line.startswith(b"{"), line)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
