@@ -1,0 +1,161 @@
+"""The shipped helper ($HELPER) as a child process, driven the way its parent drives it.
+
+    with HelperProcess(session.env) as helper:
+        helper.send({"type": "permissions"})
+        reply = helper.wait_for("permissions")
+        helper.wait_for_log("хелпер запущен")
+
+Stdout is read on a thread into a queue of parsed JSON events; a line that is not a JSON object is
+kept in ``bad_lines`` (stdout must carry protocol lines only). Stderr lines are collected in
+``stderr_lines``; diagnostic lines are those starting with "[dictation] ". Every wait has a
+generous timeout, since CI machines are slow.
+"""
+
+import json
+import os
+import queue
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+TIMEOUT = 30.0
+LOG_PREFIX = "[dictation] "
+TOOLS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+if TOOLS_DIR not in sys.path:
+    sys.path.insert(0, TOOLS_DIR)
+
+
+def helper_binary():
+    path = os.environ.get("HELPER")
+    if not path:
+        raise RuntimeError("HELPER is not set: run through ctest, or set it to the built binary")
+    return path
+
+
+class HelperProcess:
+    def __init__(self, env, binary=None):
+        self.env = env
+        self.binary = binary or helper_binary()
+        self.events = queue.Queue()
+        self.seen = []  # every event read so far, in order
+        self.bad_lines = []
+        self.stderr_lines = []
+        self._stderr_cond = threading.Condition()
+        self.proc = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        return False
+
+    def start(self):
+        self.proc = subprocess.Popen([self.binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, env=self.env)
+        threading.Thread(target=self._read_stdout, daemon=True).start()
+        threading.Thread(target=self._read_stderr, daemon=True).start()
+        return self
+
+    def _read_stdout(self):
+        for raw in self.proc.stdout:
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            try:
+                event = json.loads(line)
+            except ValueError:
+                event = None
+            if not isinstance(event, dict) or not isinstance(event.get("type"), str):
+                self.bad_lines.append(line)
+                continue
+            self.events.put(event)
+        self.events.put(None)  # end of output
+
+    def _read_stderr(self):
+        for raw in self.proc.stderr:
+            with self._stderr_cond:
+                self.stderr_lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+                self._stderr_cond.notify_all()
+
+    # -- talking to it
+    def send(self, message):
+        self.send_raw(json.dumps(message, ensure_ascii=False))
+
+    def send_raw(self, line):
+        self.proc.stdin.write(line.encode("utf-8") + b"\n")
+        self.proc.stdin.flush()
+
+    def close_stdin(self):
+        self.proc.stdin.close()
+
+    def signal(self, signum):
+        self.proc.send_signal(signum)
+
+    # -- reading from it
+    def next_event(self, timeout=TIMEOUT):
+        """The next event, or None at end of output; raises TimeoutError when none comes."""
+        try:
+            event = self.events.get(timeout=timeout)
+        except queue.Empty:
+            raise TimeoutError(f"no event within {timeout} s; stderr:\n{self.stderr_text()}")
+        if event is None:
+            self.events.put(None)  # keep reporting the end
+        else:
+            self.seen.append(event)
+        return event
+
+    def wait_for(self, event_type, timeout=TIMEOUT):
+        """Skips events until one of the given type; returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            event = self.next_event(max(0.0, deadline - time.monotonic()))
+            if event is None:
+                raise EOFError(f"output ended before {event_type!r}; stderr:\n{self.stderr_text()}")
+            if event["type"] == event_type:
+                return event
+
+    def events_until(self, event_type, timeout=TIMEOUT):
+        """Every event up to and including the first of the given type."""
+        first = len(self.seen)
+        self.wait_for(event_type, timeout)
+        return self.seen[first:]
+
+    def remaining_events(self, timeout=TIMEOUT):
+        """Every event until the output ends (the process closed stdout)."""
+        rest = []
+        while (event := self.next_event(timeout)) is not None:
+            rest.append(event)
+        return rest
+
+    def log_lines(self):
+        with self._stderr_cond:
+            return [l[len(LOG_PREFIX):] for l in self.stderr_lines if l.startswith(LOG_PREFIX)]
+
+    def stderr_text(self):
+        with self._stderr_cond:
+            return "\n".join(self.stderr_lines)
+
+    def wait_for_log(self, fragment, timeout=TIMEOUT):
+        """Waits for a diagnostic line containing fragment; returns the line."""
+        deadline = time.monotonic() + timeout
+        with self._stderr_cond:
+            while True:
+                for line in self.stderr_lines:
+                    if line.startswith(LOG_PREFIX) and fragment in line:
+                        return line[len(LOG_PREFIX):]
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError(f"no log line with {fragment!r}; stderr:\n"
+                                       + "\n".join(self.stderr_lines))
+                self._stderr_cond.wait(left)
+
+    def wait_exit(self, timeout=TIMEOUT):
+        """The exit code; raises subprocess.TimeoutExpired if it does not end in time."""
+        return self.proc.wait(timeout)
+
+    def kill(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()

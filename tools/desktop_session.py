@@ -1,0 +1,563 @@
+#!/usr/bin/python3
+"""A headless X11 desktop session for end-to-end tests and demos, brought up without systemd.
+
+Parts, each optional (``PARTS`` below), started in this order:
+
+  x      Xvfb on a free display (lock file and /proc/net/unix checked), RANDR; optionally without
+         XTEST (``xtest=False``) or as two monitors LEFT (primary) and RIGHT (``two_monitors=True``)
+  dbus   a D-Bus session bus
+  a11y   the AT-SPI bus: launcher, ``org.a11y.Status IsEnabled`` true, the registry daemon pinged
+         awake (its pid is recorded on its own line, since it outlives the launcher)
+  wm     openbox with a copy of the stock rc.xml minus the Alt+Space keybind, or with the stock file
+         itself (``stock_wm=True``), which holds Alt+Space: a real holder for "taken" tests
+  sound  PulseAudio: null sink ``speakers`` (default output), null sink ``micfeed`` (16 kHz mono),
+         remap source ``vmic`` on ``micfeed.monitor`` (default input), and a ``parec`` on the monitor
+         that keeps the microphone clock running; clients get ``autospawn = no``
+  tray   trayer, an XEmbed system tray host
+  field  a GTK3 text field (tools/gtk_text_field.py) to paste into; see ``field_state()`` and
+         ``field_command()``
+
+Parts pull in what they need: ``wm``, ``tray`` and ``field`` bring ``x``; ``a11y`` brings ``dbus``.
+``parts={"sound"}`` is a sound-only session.
+
+Everything lives in one session directory: ``env`` (shell: ``. DIR/env``), ``env.json``,
+``pids.json`` (every pid with its start time, field 22 of /proc/PID/stat), ``logs/``, and
+``field.json`` / ``field.cmd`` for the text field. ``XDG_RUNTIME_DIR`` is a private directory of its
+own (short, so socket paths fit), removed at stop. The session's environment removes the caller's
+desktop variables (DISPLAY, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, PULSE_SERVER, ...) and sets
+only those of the parts started, so a test never reaches the developer's own desktop.
+
+Stopping signals exactly the recorded pids, newest first: SIGTERM, then SIGKILL after 5 s, and a pid
+counts as gone once /proc shows it missing, a zombie, or with another start time (a reused pid).
+
+From Python (run tests with /usr/bin/python3):
+
+    from desktop_session import DesktopSession
+    with DesktopSession(parts={"x", "dbus", "a11y", "wm", "field"}) as s:
+        subprocess.run(["xdotool", "key", "alt+space"], env=s.env)
+        s.wait_field(lambda f: f["text"] == "hello")
+
+From a shell:
+
+    tools/desktop_session.py start DIR [options]   # prints DIR/env; the session outlives the call
+    tools/desktop_session.py stop DIR
+    tools/desktop_session.py run [options] -- CMD ARGS...   # CMD in a fresh session; its exit code
+
+Options: --parts x,dbus,... --no-xtest --two-monitors --stock-wm --field-kind entry|textview.
+"""
+
+import argparse
+import ctypes
+import json
+import os
+import re
+import select
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+PARTS = ("x", "dbus", "a11y", "wm", "sound", "tray", "field")
+NEEDS = {"wm": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}}
+
+# The caller's desktop variables; the session replaces them with its own or leaves them unset.
+DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                "AT_SPI_BUS_ADDRESS", "PULSE_SERVER", "PULSE_CLIENTCONFIG", "PULSE_COOKIE",
+                "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "NO_AT_BRIDGE", "QT_QPA_PLATFORM")
+
+TOOLS_DIR = os.path.dirname(os.path.abspath(__file__))
+FIELD_SCRIPT = os.path.join(TOOLS_DIR, "gtk_text_field.py")
+STOCK_OPENBOX_RC = "/etc/xdg/openbox/rc.xml"
+PYTHON = "/usr/bin/python3"
+START_TIMEOUT = 30.0
+TERM_GRACE = 5.0
+
+
+class SessionError(RuntimeError):
+    pass
+
+
+# ---------------------------------------------------------------- processes and their identity
+
+def proc_start_time(pid):
+    """Field 22 of /proc/PID/stat, or None when the pid is gone or a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            stat = f.read().decode("ascii", "replace")
+    except OSError:
+        return None
+    fields = stat[stat.rindex(")") + 2:].split()  # after "pid (comm) "; comm may hold spaces
+    state, start = fields[0], int(fields[19])
+    if state in ("Z", "X", "x"):
+        return None
+    return start
+
+
+def is_alive(pid, start):
+    return proc_start_time(pid) == start
+
+
+def _die_with_parent():
+    """Children of an in-process session get SIGTERM if the test process dies without stopping."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_PDEATHSIG = 1
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _selection_owner(display, selection):
+    """The X window owning a selection (0 when none), via Xlib so no extra package is needed."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = xlib.XOpenDisplay(display.encode())
+    if not dpy:
+        return 0
+    try:
+        return xlib.XGetSelectionOwner(dpy, xlib.XInternAtom(dpy, selection.encode(), 0))
+    finally:
+        xlib.XCloseDisplay(dpy)
+
+
+def wait_until(predicate, timeout, what, alive=None):
+    """Polls predicate until true; fails early when the process it waits on has died."""
+    deadline = time.monotonic() + timeout
+    delay = 0.02
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if alive is not None and not alive():
+            raise SessionError(f"{what}: the process exited")
+        if time.monotonic() > deadline:
+            raise SessionError(f"{what}: not ready after {timeout:.0f} s")
+        time.sleep(delay)
+        delay = min(delay * 1.5, 0.2)
+
+
+# ---------------------------------------------------------------- display choice and configs
+
+def _unix_socket_paths():
+    try:
+        with open("/proc/net/unix") as f:
+            next(f)
+            return {line.split()[-1] for line in f if len(line.split()) >= 8}
+    except OSError:
+        return set()
+
+
+def free_display_numbers(first=20, last=999):
+    """Display numbers with neither a lock file nor a listening socket (a -nolock server leaves
+    only the socket, possibly in the abstract namespace)."""
+    for n in range(first, last + 1):
+        sockets = _unix_socket_paths()
+        path = f"/tmp/.X11-unix/X{n}"
+        if os.path.exists(f"/tmp/.X{n}-lock") or path in sockets or "@" + path in sockets:
+            continue
+        yield n
+
+
+def openbox_config_without_alt_space(target):
+    with open(STOCK_OPENBOX_RC) as f:
+        rc = f.read()
+    rc, count = re.subn(r'[ \t]*<keybind key="A-space">.*?</keybind>\n?', "", rc, flags=re.S)
+    if count != 1:
+        raise SessionError(f"{STOCK_OPENBOX_RC}: expected one A-space keybind, found {count}")
+    with open(target, "w") as f:
+        f.write(rc)
+    return target
+
+
+def pulse_default_pa(socket):
+    return "\n".join([
+        f"load-module module-native-protocol-unix socket={socket} auth-anonymous=1",
+        "load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+        "load-module module-null-sink sink_name=micfeed rate=16000 channels=1"
+        " sink_properties=device.description=MicrophoneFeed",
+        "load-module module-remap-source master=micfeed.monitor source_name=vmic channels=1"
+        ' source_properties="device.description=VirtualMicrophone device.class=sound"',
+        "set-default-sink speakers",
+        "set-default-source vmic",
+        "",
+    ])
+
+
+# ---------------------------------------------------------------- the session
+
+class DesktopSession:
+    def __init__(self, parts=PARTS, directory=None, xtest=True, two_monitors=False,
+                 stock_wm=False, field_kind="entry", keep=False, detached=False):
+        unknown = set(parts) - set(PARTS)
+        if unknown:
+            raise ValueError(f"unknown parts: {sorted(unknown)}")
+        self.parts = set(parts)
+        for part in list(self.parts):
+            self.parts |= NEEDS.get(part, set())
+        self.xtest = xtest
+        self.two_monitors = two_monitors
+        self.stock_wm = stock_wm
+        self.field_kind = field_kind
+        self.detached = detached  # CLI start: children outlive this process
+        self._own_dir = directory is None
+        self.keep = keep or not self._own_dir
+        self.dir = os.path.abspath(directory) if directory else None
+        self.env = {}
+        self.vars = {}
+        self.pids = []
+        self._procs = {}
+
+    # -- context manager
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    # -- paths
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    @property
+    def runtime_dir(self):
+        return self.vars.get("XDG_RUNTIME_DIR")
+
+    # -- start
+    def start(self):
+        if self.dir is None:
+            self.dir = tempfile.mkdtemp(prefix="desktop-session-")
+        os.makedirs(self.path("logs"), exist_ok=True)
+        for sub in ("config", "cache", "data"):
+            os.makedirs(self.path(sub), exist_ok=True)
+        runtime = tempfile.mkdtemp(prefix="xdg-")  # mode 0700; kept short for socket paths
+        self._save_state({"runtime_dir": runtime})
+        self.vars = {"XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": self.path("config"),
+                     "XDG_CACHE_HOME": self.path("cache"), "XDG_DATA_HOME": self.path("data")}
+        self._rebuild_env()
+        try:
+            for part in PARTS:
+                if part in self.parts:
+                    getattr(self, "_start_" + part)()
+                    self._rebuild_env()
+        except BaseException:
+            self.stop()
+            raise
+        self._write_env_files()
+        return self
+
+    def _rebuild_env(self):
+        env = {k: v for k, v in os.environ.items() if k not in DESKTOP_VARS}
+        env.update(self.vars)
+        self.env = env
+
+    def _write_env_files(self):
+        with open(self.path("env.json"), "w") as f:
+            json.dump(self.vars, f, indent=1)
+        lines = [f"unset {k}" for k in DESKTOP_VARS if k not in self.vars]
+        lines += [f"export {k}={shlex.quote(v)}" for k, v in sorted(self.vars.items())]
+        with open(self.path("env"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def _save_state(self, update):
+        state = self._load_state()
+        state.update(update)
+        with open(self.path("state.json"), "w") as f:
+            json.dump(state, f)
+
+    def _load_state(self):
+        try:
+            with open(self.path("state.json")) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def spawn(self, name, argv, stdout=None, stdin=subprocess.DEVNULL, env=None):
+        """Starts a process of the session, recording its pid and start time."""
+        log = open(self.path("logs", name + ".log"), "ab")
+        proc = subprocess.Popen(argv, stdin=stdin, stdout=stdout or log, stderr=log,
+                                env=env or self.env, start_new_session=True,
+                                preexec_fn=None if self.detached else _die_with_parent)
+        log.close()
+        start = wait_until(lambda: proc_start_time(proc.pid), 5, f"{name} start time")
+        self._procs[proc.pid] = proc
+        self.record(name, proc.pid, start)
+        return proc
+
+    def record(self, name, pid, start=None):
+        start = start if start is not None else proc_start_time(pid)
+        if start is None:
+            raise SessionError(f"{name}: pid {pid} is gone")
+        self.pids.append({"name": name, "pid": pid, "start": start})
+        with open(self.path("pids.json"), "w") as f:
+            json.dump(self.pids, f, indent=1)
+
+    def _alive(self, proc):
+        return lambda: proc.poll() is None
+
+    def _start_x(self):
+        width = 3840 if self.two_monitors else 1920
+        for attempt, n in enumerate(free_display_numbers()):
+            display = f":{n}"
+            argv = ["Xvfb", display, "-screen", "0", f"{width}x1080x24", "-dpi", "96",
+                    "+extension", "RANDR", "-nolisten", "tcp", "-noreset"]
+            if not self.xtest:
+                argv += ["-extension", "XTEST"]
+            proc = self.spawn("xvfb", argv)
+            try:
+                wait_until(lambda: subprocess.run(["xdpyinfo", "-display", display],
+                                                  stdout=subprocess.DEVNULL,
+                                                  stderr=subprocess.DEVNULL).returncode == 0,
+                           START_TIMEOUT, "Xvfb", alive=self._alive(proc))
+                break
+            except SessionError:
+                if proc.poll() is None or attempt >= 20:
+                    raise
+                self.pids.pop()  # lost a race for this display number: take the next
+        self.vars["DISPLAY"] = display
+        self.vars["XDG_SESSION_TYPE"] = "x11"
+        self.vars["QT_QPA_PLATFORM"] = "xcb"
+        self.vars["GDK_BACKEND"] = "x11"
+        if self.two_monitors:
+            for monitor in (["*LEFT", "1920/508x1080/286+0+0", "screen"],
+                            ["RIGHT", "1920/508x1080/286+1920+0", "none"]):
+                self._run(["xrandr", "--display", display, "--setmonitor"] + monitor)
+
+    def _run(self, argv):
+        subprocess.run(argv, env=self.env, check=True, stdout=subprocess.DEVNULL, timeout=30)
+
+    def _start_dbus(self):
+        address = f"unix:path={self.runtime_dir}/bus"
+        proc = self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                   f"--address={address}", "--print-address=1"],
+                          stdout=subprocess.PIPE)
+        ready, _, _ = select.select([proc.stdout], [], [], START_TIMEOUT)
+        line = proc.stdout.readline().decode().strip() if ready else ""
+        proc.stdout.close()
+        if not line:
+            raise SessionError("dbus-daemon gave no address")
+        self.vars["DBUS_SESSION_BUS_ADDRESS"] = line
+
+    def _start_a11y(self):
+        from gi.repository import Gio, GLib  # only sessions with a bus need gi
+        self.spawn("at-spi-bus-launcher",
+                   ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"])
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.vars["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+        def call(conn, dest, path, iface, method, args=None, reply="()"):
+            return conn.call_sync(dest, path, iface, method, args, GLib.VariantType(reply),
+                                  Gio.DBusCallFlags.NONE, 10000, None).unpack()
+
+        def has_owner(name):
+            return call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "NameHasOwner", GLib.Variant("(s)", (name,)), "(b)")[0]
+
+        wait_until(lambda: has_owner("org.a11y.Bus"), START_TIMEOUT, "org.a11y.Bus")
+        call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+             GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))))
+        address = call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                       None, "(s)")[0]
+        a11y = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+        def pid_of(name):
+            return call(a11y, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                        GLib.Variant("(s)", (name,)), "(u)")[0]
+
+        self.record("a11y-bus", pid_of("org.freedesktop.DBus"))
+        call(a11y, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+             "org.freedesktop.DBus.Peer", "Ping")  # activates the registry daemon
+        self.record("at-spi2-registryd", pid_of("org.a11y.atspi.Registry"))
+        a11y.close_sync(None)
+        bus.close_sync(None)
+        self.vars["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.vars["QT_ACCESSIBILITY"] = "1"
+
+    def _start_wm(self):
+        config = STOCK_OPENBOX_RC if self.stock_wm else \
+            openbox_config_without_alt_space(self.path("openbox-rc.xml"))
+        proc = self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", config])
+        wait_until(lambda: b"window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+            capture_output=True).stdout, START_TIMEOUT, "openbox", alive=self._alive(proc))
+
+    def _start_sound(self):
+        pulse_dir = os.path.join(self.runtime_dir, "pulse")
+        os.makedirs(pulse_dir, mode=0o700, exist_ok=True)
+        socket = os.path.join(pulse_dir, "native")
+        default_pa = self.path("default.pa")
+        with open(default_pa, "w") as f:
+            f.write(pulse_default_pa(socket))
+        client_conf = self.path("client.conf")
+        with open(client_conf, "w") as f:
+            f.write("autospawn = no\n")
+        self.vars["PULSE_SERVER"] = f"unix:{socket}"
+        self.vars["PULSE_CLIENTCONFIG"] = client_conf
+        self._rebuild_env()
+        proc = self.spawn("pulseaudio", [
+            "pulseaudio", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
+            "--disallow-exit", "--use-pid-file=no", "--realtime=no", "--high-priority=no",
+            "-n", "-F", default_pa])
+        wait_until(lambda: subprocess.run(["pactl", "info"], env=self.env,
+                                          stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL).returncode == 0,
+                   START_TIMEOUT, "pulseaudio", alive=self._alive(proc))
+        self.spawn("microphone-clock", ["parec", "--latency-msec=10", "--device=micfeed.monitor",
+                                        "--raw", "/dev/null"])
+
+    def _start_tray(self):
+        proc = self.spawn("trayer", ["trayer", "--edge", "top", "--align", "right",
+                                     "--widthtype", "request", "--height", "28",
+                                     "--SetDockType", "true", "--SetPartialStrut", "true"])
+        display = self.vars["DISPLAY"]
+        wait_until(lambda: _selection_owner(display, "_NET_SYSTEM_TRAY_S0"), START_TIMEOUT,
+                   "trayer", alive=self._alive(proc))
+
+    def _start_field(self):
+        for name in ("field.json", "field.cmd"):
+            if os.path.lexists(self.path(name)):
+                os.unlink(self.path(name))
+        os.mkfifo(self.path("field.cmd"), 0o600)
+        proc = self.spawn("gtk-text-field", [PYTHON, FIELD_SCRIPT, "--kind", self.field_kind,
+                                             "--state", self.path("field.json"),
+                                             "--commands", self.path("field.cmd")])
+        self.wait_field(lambda f: f.get("ready"), alive=self._alive(proc))
+
+    # -- the text field
+    def field_state(self):
+        """The field's last published state: text, focused, xid, pid, kind (see the fixture)."""
+        try:
+            with open(self.path("field.json")) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def wait_field(self, predicate, timeout=START_TIMEOUT, alive=None):
+        return wait_until(lambda: (lambda s: s if s and predicate(s) else None)(self.field_state()),
+                          timeout, "text field", alive=alive)
+
+    def field_command(self, command, **args):
+        """Sends a command to the field: focus, set (text=...), clear, quit."""
+        fd = os.open(self.path("field.cmd"), os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            os.write(fd, (json.dumps(dict(args, cmd=command)) + "\n").encode())
+        finally:
+            os.close(fd)
+
+    # -- stop
+    def stop(self):
+        if self.dir is None:
+            return
+        stop_recorded(self.dir, self._procs)
+        self.pids = []
+        if self._own_dir and not self.keep:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def stop_recorded(directory, children=None):
+    """Stops every pid recorded in DIR/pids.json, newest first, and removes the runtime dir."""
+    children = children or {}
+    try:
+        with open(os.path.join(directory, "pids.json")) as f:
+            recorded = json.load(f)
+    except (OSError, ValueError):
+        recorded = []
+    for entry in reversed(recorded):
+        _terminate(entry["pid"], entry["start"], children.get(entry["pid"]))
+    for proc in children.values():
+        proc.poll()  # reap whatever already ended
+    try:
+        os.unlink(os.path.join(directory, "pids.json"))
+    except OSError:
+        pass
+    try:
+        with open(os.path.join(directory, "state.json")) as f:
+            runtime = json.load(f).get("runtime_dir")
+    except (OSError, ValueError):
+        runtime = None
+    if runtime and os.path.basename(runtime).startswith("xdg-"):
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+def _terminate(pid, start, child=None):
+    def gone():
+        if child is not None:
+            child.poll()
+        return not is_alive(pid, start)
+
+    for sig, grace in ((signal.SIGTERM, TERM_GRACE), (signal.SIGKILL, TERM_GRACE)):
+        if gone():
+            return
+        try:
+            os.kill(pid, sig)
+        except ProcessLookupError:
+            return
+        deadline = time.monotonic() + grace
+        while not gone() and time.monotonic() < deadline:
+            time.sleep(0.02)
+
+
+# ---------------------------------------------------------------- command line
+
+def _session_from_args(args, directory=None, detached=False):
+    parts = args.parts.split(",") if args.parts else PARTS
+    return DesktopSession(parts=parts, directory=directory, xtest=not args.no_xtest,
+                          two_monitors=args.two_monitors, stock_wm=args.stock_wm,
+                          field_kind=args.field_kind, detached=detached)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Headless X11 desktop session for tests.")
+    sub = parser.add_subparsers(dest="command", required=True)
+    options = argparse.ArgumentParser(add_help=False)
+    options.add_argument("--parts", help="comma-separated: " + ",".join(PARTS))
+    options.add_argument("--no-xtest", action="store_true", help="Xvfb without XTEST")
+    options.add_argument("--two-monitors", action="store_true")
+    options.add_argument("--stock-wm", action="store_true",
+                         help="openbox with the stock rc.xml, which holds Alt+Space")
+    options.add_argument("--field-kind", choices=("entry", "textview"), default="entry")
+    start = sub.add_parser("start", parents=[options], help="start a session in DIR")
+    start.add_argument("dir")
+    stop = sub.add_parser("stop", help="stop the session in DIR")
+    stop.add_argument("dir")
+    run = sub.add_parser("run", parents=[options], help="run CMD in a fresh session")
+    run.add_argument("cmd", nargs=argparse.REMAINDER)
+    args = parser.parse_args(argv)
+
+    if args.command == "stop":
+        stop_recorded(args.dir)
+        return 0
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    signal.signal(signal.SIGHUP, lambda *_: sys.exit(129))
+    if args.command == "start":
+        session = _session_from_args(args, directory=args.dir, detached=True)
+        session.start()
+        with open(session.path("env")) as f:
+            sys.stdout.write(f.read())
+        return 0
+    cmd = args.cmd[1:] if args.cmd[:1] == ["--"] else args.cmd
+    if not cmd:
+        parser.error("run needs a command after --")
+    with _session_from_args(args) as session:
+        proc = subprocess.Popen(cmd, env=session.env)
+        try:
+            return proc.wait()
+        except KeyboardInterrupt:
+            proc.wait()
+            return 130
+
+
+if __name__ == "__main__":
+    sys.exit(main())
