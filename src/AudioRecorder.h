@@ -49,6 +49,7 @@ public:
 
 private:
     std::optional<PipelineError> attachTap();
+    std::optional<PipelineError> startEngine();
     void tap(const float* samples, std::size_t frames);
     void routeChanged(std::uint64_t generation);
     void configChanged();
@@ -69,13 +70,13 @@ private:
     std::atomic<bool> isRecording_ = false;
     std::int64_t framesWritten_ = 0;
     float maxLevelObserved_ = 0;
-    platform::TimePoint lastLevelSent_ = platform::TimePoint::min();
+    std::optional<platform::TimePoint> lastLevelSent_;  // nothing: the distant past
     int reconfigCount_ = 0;
     std::mutex ioLock_;
 
     std::string source_;                  // what the engine records from; empty: the default input
     platform::AudioFormat inputFormat_;   // the format of the engine's frames
     std::vector<float> converted_;        // the tap's output buffer, reused across calls
-    std::atomic<std::uint64_t> streamGeneration_ = 0;  // tells a replaced stream's late news apart
+    std::uint64_t streamGeneration_ = 0;  // tells a replaced stream's late news apart
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

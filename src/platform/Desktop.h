@@ -3,7 +3,9 @@
 // Each member is one small task-shaped port; a service that a desktop lacks is still present
 // and answers as absent.
 #include "platform/AccessibilityTrust.h"
+#include "platform/AudioCapture.h"
 #include "platform/AudioDevices.h"
+#include "platform/AudioFiles.h"
 #include "platform/HotkeyService.h"
 #include "platform/IndicatorPanel.h"
 #include "platform/KeyboardLayout.h"
@@ -23,6 +25,8 @@ struct Desktop {
     Termination& termination;
     SleepWatcher& sleep;
     AudioDevices& audioDevices;
+    AudioCapture& audioCapture;
+    AudioFiles& audioFiles;
     HotkeyService& hotkeys;
     MusicPlayers& musicPlayers;
     OutputAudio& outputAudio;

@@ -84,7 +84,11 @@ class HelperProcess:
         self.send_raw(json.dumps(message, ensure_ascii=False))
 
     def send_raw(self, line):
-        self.proc.stdin.write(line.encode("utf-8") + b"\n")
+        self.write(line.encode("utf-8") + b"\n")
+
+    def write(self, data):
+        """Bytes as they are: partial lines, junk, several lines at once."""
+        self.proc.stdin.write(data)
         self.proc.stdin.flush()
 
     def close_stdin(self):
@@ -159,3 +163,9 @@ class HelperProcess:
         if self.proc and self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
+        if self.proc:
+            for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
+                try:
+                    stream.close()
+                except (OSError, ValueError):
+                    pass

@@ -6,7 +6,7 @@ import signal
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from helper_process import HelperProcess  # noqa: E402
 
 SIM_HELPER = os.environ["SIM_HELPER"]
@@ -14,7 +14,7 @@ END_OF_INPUT = "stdin закрыт — главный процесс завер�
 
 
 def start():
-    return HelperProcess(SIM_HELPER)
+    return HelperProcess(os.environ.copy(), SIM_HELPER)
 
 
 class StartUp(unittest.TestCase):
@@ -22,9 +22,9 @@ class StartUp(unittest.TestCase):
         with start() as helper:
             self.assertEqual(helper.next_event(), {"type": "ready", "accessibility": True})
             helper.close_stdin()
-            self.assertEqual(helper.events_until_exit(), [])
+            self.assertEqual(helper.remaining_events(), [])
             self.assertEqual(helper.wait_exit(), 0)
-            self.assertEqual(helper.log()[0], "хелпер запущен, Универсальный доступ: true")
+            self.assertEqual(helper.log_lines()[0], "хелпер запущен, Универсальный доступ: true")
 
 
 class Reading(unittest.TestCase):
@@ -44,26 +44,26 @@ class Reading(unittest.TestCase):
         for name, data, replies in self.ROWS:
             with self.subTest(name), start() as helper:
                 helper.wait_for("ready")
-                helper.send_raw(data)
+                helper.write(data)
                 # A marker reply shows that everything before it has been handled.
                 helper.send({"type": "list_devices"})
-                _, before = helper.wait_for("devices")
+                before = helper.events_until("devices")[:-1]
                 self.assertEqual(before, [{"type": "permissions", "accessibility": True}] * replies)
 
     def test_object_split_across_writes_arrives_once(self):
         with start() as helper:
             helper.wait_for("ready")
             for piece in (b'{"ty', b'pe":"perm', b'issions"}', b"\n"):
-                helper.send_raw(piece)
+                helper.write(piece)
             self.assertEqual(helper.next_event(), {"type": "permissions", "accessibility": True})
 
     def test_replies_keep_the_order_of_commands(self):
         with start() as helper:
             helper.wait_for("ready")
             commands = [{"type": "permissions"} if i % 2 else {"type": "list_devices"} for i in range(5000)]
-            helper.send_raw(b"".join((json.dumps(c) + "\n").encode() for c in commands))
+            helper.write(b"".join((json.dumps(c) + "\n").encode() for c in commands))
             helper.close_stdin()
-            events = helper.events_until_exit()
+            events = helper.remaining_events()
             self.assertEqual([e["type"] for e in events], ["permissions" if i % 2 else "devices" for i in range(5000)])
             self.assertEqual(helper.wait_exit(), 0)
 
@@ -72,11 +72,11 @@ class Ending(unittest.TestCase):
     def test_end_of_input_logs_and_exits_normally(self):
         with start() as helper:
             helper.wait_for("ready")
-            helper.send_raw(b'{"type":"permissions"}')  # no line feed: never delivered
+            helper.write(b'{"type":"permissions"}')  # no line feed: never delivered
             helper.close_stdin()
-            self.assertEqual(helper.events_until_exit(), [])
+            self.assertEqual(helper.remaining_events(), [])
             self.assertEqual(helper.wait_exit(), 0)
-            self.assertIn(END_OF_INPUT, helper.log())
+            self.assertIn(END_OF_INPUT, helper.log_lines())
 
     def test_quit_and_signals_take_the_normal_way_out(self):
         ways = {
@@ -90,7 +90,7 @@ class Ending(unittest.TestCase):
                 helper.wait_for("ready")
                 way(helper)
                 self.assertEqual(helper.wait_exit(), 0)
-                self.assertNotIn(END_OF_INPUT, helper.log())
+                self.assertNotIn(END_OF_INPUT, helper.log_lines())
 
     def test_stdout_carries_only_protocol_lines(self):
         with start() as helper:
@@ -98,11 +98,10 @@ class Ending(unittest.TestCase):
             helper.send({"type": "list_devices"})
             helper.send({"type": "recent", "items": [{"id": 1, "text": "строка\nс переводом"}]})
             helper.send({"type": "quit"})
-            helper.events_until_exit()
+            helper.remaining_events()
             helper.wait_exit()
-            for line in helper.raw_stdout:
-                self.assertTrue(line.endswith(b"\n") and line.count(b"\n") == 1, line)
-                self.assertTrue(line.startswith(b"{"), line)
+            self.assertEqual(helper.bad_lines, [])
+            self.assertEqual([e["type"] for e in helper.seen], ["ready", "devices"])
 
 
 if __name__ == "__main__":

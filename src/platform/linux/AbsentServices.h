@@ -1,6 +1,10 @@
 #pragma once
 // Services this desktop cannot offer (yet): present, answering as absent.
+#include <cerrno>
+
+#include "platform/AudioCapture.h"
 #include "platform/AudioDevices.h"
+#include "platform/AudioFiles.h"
 #include "platform/HotkeyService.h"
 #include "platform/IndicatorPanel.h"
 #include "platform/KeyboardLayout.h"
@@ -17,6 +21,24 @@ class NoAudioDevices final : public platform::AudioDevices {
 public:
     std::vector<platform::AudioSourceInfo> sources() override { return {}; }
     bool sourceExists(const std::string&) override { return false; }
+};
+
+class NoAudioCapture final : public platform::AudioCapture {
+public:
+    std::unique_ptr<platform::CaptureStream> open(const std::string&, std::size_t, platform::CaptureCallbacks) override {
+        return nullptr;
+    }
+    void requestAccess(std::function<void(bool)> answer) override { answer(true); }
+};
+
+class NoAudioFiles final : public platform::AudioFiles {
+public:
+    std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string&, platform::AudioFileKind) override {
+        return ENOSYS;
+    }
+    std::unique_ptr<platform::AudioConverter> makeConverter(platform::AudioFormat, platform::AudioFormat) override {
+        return nullptr;
+    }
 };
 
 // No global key grabs: every registration is refused with a status of -1.

@@ -39,13 +39,15 @@ struct LinuxDesktop::Parts {
     NoKeyboardLayout keyboard;
     LogindSleepWatcher sleep;
     NoAudioDevices audioDevices;
+    NoAudioCapture audioCapture;
+    NoAudioFiles audioFiles;
     NoHotkeys hotkeys;
     PulseClient pulse{"Диктовка"};
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{pulse, [this] { return musicPlayers.ownerPids(); }};
     NoIndicatorPanel indicatorPanel;
     NoStatusItem statusItem;
-    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem};
+    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

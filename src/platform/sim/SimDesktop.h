@@ -1,9 +1,11 @@
 #pragma once
 // The whole simulated desktop: one object a test builds, pokes and reads.
 #include "platform/Desktop.h"
+#include "platform/sim/SimAudioFiles.h"
 #include "platform/sim/SimHotkeyService.h"
 #include "platform/sim/SimIndicatorPanel.h"
 #include "platform/sim/SimKeyboard.h"
+#include "platform/sim/SimMicrophone.h"
 #include "platform/sim/SimMedia.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimServices.h"
@@ -23,6 +25,8 @@ public:
     SimTermination termination;
     SimSleep sleep;
     SimAudioDevices audioDevices;
+    SimMicrophone microphone{audioDevices};
+    SimAudioFiles audioFiles;
     SimHotkeyService hotkeys;
     SimMusicPlayers musicPlayers;
     SimOutputAudio outputAudio;

@@ -1,0 +1,182 @@
+#include "AudioRecorder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "AudioInputDevice.h"
+#include "Log.h"
+#include "SystemErrorText.h"
+
+namespace {
+
+constexpr std::size_t tapFrames = 4096;
+constexpr auto levelInterval = std::chrono::milliseconds(50);
+constexpr int routeChangeLimit = 5;
+
+platform::AudioFileKind fileKind(AudioFormatChoice format) {
+    return format == AudioFormatChoice::m4a ? platform::AudioFileKind::aacM4a : platform::AudioFileKind::wavPcm16;
+}
+
+}  // namespace
+
+AudioRecorder::AudioRecorder(platform::Desktop& desktop)
+    : loop_(desktop.loop), devices_(desktop.audioDevices), capture_(desktop.audioCapture), files_(desktop.audioFiles) {}
+
+AudioRecorder::~AudioRecorder() { stop(); }
+
+std::optional<PipelineError> AudioRecorder::start(const std::string& path, AudioFormatChoice format,
+                                                  const std::string& deviceUID) {
+    stop();
+    source_ = AudioInputDevice::deviceID(devices_, deviceUID).value_or("");
+
+    auto created = files_.create(path, fileKind(format));
+    if (const int* code = std::get_if<int>(&created)) {
+        return PipelineError{"не удалось создать файл: " + systemErrorText(*code)};
+    }
+    // No stream exists yet, so nothing else touches these fields.
+    file_ = std::move(std::get<std::unique_ptr<platform::AudioFile>>(created));
+    outFormat_ = file_->format();
+    currentURL_ = path;
+    framesWritten_ = 0;
+    maxLevelObserved_ = 0;
+    lastLevelSent_.reset();
+    reconfigCount_ = 0;
+
+    auto error = attachTap();
+    if (!error) error = startEngine();
+    if (error) {
+        // A failed start leaves nothing open: the coordinator deletes the file it named.
+        engine_.reset();
+        std::lock_guard lock(ioLock_);
+        converter_.reset();
+        file_.reset();
+        return error;
+    }
+    isRecording_ = true;
+    return std::nullopt;
+}
+
+std::optional<PipelineError> AudioRecorder::attachTap() {
+    const auto generation = ++streamGeneration_;
+    platform::CaptureCallbacks callbacks{
+        [this](const float* samples, std::size_t frames) { tap(samples, frames); },
+        [this, generation](platform::RouteChange) { routeChanged(generation); },
+    };
+    auto stream = capture_.open(source_, tapFrames, std::move(callbacks));
+    const auto input = stream ? stream->format() : platform::AudioFormat{};
+    if (!(input.sampleRate > 0) || input.channels < 1) return PipelineError{"микрофон недоступен"};
+    auto converter = outFormat_ ? files_.makeConverter(input, *outFormat_) : nullptr;
+    if (!converter) return PipelineError{"не удалось создать конвертер аудио"};
+    {
+        std::lock_guard lock(ioLock_);
+        converter_ = std::move(converter);
+    }
+    // The stream is still paused: its first frame arrives after start(), which publishes this.
+    inputFormat_ = input;
+    engine_ = std::move(stream);
+    return std::nullopt;
+}
+
+std::optional<PipelineError> AudioRecorder::startEngine() {
+    if (auto failure = engine_->start()) return PipelineError{*failure};
+    return std::nullopt;
+}
+
+void AudioRecorder::tap(const float* samples, std::size_t frames) {
+    const float level = rmsLevel(samples, frames, inputFormat_.channels);
+    const auto now = loop_.now();
+    if (!lastLevelSent_ || now - *lastLevelSent_ > levelInterval) {
+        lastLevelSent_ = now;
+        postToMain([this, level] {
+            if (onLevel) onLevel(level);
+        });
+    }
+
+    std::lock_guard lock(ioLock_);
+    if (!file_ || !converter_ || !outFormat_) return;
+    maxLevelObserved_ = std::max(maxLevelObserved_, level);
+    converted_.clear();
+    if (!converter_->convert(samples, frames, converted_) || converted_.empty()) return;
+    if (const int code = file_->write(converted_.data(), converted_.size()); code != 0) {
+        postToMain([this, text = "ошибка записи файла: " + systemErrorText(code)] {
+            if (onFailure) onFailure(text);
+        });
+        return;
+    }
+    framesWritten_ += static_cast<std::int64_t>(converted_.size());
+}
+
+std::optional<RecordingResult> AudioRecorder::stop() {
+    // A recording whose input vanished has no stream left, yet its file still holds the audio.
+    if (!isRecording_) return std::nullopt;
+    ++streamGeneration_;
+    engine_.reset();
+    isRecording_ = false;
+    const auto url = currentURL_;
+
+    std::unique_lock lock(ioLock_);
+    if (converter_ && outFormat_ && file_) {
+        std::vector<float> tail;
+        if (converter_->drain(tail) && !tail.empty()) {
+            file_->write(tail.data(), tail.size());
+            framesWritten_ += static_cast<std::int64_t>(tail.size());
+        }
+    }
+    const double rate = outFormat_ ? outFormat_->sampleRate : 0;
+    const auto frames = framesWritten_;
+    const float maxLevel = maxLevelObserved_;
+    file_.reset();  // completes the file on disk
+    converter_.reset();
+    outFormat_.reset();
+    lock.unlock();
+
+    if (!url) return std::nullopt;
+    return RecordingResult{*url, rate > 0 ? static_cast<double>(frames) / rate : 0.0, maxLevel > silenceThreshold};
+}
+
+void AudioRecorder::routeChanged(std::uint64_t generation) {
+    if (!isRecording_) return;
+    postToMain([this, generation] {
+        // News from a stream that has been replaced since is about a route already rebuilt.
+        if (generation == streamGeneration_) configChanged();
+    });
+}
+
+void AudioRecorder::configChanged() {
+    if (!isRecording_ || !engine_) return;
+    if (++reconfigCount_ > routeChangeLimit) {
+        if (onFailure) onFailure("аудиоустройство переключается снова и снова — запись завершена");
+        return;
+    }
+    engine_.reset();
+    auto error = attachTap();
+    if (!error) error = startEngine();
+    if (error) {
+        engine_.reset();
+        if (onFailure) onFailure("микрофон пропал — запись завершена");
+        return;
+    }
+    Diag::log("аудиомаршрут сменился — тракт пересобран, запись продолжается");
+}
+
+void AudioRecorder::requestMicAccess(std::function<void(bool)> answer) {
+    capture_.requestAccess([&loop = loop_, answer = std::move(answer)](bool allowed) {
+        loop.post([answer, allowed] { answer(allowed); });
+    });
+}
+
+void AudioRecorder::postToMain(std::function<void()> work) {
+    loop_.post([alive = std::weak_ptr<int>(alive_), work = std::move(work)] {
+        if (alive.lock()) work();
+    });
+}
+
+float AudioRecorder::rmsLevel(const float* samples, std::size_t frames, int channels) {
+    if (frames == 0 || channels < 1) return 0;
+    float sum = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float sample = samples[i * static_cast<std::size_t>(channels)];
+        sum += sample * sample;
+    }
+    return std::sqrt(sum / static_cast<float>(frames));
+}
