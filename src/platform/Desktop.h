@@ -6,15 +6,20 @@
 #include "platform/AudioCapture.h"
 #include "platform/AudioDevices.h"
 #include "platform/AudioFiles.h"
+#include "platform/Clipboard.h"
+#include "platform/FocusReader.h"
 #include "platform/HotkeyService.h"
 #include "platform/IndicatorPanel.h"
+#include "platform/KeySynth.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/MusicPlayers.h"
 #include "platform/OutputAudio.h"
 #include "platform/RunLoop.h"
 #include "platform/SleepWatcher.h"
+#include "platform/SoundPlayer.h"
 #include "platform/StatusItem.h"
 #include "platform/Termination.h"
+#include "platform/Workspace.h"
 
 namespace platform {
 
@@ -32,6 +37,11 @@ struct Desktop {
     OutputAudio& outputAudio;
     IndicatorPanel& indicatorPanel;
     StatusItem& statusItem;
+    Clipboard& clipboard;
+    KeySynth& keySynth;
+    Workspace& workspace;
+    FocusReader& focusReader;
+    SoundPlayer& sounds;
 };
 
 }  // namespace platform

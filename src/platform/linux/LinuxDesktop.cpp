@@ -47,7 +47,12 @@ struct LinuxDesktop::Parts {
     PulseOutputAudio outputAudio{pulse, [this] { return musicPlayers.ownerPids(); }};
     NoIndicatorPanel indicatorPanel;
     NoStatusItem statusItem;
-    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem};
+    NoClipboard clipboard;
+    NoKeySynth keySynth;
+    NoWorkspace workspace;
+    NoFocusReader focusReader;
+    NoSoundPlayer sounds;
+    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem, clipboard, keySynth, workspace, focusReader, sounds};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

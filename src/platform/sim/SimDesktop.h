@@ -2,14 +2,19 @@
 // The whole simulated desktop: one object a test builds, pokes and reads.
 #include "platform/Desktop.h"
 #include "platform/sim/SimAudioFiles.h"
+#include "platform/sim/SimClipboard.h"
+#include "platform/sim/SimFocusReader.h"
 #include "platform/sim/SimHotkeyService.h"
 #include "platform/sim/SimIndicatorPanel.h"
+#include "platform/sim/SimKeySynth.h"
 #include "platform/sim/SimKeyboard.h"
 #include "platform/sim/SimMicrophone.h"
 #include "platform/sim/SimMedia.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimServices.h"
+#include "platform/sim/SimSoundPlayer.h"
 #include "platform/sim/SimStatusItem.h"
+#include "platform/sim/SimWorkspace.h"
 
 namespace sim {
 
@@ -32,6 +37,11 @@ public:
     SimOutputAudio outputAudio;
     SimIndicatorPanel indicatorPanel;
     SimStatusItem statusItem;
+    SimClipboard clipboard;
+    SimFocusReader focusReader;
+    SimKeySynth keySynth{clipboard, focusReader};
+    SimWorkspace workspace{loop};
+    SimSoundPlayer sounds{loop};
 
     platform::Desktop desktop;
 };

@@ -1,0 +1,48 @@
+#pragma once
+// The general clipboard: items in order, each with typed representations in order.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ClipboardData {
+    std::string bytes;
+    // How the desktop carries these bytes besides their type, opaque to the caller and handed back
+    // unchanged on write (on X11: the property type and unit size). Empty where nothing is needed.
+    std::string tag;
+    bool operator==(const ClipboardData&) const = default;
+};
+
+struct ClipboardRepresentation {
+    std::string type;  // the type identifier as the desktop names it (MIME type, X target name)
+    ClipboardData data;
+    bool operator==(const ClipboardRepresentation&) const = default;
+};
+
+using ClipboardItem = std::vector<ClipboardRepresentation>;
+
+// Main thread only; every operation completes before it returns and reports no error.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // Replaces the whole content with exactly this text as plain text.
+    virtual void writeText(const std::string& text) = 0;
+    // Changes whenever any program, this one included, writes the clipboard.
+    virtual std::int64_t changeCount() = 0;
+
+    // The type identifiers of each current item, items and types in order. A desktop whose
+    // clipboard holds one item (X11) answers one item with every target it offers.
+    virtual std::vector<std::vector<std::string>> itemTypes() = 0;
+    // The data of one type of one item; nothing when it cannot be read.
+    virtual std::optional<ClipboardData> data(std::size_t item, const std::string& type) = 0;
+    // Replaces the whole content with exactly these items; none leaves the clipboard empty. A
+    // desktop with a single item offers the first item's representations, then those of later
+    // items whose type is not offered yet.
+    virtual void write(const std::vector<ClipboardItem>& items) = 0;
+};
+
+}  // namespace platform

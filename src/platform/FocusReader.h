@@ -1,0 +1,49 @@
+#pragma once
+// The accessibility view of other programs: the focused element, its window, the caret, frames,
+// and giving the focus back. Coordinates here are accessibility coordinates: origin top-left of
+// the primary screen, y growing downward.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Geometry.h"
+
+namespace platform {
+
+// A user-interface element of another program, kept alive by its handle. The desktop layer
+// derives its own kind; callers only hold, compare and pass them back.
+class AccessibleElement {
+public:
+    virtual ~AccessibleElement() = default;
+};
+using Element = std::shared_ptr<const AccessibleElement>;
+
+// Main thread only. Every query is a synchronous request to the program, bounded by one second;
+// a failure, a timeout or a missing value is nothing.
+class FocusReader {
+public:
+    virtual ~FocusReader() = default;
+
+    // Asks the program to expose its accessibility tree; the result is not reported.
+    virtual void exposeAccessibility(std::int64_t pid) = 0;
+    // The element with the keyboard focus, whichever program owns it.
+    virtual std::optional<Element> focusedElement() = 0;
+    // The focused window of a program, for when its focused element cannot be read.
+    virtual std::optional<Element> focusedWindow(std::int64_t pid) = 0;
+    // The window an element lies in.
+    virtual std::optional<Element> windowOf(const Element& element) = 0;
+
+    // The screen rectangle of the element's selection or caret, as reported (not checked).
+    virtual std::optional<Rect> selectionBounds(const Element& element) = 0;
+    // The element's position and size, as reported (not checked).
+    virtual std::optional<Rect> frame(const Element& element) = 0;
+    // The element's role; nothing when the element no longer exists.
+    virtual std::optional<std::string> role(const Element& element) = 0;
+    // Asks the element to take the keyboard focus; the result is not reported.
+    virtual void focus(const Element& element) = 0;
+    // Whether two handles name the same element.
+    virtual bool same(const Element& a, const Element& b) = 0;
+};
+
+}  // namespace platform

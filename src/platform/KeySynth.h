@@ -1,0 +1,15 @@
+#pragma once
+// Synthesised keyboard input into other programs.
+namespace platform {
+
+class KeySynth {
+public:
+    virtual ~KeySynth() = default;
+    // Sends the desktop's paste shortcut to the window that has the keyboard focus, by physical key
+    // position whatever the layout. The desktop picks the shortcut that window understands (on
+    // X11 Ctrl+V, Ctrl+Shift+V in terminals) and waits briefly for held modifiers to be released.
+    // Reports nothing: a keystroke the target ignores goes unnoticed.
+    virtual void sendPaste() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/sim/SimClipboard.h"
+
+namespace sim {
+
+namespace {
+
+platform::ClipboardItem textItem(const std::string& text) { return {{SimClipboard::plainTextType, {text, ""}}}; }
+
+}  // namespace
+
+void SimClipboard::userCopies(std::vector<platform::ClipboardItem> newItems) {
+    items = std::move(newItems);
+    ++changeCount_;
+}
+
+void SimClipboard::userCopiesText(const std::string& text) { userCopies({textItem(text)}); }
+
+std::optional<std::string> SimClipboard::plainText() const {
+    if (items.empty()) return std::nullopt;
+    for (const auto& rep : items.front()) {
+        if (rep.type == plainTextType) return rep.data.bytes;
+    }
+    return std::nullopt;
+}
+
+void SimClipboard::writeText(const std::string& text) { userCopies({textItem(text)}); }
+
+std::vector<std::vector<std::string>> SimClipboard::itemTypes() {
+    std::vector<std::vector<std::string>> types;
+    for (const auto& item : items) {
+        auto& names = types.emplace_back();
+        for (const auto& rep : item) names.push_back(rep.type);
+    }
+    return types;
+}
+
+std::optional<platform::ClipboardData> SimClipboard::data(std::size_t item, const std::string& type) {
+    if (item >= items.size() || unreadableTypes.contains(type)) return std::nullopt;
+    for (const auto& rep : items[item]) {
+        if (rep.type == type) return rep.data;
+    }
+    return std::nullopt;
+}
+
+void SimClipboard::write(const std::vector<platform::ClipboardItem>& newItems) { userCopies(newItems); }
+
+}  // namespace sim

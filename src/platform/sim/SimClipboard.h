@@ -1,0 +1,36 @@
+#pragma once
+// The clipboard of the simulated desktop: items of typed representations and a change count.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Clipboard.h"
+
+namespace sim {
+
+class SimClipboard final : public platform::Clipboard {
+public:
+    static constexpr const char* plainTextType = "text/plain;charset=utf-8";
+
+    std::vector<platform::ClipboardItem> items;
+    // Types whose data cannot be read, in any item.
+    std::set<std::string> unreadableTypes;
+
+    // What another program does when the user copies.
+    void userCopies(std::vector<platform::ClipboardItem> newItems);
+    void userCopiesText(const std::string& text);
+    // The first item's plain text, if it has one.
+    std::optional<std::string> plainText() const;
+
+    void writeText(const std::string& text) override;
+    std::int64_t changeCount() override { return changeCount_; }
+    std::vector<std::vector<std::string>> itemTypes() override;
+    std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;
+    void write(const std::vector<platform::ClipboardItem>& newItems) override;
+
+private:
+    std::int64_t changeCount_ = 1;
+};
+
+}  // namespace sim

@@ -1,0 +1,11 @@
+#include "platform/sim/SimKeySynth.h"
+
+namespace sim {
+
+void SimKeySynth::sendPaste() {
+    Paste paste{focus_.focused, clipboard_.plainText()};
+    if (paste.target && paste.text) paste.target->text += *paste.text;
+    pastes.push_back(std::move(paste));
+}
+
+}  // namespace sim
