@@ -8,8 +8,8 @@ void HotkeyManager::installHandler() {
     handlerInstalled_ = true;
     // The callbacks run after the service's handler has returned, and not at all once the
     // manager is gone.
-    service_.onPress([this, alive = std::weak_ptr<const bool>(alive_)](std::uint32_t id) {
-        loop_.post([this, alive, id] {
+    service_.onPress([this, &loop = loop_, alive = std::weak_ptr<const bool>(alive_)](std::uint32_t id) {
+        loop.post([this, alive, id] {
             if (alive.lock()) pressed(id);
         });
     });

@@ -130,6 +130,5 @@ private:
     bool panelCreated_ = false;
     platform::Rect frame_{};
     std::optional<platform::TimerId> hideTimer_;
-    IndicatorModel::ObserverId observer_ = 0;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

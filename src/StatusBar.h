@@ -1,5 +1,6 @@
 #pragma once
-// Placeholder until the status item lands: the interface the application delegate uses.
+// The helper's status item: an icon that follows the dictation, a tooltip naming the record
+// hotkey, and a menu to start or stop, copy a recent transcript, or open the parent's windows.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,7 +16,13 @@ struct RecentItem {
 
 class StatusBarController {
 public:
-    explicit StatusBarController(platform::Desktop& desktop) : desktop_(desktop) {}
+    // How many recent transcripts the menu lists, and how many characters of each.
+    static constexpr size_t recentShown = 3;
+    static constexpr size_t titleClusters = 48;
+
+    explicit StatusBarController(platform::Desktop& desktop);
+    StatusBarController(const StatusBarController&) = delete;
+    StatusBarController& operator=(const StatusBarController&) = delete;
 
     std::function<void()> onToggle;
     std::function<void()> onOpenTranscripts;
@@ -25,12 +32,26 @@ public:
     std::vector<RecentItem> recent;
     bool isRecording = false;
     bool isProcessing = false;
-    std::string hotkeyTitle;
+    std::string hotkeyTitle = "⌥Пробел";
 
-    void install() {}
-    void updateIcon() {}
-    void rebuildMenu() {}
+    // Puts the item into the bar once and draws it.
+    void install();
+    // Icon and tooltip from the fields as they are now.
+    void updateIcon();
+    // A new menu from the fields as they are now.
+    void rebuildMenu();
+
+    // A recent transcript's menu title: the text when it has at most 48 user-perceived
+    // characters, else its first 48 and "…".
+    static std::string recentTitle(const std::string& text);
 
 private:
-    platform::Desktop& desktop_;
+    void copyRecent(const std::string& text);
+    // A menu action that fires `callback` if it is set when chosen, and nothing once this is gone.
+    std::function<void()> fire(std::function<void()> StatusBarController::*callback);
+
+    platform::StatusItem& item_;
+    platform::Clipboard& clipboard_;
+    bool installed_ = false;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -31,14 +31,14 @@ struct IndicatorItem {
         column,        // `children` stacked with `spacing`, aligned by `alignment`
     };
     Kind kind = Kind::text;
-    std::string text;
+    std::string text{};
     double fontSize = 0;
     IndicatorFontWeight weight = IndicatorFontWeight::regular;
     IndicatorTint tint = IndicatorTint::primary;
     int maxLines = 0;     // 0: no limit
     double maxWidth = 0;  // text and column: the box is at most this wide, content left in it; 0: no limit
     double diameter = 0;
-    std::vector<double> barHeights;
+    std::vector<double> barHeights{};
     double barWidth = 0;
     double barSpacing = 0;
     double barCornerRadius = 0;
@@ -47,7 +47,7 @@ struct IndicatorItem {
     IndicatorButton button = IndicatorButton::dismiss;
     double spacing = 0;
     IndicatorAlignment alignment = IndicatorAlignment::leading;
-    std::vector<IndicatorItem> children;
+    std::vector<IndicatorItem> children{};
 
     bool operator==(const IndicatorItem&) const = default;
 };

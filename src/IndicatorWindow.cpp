@@ -1,0 +1,169 @@
+#include "IndicatorWindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "IndicatorView.h"
+
+// ---- IndicatorModel ----
+
+void IndicatorModel::setState(IndicatorState state) {
+    state_ = std::move(state);
+    changed();
+}
+
+void IndicatorModel::setLevel(float level) {
+    level_ = level;
+    changed();
+}
+
+void IndicatorModel::setShowText(bool showText) {
+    showText_ = showText;
+    changed();
+}
+
+void IndicatorModel::setScale(double scale) {
+    scale_ = scale;
+    changed();
+}
+
+void IndicatorModel::setHotkeyTitle(std::string title) {
+    hotkeyTitle_ = std::move(title);
+    changed();
+}
+
+void IndicatorModel::setShowHotkeyHint(bool show) {
+    showHotkeyHint_ = show;
+    changed();
+}
+
+IndicatorModel::ObserverId IndicatorModel::observe(std::function<void()> observer) {
+    observers_.emplace_back(nextObserver_, std::move(observer));
+    return nextObserver_++;
+}
+
+void IndicatorModel::unobserve(ObserverId id) {
+    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void IndicatorModel::changed() {
+    // A copy: an observer may observe or unobserve while being told.
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers) observer();
+}
+
+// ---- IndicatorController ----
+
+IndicatorController::IndicatorController(platform::Desktop& desktop)
+    : loop_(desktop.loop), workspace_(desktop.workspace), panel_(desktop.indicatorPanel) {
+    model_.observe([this] { render(); });
+    panel_.onButton([this, alive = std::weak_ptr<const bool>(alive_)](platform::IndicatorButton button) {
+        if (!alive.lock()) return;
+        const auto& callback = button == platform::IndicatorButton::dismiss ? model_.onDismiss : model_.onOpenAccessHelp;
+        if (callback) callback();
+    });
+}
+
+IndicatorController::~IndicatorController() { cancelHide(); }
+
+platform::Size IndicatorController::panelSize(const IndicatorState& state, double scale) {
+    platform::Size base{280, 72};
+    switch (state.kind()) {
+        case IndicatorState::Kind::notice: base = {340, 72}; break;
+        case IndicatorState::Kind::error: base = {480, 120}; break;
+        case IndicatorState::Kind::accessNeeded: base = {540, 148}; break;
+        default: break;
+    }
+    return {base.width * scale, base.height * scale};
+}
+
+platform::Point IndicatorController::placement(const platform::Rect& vf, platform::Size size) {
+    // The right-hand limit is applied last, so it wins on a screen narrower than the panel + 16.
+    double x = std::max(vf.midX() - size.width / 2, vf.minX() + 8);
+    x = std::min(x, vf.maxX() - size.width - 8);
+    const double y = std::min(vf.minY() + 120, vf.maxY() - size.height - 8);
+    return {x, y};
+}
+
+void IndicatorController::show(const IndicatorState& state, const std::optional<platform::Screen>& screen) {
+    cancelHide();
+    model_.setShowText(showText);
+    model_.setScale(scale);
+    model_.setState(state);
+
+    const platform::Size size = panelSize(state, model_.scale());
+    panelCreated_ = true;  // at the origin until a screen places it
+    frame_.width = size.width;
+    frame_.height = size.height;
+    panel_.setClickThrough(!state.takesClicks());
+
+    const auto target = screen ? screen : fallbackScreen();
+    if (target) {
+        const platform::Point origin = placement(target->visibleFrame, size);
+        frame_.x = origin.x;
+        frame_.y = origin.y;
+    }
+    panel_.setFrame(frame_);
+    render();
+    if (target) panel_.orderFront();
+}
+
+void IndicatorController::update(const IndicatorState& state) {
+    cancelHide();
+    model_.setState(state);
+    if (!panelCreated_) return;
+
+    panel_.setClickThrough(!state.takesClicks());
+    const platform::Size size = panelSize(state, model_.scale());
+    if (std::abs(frame_.width - size.width) <= 1 && std::abs(frame_.height - size.height) <= 1) return;
+
+    auto target = screenFor(frame_.center());
+    if (!target) target = fallbackScreen();
+    // Without any screen the centre and the bottom edge stay where they were.
+    const platform::Point origin =
+        target ? placement(target->visibleFrame, size) : platform::Point{frame_.midX() - size.width / 2, frame_.minY()};
+    frame_ = {origin.x, origin.y, size.width, size.height};
+    panel_.setFrame(frame_);
+}
+
+void IndicatorController::hide(double seconds) {
+    cancelHide();
+    auto hideNow = [this] {
+        model_.setState(IndicatorState::hidden());
+        if (panelCreated_) panel_.orderOut();
+    };
+    if (!(seconds > 0)) {
+        hideNow();
+        return;
+    }
+    const auto delay = std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds));
+    hideTimer_ = loop_.startTimer(delay, [this, hideNow, alive = std::weak_ptr<const bool>(alive_)] {
+        if (!alive.lock()) return;
+        hideTimer_.reset();
+        hideNow();
+    });
+}
+
+void IndicatorController::cancelHide() {
+    if (hideTimer_) loop_.cancelTimer(*hideTimer_);
+    hideTimer_.reset();
+}
+
+void IndicatorController::render() {
+    if (panelCreated_) panel_.render(IndicatorView::scene(model_));
+}
+
+std::optional<platform::Screen> IndicatorController::screenFor(platform::Point point) const {
+    for (const auto& screen : workspace_.screens()) {
+        if (screen.frame.contains(point)) return screen;
+    }
+    return workspace_.mainScreen();
+}
+
+std::optional<platform::Screen> IndicatorController::fallbackScreen() const {
+    if (auto main = workspace_.mainScreen()) return main;
+    const auto screens = workspace_.screens();
+    if (screens.empty()) return std::nullopt;
+    return screens.front();
+}

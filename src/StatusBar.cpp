@@ -1,0 +1,92 @@
+#include "StatusBar.h"
+
+#include <utf8proc.h>
+
+namespace {
+
+using platform::StatusMenuItem;
+
+// Byte length of the first `clusters` grapheme clusters of `text`, or nothing when it has no more
+// than that. A byte that is not UTF-8 counts as a character of its own.
+std::optional<size_t> prefixOfClusters(const std::string& text, size_t clusters) {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_int32_t state = 0;
+    utf8proc_int32_t previous = -1;
+    size_t counted = 0;
+    for (utf8proc_ssize_t at = 0; at < size;) {
+        utf8proc_int32_t codepoint = 0;
+        const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &codepoint);
+        const bool valid = length > 0;
+        const bool startsCluster = previous < 0 || !valid || utf8proc_grapheme_break_stateful(previous, codepoint, &state);
+        if (startsCluster) {
+            if (counted == clusters) return static_cast<size_t>(at);
+            ++counted;
+        }
+        // After an invalid byte the next character starts afresh.
+        previous = valid ? codepoint : -1;
+        if (!valid) state = 0;
+        at += valid ? length : 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+StatusBarController::StatusBarController(platform::Desktop& desktop)
+    : item_(desktop.statusItem), clipboard_(desktop.clipboard) {}
+
+void StatusBarController::install() {
+    if (installed_) return;
+    installed_ = true;
+    item_.install();
+    updateIcon();
+    rebuildMenu();
+}
+
+void StatusBarController::updateIcon() {
+    if (!installed_) return;
+    // Recording wins when both flags are set.
+    const auto icon = isRecording    ? platform::StatusIcon::recording
+                      : isProcessing ? platform::StatusIcon::processing
+                                     : platform::StatusIcon::idle;
+    item_.setIcon(icon, "Диктовка");
+    item_.setTooltip(isRecording ? "Идёт запись — " + hotkeyTitle + " для остановки"
+                                 : "Диктовка Орванта (" + hotkeyTitle + ")");
+}
+
+void StatusBarController::rebuildMenu() {
+    if (!installed_) return;
+    std::vector<StatusMenuItem> menu;
+    menu.push_back({StatusMenuItem::Kind::action, isRecording ? "Остановить диктовку" : "Начать диктовку",
+                    !isProcessing, fire(&StatusBarController::onToggle)});
+    if (!recent.empty()) {
+        menu.push_back({StatusMenuItem::Kind::separator, "", false, nullptr});
+        menu.push_back({StatusMenuItem::Kind::sectionTitle, "Последние", false, nullptr});
+        for (size_t i = 0; i < std::min(recent.size(), recentShown); ++i) {
+            menu.push_back({StatusMenuItem::Kind::action, recentTitle(recent[i].text), true,
+                            [this, alive = std::weak_ptr<const bool>(alive_), text = recent[i].text] {
+                                if (alive.lock()) copyRecent(text);
+                            }});
+        }
+    }
+    menu.push_back({StatusMenuItem::Kind::separator, "", false, nullptr});
+    menu.push_back({StatusMenuItem::Kind::action, "Все транскрибации…", true, fire(&StatusBarController::onOpenTranscripts)});
+    menu.push_back({StatusMenuItem::Kind::action, "Настройки диктовки…", true, fire(&StatusBarController::onOpenSettings)});
+    menu.push_back({StatusMenuItem::Kind::action, "Открыть Орвант", true, fire(&StatusBarController::onOpenApp)});
+    item_.setMenu(std::move(menu));
+}
+
+std::function<void()> StatusBarController::fire(std::function<void()> StatusBarController::*callback) {
+    return [this, callback, alive = std::weak_ptr<const bool>(alive_)] {
+        if (alive.lock() && this->*callback) (this->*callback)();
+    };
+}
+
+// The full text, whatever the title shows; nothing else happens.
+void StatusBarController::copyRecent(const std::string& text) { clipboard_.writeText(text); }
+
+std::string StatusBarController::recentTitle(const std::string& text) {
+    const auto cut = prefixOfClusters(text, titleClusters);
+    return cut ? text.substr(0, *cut) + "…" : text;
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "RowName.h"
+
+#include "HotkeyManager.h"
+#include "platform/sim/SimDesktop.h"
+
+namespace {
+
+const HotkeySpec optionSpace{49, HotkeySpec::optionBit};                           // "⌥Пробел"
+const HotkeySpec optionShiftSpace{49, HotkeySpec::optionBit | HotkeySpec::shiftBit};  // "⌥⇧Пробел"
+const HotkeySpec controlK{40, HotkeySpec::controlBit};                              // "⌃K"
+
+const std::string takenSpace =
+    "Сочетание ⌥Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
+
+class Hotkeys : public testing::Test {
+protected:
+    Hotkeys() {
+        manager.installHandler();
+        manager.onRecordToggle = [this] { presses.push_back("record"); };
+        manager.onHistory = [this] { presses.push_back("history"); };
+    }
+    void press(const HotkeySpec& spec) {
+        desk.hotkeys.press(spec.keyCode, spec.carbonModifiers);
+        desk.loop.runPending();
+    }
+
+    sim::SimDesktop desk;
+    HotkeyManager manager{desk.desktop};
+    std::vector<std::string> presses;
+};
+
+struct ApplyRow {
+    std::string name;
+    std::function<void(sim::SimHotkeyService&)> desktop;
+    std::optional<HotkeySpec> transcripts;
+    std::vector<std::string> failures;
+    bool recordHeld;
+    bool transcriptsHeld;
+};
+
+class HotkeyApply : public Hotkeys, public testing::WithParamInterface<ApplyRow> {};
+
+TEST_P(HotkeyApply, RegistersAndReportsInOrderOfIds) {
+    const auto& row = GetParam();
+    // Something held before: every id is replaced or released by the apply.
+    ASSERT_TRUE(manager.apply(controlK, controlK).empty());
+    row.desktop(desk.hotkeys);
+
+    EXPECT_EQ(manager.apply(optionSpace, row.transcripts), row.failures);
+    EXPECT_EQ(manager.isRegistered(1), row.recordHeld);
+    EXPECT_EQ(manager.isRegistered(2), row.transcriptsHeld);
+    EXPECT_EQ(desk.hotkeys.registered(1).has_value(), row.recordHeld);
+    EXPECT_EQ(desk.hotkeys.registered(2).has_value(), row.transcriptsHeld);
+    EXPECT_EQ(desk.hotkeys.registrations().size(), size_t(row.recordHeld) + size_t(row.transcriptsHeld));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HotkeyApply,
+    testing::Values(
+        ApplyRow{"BothFree", [](auto&) {}, optionShiftSpace, {}, true, true},
+        ApplyRow{"NoTranscriptsLeavesOnlyRecord", [](auto&) {}, std::nullopt, {}, true, false},
+        ApplyRow{"RecordTakenLeavesIdOneEmpty",
+                 [](auto& s) { s.takenByOthers.insert({49, HotkeySpec::optionBit}); }, optionShiftSpace,
+                 {takenSpace}, false, true},
+        ApplyRow{"OtherRefusalNamesTheStatus",
+                 [](auto& s) { s.refusals[{49, HotkeySpec::optionBit | HotkeySpec::shiftBit}] = -9870; },
+                 optionShiftSpace, {"Не удалось зарегистрировать сочетание ⌥⇧Пробел (ошибка -9870)."}, true, false},
+        ApplyRow{"BothFailInOrderOfIds",
+                 [](auto& s) {
+                     s.refusals[{49, HotkeySpec::optionBit}] = 2;
+                     s.takenByOthers.insert({49, HotkeySpec::optionBit | HotkeySpec::shiftBit});
+                 },
+                 optionShiftSpace,
+                 {"Не удалось зарегистрировать сочетание ⌥Пробел (ошибка 2).",
+                  "Сочетание ⌥⇧Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
+                 false, false}),
+    RowName{});
+
+TEST_F(Hotkeys, ApplyingTheSameSettingsTwiceRegistersEachAnew) {
+    ASSERT_TRUE(manager.apply(optionSpace, optionShiftSpace).empty());
+    ASSERT_TRUE(manager.apply(optionSpace, optionShiftSpace).empty());
+    EXPECT_EQ(desk.hotkeys.registrations().size(), 2u);
+    EXPECT_EQ(desk.hotkeys.unregisterCalls, 2);
+
+    press(optionSpace);
+    press(optionShiftSpace);
+    EXPECT_EQ(presses, (std::vector<std::string>{"record", "history"}));
+}
+
+TEST_F(Hotkeys, PressesRunOnTheLoopAfterTheHandlerReturned) {
+    manager.apply(optionSpace, optionShiftSpace);
+    desk.hotkeys.press(49, HotkeySpec::optionBit);
+    EXPECT_TRUE(presses.empty());
+    desk.loop.runPending();
+    EXPECT_EQ(presses, std::vector<std::string>{"record"});
+}
+
+TEST_F(Hotkeys, ForeignIdsAndMissingCallbacksDoNothing) {
+    manager.apply(optionSpace, optionShiftSpace);
+    desk.hotkeys.deliver(3);
+    desk.hotkeys.deliver(0);
+    desk.loop.runPending();
+    EXPECT_TRUE(presses.empty());
+
+    manager.onHistory = nullptr;
+    press(optionShiftSpace);
+    EXPECT_TRUE(presses.empty());
+}
+
+TEST_F(Hotkeys, SuspendedHotkeysStayQuietUntilTheNextApply) {
+    manager.apply(optionSpace, optionShiftSpace);
+    manager.unregister(1);
+    manager.unregister(2);
+    manager.unregister(2);  // nothing held: harmless
+    press(optionSpace);
+    press(optionShiftSpace);
+    EXPECT_TRUE(presses.empty());
+    EXPECT_TRUE(desk.hotkeys.registrations().empty());
+
+    manager.apply(optionSpace, optionShiftSpace);
+    press(optionSpace);
+    EXPECT_EQ(presses, std::vector<std::string>{"record"});
+}
+
+TEST_F(Hotkeys, APressQueuedBeforeTheManagerIsGoneIsDropped) {
+    sim::SimDesktop local;
+    int fired = 0;
+    {
+        HotkeyManager shortLived(local.desktop);
+        shortLived.installHandler();
+        shortLived.onRecordToggle = [&] { ++fired; };
+        shortLived.apply(optionSpace, std::nullopt);
+        local.hotkeys.press(49, HotkeySpec::optionBit);
+    }
+    local.loop.runPending();
+    EXPECT_EQ(fired, 0);
+}
+
+}  // namespace
