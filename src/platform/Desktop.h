@@ -17,6 +17,7 @@
 #include "platform/RunLoop.h"
 #include "platform/SleepWatcher.h"
 #include "platform/SoundPlayer.h"
+#include "platform/StateJournal.h"
 #include "platform/StatusItem.h"
 #include "platform/Termination.h"
 #include "platform/Workspace.h"
@@ -42,6 +43,7 @@ struct Desktop {
     Workspace& workspace;
     FocusReader& focusReader;
     SoundPlayer& sounds;
+    StateJournal& journal;
 };
 
 }  // namespace platform

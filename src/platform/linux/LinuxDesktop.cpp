@@ -10,6 +10,7 @@
 #include "platform/linux/PulseClient.h"
 #include "platform/linux/PulseOutputAudio.h"
 #include "platform/linux/QtRunLoop.h"
+#include "platform/linux/RuntimeStateJournal.h"
 #include "platform/linux/SignalTermination.h"
 #include "platform/linux/XTestTrust.h"
 
@@ -52,7 +53,8 @@ struct LinuxDesktop::Parts {
     NoWorkspace workspace;
     NoFocusReader focusReader;
     NoSoundPlayer sounds;
-    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem, clipboard, keySynth, workspace, focusReader, sounds};
+    RuntimeStateJournal journal;
+    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem, clipboard, keySynth, workspace, focusReader, sounds, journal};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

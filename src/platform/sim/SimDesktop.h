@@ -42,6 +42,7 @@ public:
     SimKeySynth keySynth{clipboard, focusReader};
     SimWorkspace workspace{loop};
     SimSoundPlayer sounds{loop};
+    SimStateJournal journal;
 
     platform::Desktop desktop;
 };

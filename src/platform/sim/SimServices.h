@@ -1,11 +1,14 @@
 #pragma once
 // Small services of the simulated desktop that a test sets and reads directly.
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/AccessibilityTrust.h"
 #include "platform/AudioDevices.h"
 #include "platform/SleepWatcher.h"
+#include "platform/StateJournal.h"
 #include "platform/Termination.h"
 
 namespace sim {
@@ -51,6 +54,19 @@ public:
         }
         return false;
     }
+};
+
+// The journal as a record that outlives one helper: a test hands it to the next run.
+class SimStateJournal final : public platform::StateJournal {
+public:
+    std::optional<std::string> record;
+    bool writable = true;
+    std::optional<std::string> read() override { return record; }
+    bool write(const std::string& text) override {
+        if (writable) record = text;
+        return writable;
+    }
+    void clear() override { record.reset(); }
 };
 
 }  // namespace sim
