@@ -87,9 +87,9 @@ public:
             out.push_back(pending_[i] * (1 - frac) + pending_[i + 1] * frac);
             position_ += step_;
         }
-        const auto consumed = static_cast<std::size_t>(position_);
-        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(consumed, pending_.size())));
-        position_ -= static_cast<double>(consumed);
+        const auto passed = std::min(static_cast<std::size_t>(position_), pending_.size());
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(passed));
+        position_ -= static_cast<double>(passed);
         return true;
     }
 
