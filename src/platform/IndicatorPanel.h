@@ -78,6 +78,7 @@ public:
     virtual void setFrame(Rect frame) = 0;
     // True: mouse clicks go through to the windows below.
     virtual void setClickThrough(bool clickThrough) = 0;
+    // The scene stays until the next render; a later frame change draws it centred in the new frame.
     virtual void render(const IndicatorScene& scene) = 0;
     // Shows the panel in front without activating this program or taking the focus.
     virtual void orderFront() = 0;
