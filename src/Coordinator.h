@@ -1,29 +1,80 @@
 #pragma once
-// Placeholder until the dictation session lands: the interface the application delegate uses.
+// Owns one dictation at a time, from the first press to the text in the user's application:
+// the only component that knows where a dictation stands and decides what the user sees and
+// what the parent is told.
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "Async.h"
+#include "AudioRecorder.h"
 #include "Config.h"
+#include "FocusSnapshot.h"
+#include "IndicatorWindow.h"
+#include "MediaController.h"
+#include "Sounds.h"
 #include "platform/Desktop.h"
 
 enum class Phase { idle, recording, processing };
 
 class Coordinator {
 public:
-    explicit Coordinator(platform::Desktop& desktop) : desktop_(desktop) {}
+    explicit Coordinator(platform::Desktop& desktop);
+    ~Coordinator();
+    Coordinator(const Coordinator&) = delete;
+    Coordinator& operator=(const Coordinator&) = delete;
 
+    // Called on every change of phase, never twice with the same pair.
     std::function<void(bool isRecording, bool isProcessing)> onPhaseChange;
     Phase phase() const { return phase_; }
 
-    void apply(const Config& config) { config_ = config; }
-    void toggle() {}
-    void handleStatus(const std::string&) {}
-    void handleResult(const std::string&) {}
-    void handleError(const std::string&) {}
-    void shutdown() {}
+    // Takes effect for what comes next; a running recording keeps its device, format and limit.
+    void apply(const Config& config);
+    // The record hotkey, the menu's start/stop item and the parent's `toggle`.
+    void toggle();
+    void handleStatus(const std::string& state);
+    void handleResult(const std::string& text);
+    void handleError(const std::string& message);
+    // System sleep and termination: a running recording is handed over as if stopped.
+    void shutdown();
 
 private:
+    void setPhase(Phase phase);
+    void startRecording();
+    void beginRecordingFlow();
+    async::Detached startRecorderAfterMusicPause(std::string id, std::string path, FocusSnapshot snapshot);
+    void startRecorder(const std::string& id, const std::string& path, const FocusSnapshot& snapshot);
+    void invalidateLengthLimit();
+    void stopAndProcess(const std::optional<std::string>& interrupted);
+    void finishCancelled(const std::string& message);
+    void cleanupAudio();
+    async::Detached insert(std::string text);
+    void markCopied(const std::string& text, const std::string& reason);
+    void finishInsertion(const std::optional<std::string>& id);
+
+    // Wraps `action` so that it does nothing once the coordinator is gone.
+    template <typename Action>
+    auto weakly(Action action) {
+        return [alive = std::weak_ptr<const bool>(alive_), action = std::move(action)](auto&&... args) {
+            if (!alive.expired()) action(std::forward<decltype(args)>(args)...);
+        };
+    }
+
     platform::Desktop& desktop_;
-    Config config_;
     Phase phase_ = Phase::idle;
+    AudioRecorder recorder_;
+    MediaController media_;
+    IndicatorController indicator_;
+    Sounds sounds_;
+    Config config_;
+    std::optional<FocusSnapshot> snapshot_;
+    std::optional<std::string> currentID_;
+    std::optional<std::string> currentAudioURL_;
+    std::optional<platform::TimerId> maxDurationTimer_;
+    bool axHintShownThisSession_ = false;
+    // The dictation the recorder was last started for: a capture left running by an abandoned
+    // dictation is not this one's audio.
+    std::optional<std::string> recordingID_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

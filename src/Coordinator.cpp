@@ -1,0 +1,323 @@
+#include "Coordinator.h"
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+
+#include "IPC.h"
+#include "Log.h"
+#include "Paster.h"
+#include "Uuid.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* microphoneRefused = "Нет доступа к микрофону — открыли окно Орванта, там что делать.";
+constexpr double shortestUsableSeconds = 0.4;
+
+// One decimal, whatever the process locale says about the decimal separator.
+std::string oneDecimal(double value) {
+    std::array<char, 32> buffer{};
+    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 1);
+    return error == std::errc{} ? std::string(buffer.data(), end) : std::string("0.0");
+}
+
+platform::Duration seconds(double value) {
+    return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(value));
+}
+
+}  // namespace
+
+Coordinator::Coordinator(platform::Desktop& desktop)
+    : desktop_(desktop), recorder_(desktop), media_(desktop), indicator_(desktop), sounds_(desktop.sounds) {
+    recorder_.onLevel = weakly([this](float level) { indicator_.model().setLevel(level); });
+    recorder_.onFailure = weakly([this](const std::string& message) {
+        if (phase_ != Phase::recording) return;
+        Diag::log("запись прервана: " + message);
+        stopAndProcess(message);
+    });
+    IndicatorModel& model = indicator_.model();
+    model.onCopy = weakly([this] { indicator_.hide(0); });
+    model.onShowHistory = weakly([] { IPC::shared().send({{"type", "open_transcripts"}}); });
+    model.onDismiss = weakly([this] { indicator_.hide(0); });
+    model.onOpenAccessHelp = weakly([this] {
+        indicator_.hide(0);
+        IPC::shared().send({{"type", "open_accessibility_help"}});
+    });
+}
+
+Coordinator::~Coordinator() { invalidateLengthLimit(); }
+
+void Coordinator::setPhase(Phase phase) {
+    if (phase == phase_) return;
+    phase_ = phase;
+    if (onPhaseChange) onPhaseChange(phase == Phase::recording, phase == Phase::processing);
+}
+
+void Coordinator::apply(const Config& config) {
+    config_ = config;
+    sounds_.enabled = config.sounds;
+    indicator_.showText = config.showStatusText;
+    indicator_.scale = config.indicatorScale;
+    indicator_.model().setHotkeyTitle(config.recordHotkey.display(desktop_.keyboard));
+    indicator_.model().setShowHotkeyHint(config.showHotkeyHint);
+}
+
+void Coordinator::toggle() {
+    if (!config_.enabled) return;
+    switch (phase_) {
+        case Phase::idle: startRecording(); break;
+        case Phase::recording: stopAndProcess(std::nullopt); break;
+        case Phase::processing: break;
+    }
+}
+
+void Coordinator::handleStatus(const std::string& state) {
+    if (phase_ != Phase::processing) return;
+    if (state == "transcribing") {
+        indicator_.update(IndicatorState::transcribing());
+    } else if (state == "postprocessing") {
+        indicator_.update(IndicatorState::postprocessing());
+    }
+}
+
+void Coordinator::handleError(const std::string& message) {
+    cleanupAudio();
+    setPhase(Phase::idle);
+    currentID_.reset();
+    indicator_.update(IndicatorState::error(message));
+    indicator_.hide(6.0);
+    sounds_.play("Basso");
+    Diag::log("ошибка обработки: " + message);
+}
+
+void Coordinator::shutdown() {
+    if (phase_ == Phase::recording) stopAndProcess(std::nullopt);
+    media_.resumeIfPausedByUs();
+}
+
+// ---- Start ----------------------------------------------------------------------------------
+
+void Coordinator::startRecording() {
+    recorder_.requestMicAccess(weakly([this](bool allowed) {
+        // Acted on as a task of its own, even when the answer came at once.
+        desktop_.loop.post(weakly([this, allowed] {
+            if (allowed) {
+                beginRecordingFlow();
+                return;
+            }
+            indicator_.show(IndicatorState::error(microphoneRefused), std::nullopt);
+            indicator_.hide(6.0);
+            sounds_.play("Basso");
+            IPC::shared().send({{"type", "permission_needed"}, {"what", "microphone"}});
+        }));
+    }));
+}
+
+void Coordinator::beginRecordingFlow() {
+    if (phase_ != Phase::idle) return;
+    snapshot_ = FocusSnapshot::capture(desktop_);
+    const bool musicSilenced = config_.muteAudio && media_.pauseIfPlaying();
+
+    std::string id = randomUuid();
+    std::string path = desktop_.workspace.temporaryDirectory() + "/ov-dictation-" + id + "." + fileExtension(config_.format);
+    currentID_ = id;
+    currentAudioURL_ = path;
+    setPhase(Phase::recording);
+
+    if (musicSilenced) {
+        startRecorderAfterMusicPause(std::move(id), std::move(path), *snapshot_);
+    } else {
+        startRecorder(id, path, *snapshot_);
+    }
+}
+
+async::Detached Coordinator::startRecorderAfterMusicPause(std::string id, std::string path, FocusSnapshot snapshot) {
+    const std::weak_ptr<const bool> alive = alive_;
+    co_await async::sleepFor(desktop_.loop, 250ms);  // the player's fade-out must not reach the microphone
+    if (alive.expired()) co_return;
+    startRecorder(id, path, snapshot);
+}
+
+void Coordinator::startRecorder(const std::string& id, const std::string& path, const FocusSnapshot& snapshot) {
+    if (phase_ != Phase::recording || currentID_ != id) return;  // stopped or replaced meanwhile
+
+    if (auto failure = recorder_.start(path, config_.format, config_.micDeviceUID)) {
+        const std::string description = failure->description();
+        indicator_.show(IndicatorState::error("Сбой записи: " + description), snapshot.screen(desktop_));
+        indicator_.hide(6.0);
+        sounds_.play("Basso");
+        media_.resumeIfPausedByUs();
+        currentID_.reset();
+        setPhase(Phase::idle);
+        Diag::log("старт записи не удался: " + description);
+        return;
+    }
+    recordingID_ = id;
+    indicator_.show(IndicatorState::listening(), snapshot.screen(desktop_));
+    sounds_.play("Tink");
+    IPC::shared().send({{"type", "recording_started"}, {"app", snapshot.appName}});
+    Diag::log("запись начата, приложение: " + snapshot.bundleID);
+
+    invalidateLengthLimit();
+    if (config_.maxSeconds > 0) {
+        maxDurationTimer_ = desktop_.loop.startTimer(seconds(config_.maxSeconds), [this, id] {
+            desktop_.loop.post(weakly([this, id] {
+                if (phase_ != Phase::recording || currentID_ != id) return;
+                Diag::log("достигнут потолок длительности — останавливаем запись");
+                stopAndProcess(std::nullopt);
+            }));
+        });
+    }
+}
+
+void Coordinator::invalidateLengthLimit() {
+    if (maxDurationTimer_) desktop_.loop.cancelTimer(*maxDurationTimer_);
+    maxDurationTimer_.reset();
+}
+
+// ---- Stop -----------------------------------------------------------------------------------
+
+void Coordinator::stopAndProcess(const std::optional<std::string>& interrupted) {
+    if (phase_ != Phase::recording) return;
+    invalidateLengthLimit();
+
+    if (!recorder_.isRecording() || recordingID_ != currentID_) {
+        // The start step has not run yet (or failed): nothing was recorded for this dictation.
+        currentID_.reset();
+        media_.resumeIfPausedByUs();
+        indicator_.hide(0);
+        setPhase(Phase::idle);
+        return;
+    }
+
+    const auto recording = recorder_.stop();
+    media_.resumeIfPausedByUs();
+    sounds_.play("Pop");
+
+    if (!recording || recording->duration < shortestUsableSeconds) {
+        const bool hasInterruption = interrupted && !interrupted->empty();
+        finishCancelled(hasInterruption ? *interrupted : "Запись слишком короткая");
+        return;
+    }
+    if (!recording->hadSignal) {
+        finishCancelled("Речи не обнаружено");
+        return;
+    }
+
+    setPhase(Phase::processing);
+    indicator_.update(IndicatorState::transcribing());
+    IPC::shared().send({{"type", "audio_ready"},
+                        {"id", currentID_.value_or("")},
+                        {"path", recording->path},
+                        {"duration", recording->duration},
+                        {"app", snapshot_ ? snapshot_->appName : ""},
+                        {"bundleId", snapshot_ ? snapshot_->bundleID : ""}});
+    Diag::log("запись завершена: " + oneDecimal(recording->duration) + " с, отправлена на распознавание");
+}
+
+void Coordinator::finishCancelled(const std::string& message) {
+    cleanupAudio();
+    indicator_.update(IndicatorState::notice(message));
+    indicator_.hide(2.0);
+    setPhase(Phase::idle);
+    currentID_.reset();
+    IPC::shared().send({{"type", "cancelled"}, {"reason", message}});
+    Diag::log("отмена: " + message);
+}
+
+void Coordinator::cleanupAudio() {
+    if (!currentAudioURL_) return;
+    std::error_code ignored;
+    std::filesystem::remove(*currentAudioURL_, ignored);
+    currentAudioURL_.reset();
+}
+
+// ---- Result ---------------------------------------------------------------------------------
+
+void Coordinator::handleResult(const std::string& text) {
+    if (phase_ != Phase::processing) return;
+    cleanupAudio();  // the parent has read the audio
+    insert(text);
+}
+
+async::Detached Coordinator::insert(std::string text) {
+    const std::weak_ptr<const bool> alive = alive_;
+    platform::RunLoop& loop = desktop_.loop;
+    co_await async::nextTurn(loop);  // a task of its own: the command that brought the text returns first
+    if (alive.expired()) co_return;
+    const std::optional<std::string> id = currentID_;
+
+    if (!config_.autoPaste) {
+        markCopied(text, "автовставка выключена");
+        co_return finishInsertion(id);
+    }
+    if (!snapshot_) {
+        markCopied(text, "нет снимка фокуса");
+        co_return finishInsertion(id);
+    }
+
+    const FocusSnapshot snapshot = *snapshot_;  // a new recording may replace the member meanwhile
+    const auto verdict = co_await snapshot.validateForInsertion(desktop_);
+    if (alive.expired()) co_return;
+    Diag::log("вставка: verdict=" + std::string(FocusSnapshot::name(verdict)) + " app=" + snapshot.bundleID +
+              " axTrusted=" + (desktop_.trust.isTrusted() ? "true" : "false"));
+    if (verdict == FocusSnapshot::ValidationResult::appGone) {
+        markCopied(text, "приложение закрыто");
+        co_return finishInsertion(id);
+    }
+    if (verdict == FocusSnapshot::ValidationResult::cannotConfirm) {
+        markCopied(text, "фокус в другом приложении");
+        co_return finishInsertion(id);
+    }
+
+    platform::Clipboard& clipboard = desktop_.clipboard;
+    const Paster::ClipboardSnapshot saved = Paster::snapshotClipboard(clipboard);
+    clipboard.writeText(text);
+    const auto ourWrite = clipboard.changeCount();
+
+    co_await async::sleepFor(loop, 120ms);  // the target must see the new content before the keystroke
+    if (alive.expired()) co_return;
+    Paster::sendCmdV(desktop_.keySynth);
+
+    co_await async::sleepFor(loop, 400ms);
+    if (alive.expired()) co_return;
+    indicator_.update(IndicatorState::success());
+    indicator_.hide(1.2);
+    IPC::shared().send({{"type", "inserted"}, {"ok", true}, {"app", snapshot.appName}});
+
+    if (config_.restoreClipboard) {
+        co_await async::sleepFor(loop, 600ms);  // the target reads the clipboard late; give it time
+        if (alive.expired()) co_return;
+        // A copy made meanwhile is newer than what we saved: it stays.
+        if (clipboard.changeCount() == ourWrite) Paster::restoreClipboard(clipboard, saved);
+    }
+    finishInsertion(id);
+}
+
+void Coordinator::markCopied(const std::string& text, const std::string& reason) {
+    desktop_.clipboard.writeText(text);
+    if (desktop_.trust.isTrusted()) {
+        indicator_.update(IndicatorState::successCopied());
+        indicator_.hide(1.8);
+    } else {
+        indicator_.update(IndicatorState::accessNeeded());
+        indicator_.hide(14.0);
+        if (!axHintShownThisSession_) {
+            axHintShownThisSession_ = true;
+            IPC::shared().send({{"type", "permission_needed"}, {"what", "accessibility"}});
+        }
+    }
+    IPC::shared().send({{"type", "inserted"}, {"ok", false}, {"reason", reason}});
+    Diag::log("вставка не выполнена (" + reason + "), текст скопирован");
+}
+
+void Coordinator::finishInsertion(const std::optional<std::string>& id) {
+    // An `error` may have ended this dictation meanwhile and the user started the next one: that
+    // one is not ours to end.
+    if (phase_ != Phase::processing || currentID_ != id) return;
+    setPhase(Phase::idle);
+    currentID_.reset();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Pasting the way a user would: save the clipboard, press the paste shortcut, give the
+// clipboard back. Main thread; nothing here fails or reports.
+#include <vector>
+
+#include "platform/Clipboard.h"
+#include "platform/KeySynth.h"
+
+namespace Paster {
+
+// Items in order, each with every readable representation in order.
+using ClipboardSnapshot = std::vector<platform::ClipboardItem>;
+
+// An item of which no type can be read is left out.
+ClipboardSnapshot snapshotClipboard(platform::Clipboard& clipboard);
+void sendCmdV(platform::KeySynth& keys);
+// Replaces the clipboard with exactly the saved items; an empty snapshot leaves it empty.
+void restoreClipboard(platform::Clipboard& clipboard, const ClipboardSnapshot& saved);
+
+}  // namespace Paster
