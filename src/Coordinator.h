@@ -39,6 +39,9 @@ public:
     // System sleep and termination: a running recording is handed over as if stopped.
     void shutdown();
 
+    // What the indicator shows, for those who observe it.
+    IndicatorModel& indicatorModel() { return indicator_.model(); }
+
 private:
     void setPhase(Phase phase);
     void startRecording();

@@ -7,21 +7,14 @@
 #include "platform/AudioFiles.h"
 #include "platform/Clipboard.h"
 #include "platform/FocusReader.h"
-#include "platform/HotkeyService.h"
 #include "platform/IndicatorPanel.h"
 #include "platform/KeySynth.h"
-#include "platform/KeyboardLayout.h"
 #include "platform/StatusItem.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Workspace.h"
 #include "platform/linux/TemporaryDirectory.h"
 
 namespace linuxlayer {
-
-class NoKeyboardLayout final : public platform::KeyboardLayout {
-public:
-    std::optional<std::string> latinLabel(std::uint16_t) override { return std::nullopt; }
-};
 
 class NoAudioDevices final : public platform::AudioDevices {
 public:
@@ -45,16 +38,6 @@ public:
     std::unique_ptr<platform::AudioConverter> makeConverter(platform::AudioFormat, platform::AudioFormat) override {
         return nullptr;
     }
-};
-
-// No global key grabs: every registration is refused with a status of -1.
-class NoHotkeys final : public platform::HotkeyService {
-public:
-    platform::HotkeyRegistration registerHotkey(std::uint32_t, std::uint32_t, std::uint32_t) override {
-        return {platform::HotkeyRegistration::Outcome::failed, -1, 0};
-    }
-    void unregisterHotkey(platform::HotkeyRef) override {}
-    void onPress(std::function<void(std::uint32_t)>) override {}
 };
 
 class NoIndicatorPanel final : public platform::IndicatorPanel {

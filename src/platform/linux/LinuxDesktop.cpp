@@ -12,7 +12,11 @@
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/RuntimeStateJournal.h"
 #include "platform/linux/SignalTermination.h"
+#include "platform/linux/X11Hotkeys.h"
 #include "platform/linux/XTestTrust.h"
+#include "platform/linux/XcbConnection.h"
+#include "platform/linux/XkbKeyboard.h"
+#include "platform/linux/XkbKeyboardLayout.h"
 
 namespace linuxlayer {
 
@@ -37,12 +41,14 @@ struct LinuxDesktop::Parts {
     QApplication app;
     QtRunLoop loop;
     XTestTrust trust;
-    NoKeyboardLayout keyboard;
+    XcbConnection x;  // our own X connection, shared by the X11 services
+    XkbKeyboard xkb{x};
+    XkbKeyboardLayout keyboard{xkb};
     LogindSleepWatcher sleep;
     NoAudioDevices audioDevices;
     NoAudioCapture audioCapture;
     NoAudioFiles audioFiles;
-    NoHotkeys hotkeys;
+    X11Hotkeys hotkeys{x, xkb};
     PulseClient pulse{"Диктовка"};
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{pulse, [this] { return musicPlayers.ownerPids(); }};

@@ -1,0 +1,5 @@
+#pragma once
+// xcb's XKB header names a struct member `explicit`, a keyword in C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
