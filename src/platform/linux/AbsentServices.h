@@ -1,13 +1,7 @@
 #pragma once
 // Services this desktop cannot offer (yet): present, answering as absent.
-#include <cerrno>
-
-#include "platform/AudioCapture.h"
-#include "platform/AudioDevices.h"
-#include "platform/AudioFiles.h"
 #include "platform/Clipboard.h"
 #include "platform/FocusReader.h"
-#include "platform/IndicatorPanel.h"
 #include "platform/KeySynth.h"
 #include "platform/StatusItem.h"
 #include "platform/SoundPlayer.h"
@@ -15,40 +9,6 @@
 #include "platform/linux/TemporaryDirectory.h"
 
 namespace linuxlayer {
-
-class NoAudioDevices final : public platform::AudioDevices {
-public:
-    std::vector<platform::AudioSourceInfo> sources() override { return {}; }
-    bool sourceExists(const std::string&) override { return false; }
-};
-
-class NoAudioCapture final : public platform::AudioCapture {
-public:
-    std::unique_ptr<platform::CaptureStream> open(const std::string&, std::size_t, platform::CaptureCallbacks) override {
-        return nullptr;
-    }
-    void requestAccess(std::function<void(bool)> answer) override { answer(true); }
-};
-
-class NoAudioFiles final : public platform::AudioFiles {
-public:
-    std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string&, platform::AudioFileKind) override {
-        return ENOSYS;
-    }
-    std::unique_ptr<platform::AudioConverter> makeConverter(platform::AudioFormat, platform::AudioFormat) override {
-        return nullptr;
-    }
-};
-
-class NoIndicatorPanel final : public platform::IndicatorPanel {
-public:
-    void setFrame(platform::Rect) override {}
-    void setClickThrough(bool) override {}
-    void render(const platform::IndicatorScene&) override {}
-    void orderFront() override {}
-    void orderOut() override {}
-    void onButton(std::function<void(platform::IndicatorButton)>) override {}
-};
 
 class NoStatusItem final : public platform::StatusItem {
 public:

@@ -5,10 +5,14 @@
 #include <QApplication>
 
 #include "platform/linux/AbsentServices.h"
+#include "platform/linux/FfmpegAudioFiles.h"
 #include "platform/linux/LogindSleepWatcher.h"
 #include "platform/linux/MprisPlayers.h"
+#include "platform/linux/PulseAudioDevices.h"
+#include "platform/linux/PulseCapture.h"
 #include "platform/linux/PulseClient.h"
 #include "platform/linux/PulseOutputAudio.h"
+#include "platform/linux/QtIndicatorPanel.h"
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/RuntimeStateJournal.h"
 #include "platform/linux/SignalTermination.h"
@@ -45,14 +49,15 @@ struct LinuxDesktop::Parts {
     XkbKeyboard xkb{x};
     XkbKeyboardLayout keyboard{xkb};
     LogindSleepWatcher sleep;
-    NoAudioDevices audioDevices;
-    NoAudioCapture audioCapture;
-    NoAudioFiles audioFiles;
+    PulseLoop audioLoop;  // its thread is the audio thread
+    PulseAudioDevices audioDevices{audioLoop};
+    PulseCapture audioCapture{audioLoop};
+    FfmpegAudioFiles audioFiles;
     X11Hotkeys hotkeys{x, xkb};
     PulseClient pulse{"Диктовка"};
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{pulse, [this] { return musicPlayers.ownerPids(); }};
-    NoIndicatorPanel indicatorPanel;
+    QtIndicatorPanel indicatorPanel;
     NoStatusItem statusItem;
     NoClipboard clipboard;
     NoKeySynth keySynth;

@@ -1,0 +1,187 @@
+#include "platform/linux/IndicatorPainter.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QPainterPath>
+
+#include "platform/linux/IndicatorSymbols.h"
+
+namespace linuxlayer {
+
+namespace {
+
+using Kind = platform::IndicatorItem::Kind;
+
+QPainterPath capsulePath(const QRectF& rect) {
+    QPainterPath path;
+    const qreal radius = rect.height() / 2;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// Three box blurs in a row come close to a Gaussian of the given radius.
+void blur(QImage& image, int radius) {
+    const int box = std::max(1, radius / 2);
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> line;
+    auto pass = [&](bool horizontal) {
+        const int length = horizontal ? w : h;
+        const int lines = horizontal ? h : w;
+        line.resize(static_cast<std::size_t>(length));
+        for (int l = 0; l < lines; ++l) {
+            auto pixel = [&](int i) -> uchar& {
+                return horizontal ? image.scanLine(l)[i * 4 + 3] : image.scanLine(i)[l * 4 + 3];
+            };
+            for (int i = 0; i < length; ++i) line[static_cast<std::size_t>(i)] = pixel(i);
+            int sum = 0;
+            for (int i = -box; i <= box; ++i) sum += line[static_cast<std::size_t>(std::clamp(i, 0, length - 1))];
+            for (int i = 0; i < length; ++i) {
+                pixel(i) = static_cast<uchar>(sum / (2 * box + 1));
+                sum += line[static_cast<std::size_t>(std::min(i + box + 1, length - 1))];
+                sum -= line[static_cast<std::size_t>(std::max(i - box, 0))];
+            }
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(true);
+        pass(false);
+    }
+}
+
+qreal textBaseline(const QFont& font) { return QFontMetricsF(font).ascent(); }
+
+}  // namespace
+
+QColor IndicatorPainter::tint(platform::IndicatorTint which) const {
+    const QColor primary = palette_.color(QPalette::WindowText);
+    switch (which) {
+    case platform::IndicatorTint::primary: return primary;
+    case platform::IndicatorTint::secondary: {
+        QColor dimmed = primary;
+        dimmed.setAlphaF(0.55f);
+        return dimmed;
+    }
+    case platform::IndicatorTint::accent: return palette_.color(QPalette::Highlight);
+    case platform::IndicatorTint::red: return QColor(0xff, 0x3b, 0x30);
+    case platform::IndicatorTint::green: return QColor(0x28, 0xcd, 0x41);
+    case platform::IndicatorTint::blue: return QColor(0x00, 0x7a, 0xff);
+    case platform::IndicatorTint::yellow: return QColor(0xff, 0xcc, 0x00);
+    case platform::IndicatorTint::orange: return QColor(0xff, 0x95, 0x00);
+    }
+    return primary;
+}
+
+void IndicatorPainter::paint(QPainter& painter, const platform::IndicatorScene& scene, const SceneLayout& layout,
+                             const IndicatorMotion& motion, bool translucent) {
+    palette_ = QApplication::palette();
+    if (layout.capsule.isEmpty()) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (translucent) shadow(painter, scene, layout.capsule);
+    QColor background = palette_.color(QPalette::Window);
+    // A thin, see-through backdrop where the compositor can blend it; solid where it cannot.
+    if (translucent) background.setAlphaF(0.86f);
+    painter.fillPath(capsulePath(layout.capsule), background);
+    QColor border = palette_.color(QPalette::WindowText);
+    border.setAlphaF(static_cast<float>(scene.borderOpacity));
+    painter.setPen(QPen(border, scene.borderWidth));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = scene.borderWidth / 2;
+    painter.drawPath(capsulePath(layout.capsule.adjusted(inset, inset, -inset, -inset)));
+    for (const auto& laid : layout.row) item(painter, laid, motion);
+}
+
+void IndicatorPainter::shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule) {
+    const int margin = static_cast<int>(std::ceil(scene.shadowRadius * 1.5));
+    if (shadowCache_.isNull() || shadowCacheSize_ != capsule.size()) {
+        shadowCache_ = QImage(static_cast<int>(std::ceil(capsule.width())) + 2 * margin,
+                              static_cast<int>(std::ceil(capsule.height())) + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+        shadowCache_.fill(Qt::transparent);
+        QPainter shape(&shadowCache_);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.fillPath(capsulePath(QRectF(QPointF(margin, margin), capsule.size())), Qt::black);
+        shape.end();
+        blur(shadowCache_, static_cast<int>(scene.shadowRadius));
+        shadowCacheSize_ = capsule.size();
+    }
+    painter.save();
+    painter.setOpacity(scene.shadowOpacity);
+    painter.drawImage(QPointF(capsule.left() - margin, capsule.top() - margin + scene.shadowOffsetDown), shadowCache_);
+    painter.restore();
+}
+
+void IndicatorPainter::item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion) {
+    const auto& it = *laid.item;
+    const QRectF& f = laid.frame;
+    switch (it.kind) {
+    case Kind::recordingDot: {
+        painter.save();
+        painter.setOpacity(motion.dotOpacity);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint(platform::IndicatorTint::red));
+        painter.drawEllipse(f);
+        painter.restore();
+        break;
+    }
+    case Kind::waveBars: {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint(platform::IndicatorTint::accent));
+        const auto& heights = motion.barHeights.size() == it.barHeights.size() ? motion.barHeights : it.barHeights;
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            const qreal x = f.left() + static_cast<qreal>(i) * (it.barWidth + it.barSpacing);
+            const QRectF bar(x, f.center().y() - heights[i] / 2, it.barWidth, heights[i]);
+            painter.drawRoundedRect(bar, it.barCornerRadius, it.barCornerRadius);
+        }
+        break;
+    }
+    case Kind::spinner: {
+        // Twelve spokes fading behind the leading one, as the platform's small spinner.
+        painter.save();
+        painter.translate(f.center());
+        painter.scale(it.spinnerScale, it.spinnerScale);
+        const int lead = static_cast<int>(motion.spinnerTurn * 12) % 12;
+        QColor spoke = palette_.color(QPalette::WindowText);
+        for (int i = 0; i < 12; ++i) {
+            const int age = (lead - i + 12) % 12;
+            spoke.setAlphaF(static_cast<float>(0.85 - 0.06 * age));
+            painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
+            const qreal angle = i * 30.0 * M_PI / 180.0;
+            painter.drawLine(QPointF(std::sin(angle) * 3.6, -std::cos(angle) * 3.6),
+                             QPointF(std::sin(angle) * 7, -std::cos(angle) * 7));
+        }
+        painter.restore();
+        break;
+    }
+    case Kind::symbol: drawSymbol(painter, it.text, f, tint(it.tint)); break;
+    case Kind::text: {
+        painter.setFont(laid.font);
+        painter.setPen(tint(it.tint));
+        qreal y = f.top() + textBaseline(laid.font);
+        for (const auto& line : laid.lines) {
+            painter.drawText(QPointF(f.left(), y), line);
+            y += laid.lineHeight;
+        }
+        break;
+    }
+    case Kind::button: {
+        const bool prominent = it.buttonStyle == platform::IndicatorButtonStyle::prominent;
+        QColor fill = prominent ? tint(platform::IndicatorTint::accent) : palette_.color(QPalette::Button);
+        if (motion.pressed == it.button) fill = fill.darker(118);
+        QColor edge = palette_.color(QPalette::WindowText);
+        edge.setAlphaF(prominent ? 0.0f : 0.22f);
+        painter.setPen(QPen(edge, 0.5));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(f.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+        painter.setFont(laid.font);
+        painter.setPen(prominent ? palette_.color(QPalette::HighlightedText) : palette_.color(QPalette::ButtonText));
+        painter.drawText(f, Qt::AlignCenter, laid.lines.value(0));
+        break;
+    }
+    case Kind::column:
+        for (const auto& child : laid.children) item(painter, child, motion);
+        break;
+    }
+}
+
+}  // namespace linuxlayer

@@ -1,0 +1,40 @@
+#pragma once
+// Draws a laid-out indicator scene with QPainter.
+#include <optional>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include "platform/linux/IndicatorLayout.h"
+
+namespace linuxlayer {
+
+// What moves between two scenes: the throbbing dot, the level bars on their way to the scene's
+// heights, the spinner's turn, and the button held down.
+struct IndicatorMotion {
+    qreal dotOpacity = 1;
+    std::vector<double> barHeights;
+    qreal spinnerTurn = 0;  // 0..1
+    std::optional<platform::IndicatorButton> pressed;
+};
+
+class IndicatorPainter {
+public:
+    // `translucent`: a compositor blends the panel, so the capsule is see-through and casts a
+    // shadow; without one it is opaque and the window is cut to its shape.
+    void paint(QPainter& painter, const platform::IndicatorScene& scene, const SceneLayout& layout,
+               const IndicatorMotion& motion, bool translucent);
+
+private:
+    void shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule);
+    void item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion);
+    QColor tint(platform::IndicatorTint tint) const;
+
+    QPalette palette_;
+    QImage shadowCache_;
+    QSizeF shadowCacheSize_;
+};
+
+}  // namespace linuxlayer

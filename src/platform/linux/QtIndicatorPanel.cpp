@@ -1,0 +1,218 @@
+#include "platform/linux/QtIndicatorPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+#include "platform/linux/X11PanelSupport.h"
+
+namespace linuxlayer {
+
+namespace {
+
+using Kind = platform::IndicatorItem::Kind;
+
+constexpr qint64 pulseMs = 700;   // each way
+constexpr qint64 barsMs = 80;
+constexpr int frameMs = 16;
+
+const platform::IndicatorItem* findItem(const platform::IndicatorScene& scene, Kind kind) {
+    const auto it = std::find_if(scene.row.begin(), scene.row.end(), [kind](const auto& item) { return item.kind == kind; });
+    return it == scene.row.end() ? nullptr : &*it;
+}
+
+// The platform's ease-in-out and ease-out curves, close enough for a throb and a bar.
+qreal easeInOut(qreal u) { return u * u * (3 - 2 * u); }
+qreal easeOut(qreal u) { return 1 - (1 - u) * (1 - u); }
+
+void collectButtons(const std::vector<LaidOutItem>& items, std::vector<const LaidOutItem*>& out) {
+    for (const auto& laid : items) {
+        if (laid.item->kind == Kind::button) out.push_back(&laid);
+        collectButtons(laid.children, out);
+    }
+}
+
+}  // namespace
+
+IndicatorWidget::IndicatorWidget()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QStringLiteral("Диктовка"));
+    frames_.setInterval(frameMs);
+    connect(&frames_, &QTimer::timeout, this, [this] { tick(); });
+    clock_.start();
+}
+
+void IndicatorWidget::setScene(const platform::IndicatorScene& scene) {
+    const qint64 now = clock_.elapsed();
+    const bool hadDot = findItem(scene_, Kind::recordingDot) != nullptr;
+    if (!findItem(scene, Kind::recordingDot)) dotSince_ = -1;
+    else if (!hadDot) dotSince_ = now;
+
+    const auto* oldBars = findItem(scene_, Kind::waveBars);
+    const auto* newBars = findItem(scene, Kind::waveBars);
+    if (newBars && oldBars && oldBars->barHeights.size() == newBars->barHeights.size() &&
+        motion_.barHeights.size() == newBars->barHeights.size()) {
+        barsFrom_ = motion_.barHeights;
+        barsSince_ = now;
+    } else {
+        motion_.barHeights = newBars ? newBars->barHeights : std::vector<double>{};
+        barsSince_ = -1;
+    }
+    scene_ = scene;
+    relayout();
+    tick();
+    if (moving() && !frames_.isActive()) frames_.start();
+}
+
+bool IndicatorWidget::moving() const {
+    return isVisible() && (dotSince_ >= 0 || barsSince_ >= 0 || findItem(scene_, Kind::spinner));
+}
+
+void IndicatorWidget::tick() {
+    const qint64 now = clock_.elapsed();
+    if (dotSince_ >= 0) {
+        const qint64 phase = (now - dotSince_) % (2 * pulseMs);
+        const qreal way = phase < pulseMs ? qreal(phase) / pulseMs : qreal(2 * pulseMs - phase) / pulseMs;
+        motion_.dotOpacity = 1 - 0.65 * easeInOut(way);
+    } else {
+        motion_.dotOpacity = 1;
+    }
+    if (barsSince_ >= 0) {
+        const auto* bars = findItem(scene_, Kind::waveBars);
+        const qreal progress = std::min<qreal>(1, qreal(now - barsSince_) / barsMs);
+        motion_.barHeights.resize(bars->barHeights.size());
+        for (std::size_t i = 0; i < bars->barHeights.size(); ++i)
+            motion_.barHeights[i] = barsFrom_[i] + (bars->barHeights[i] - barsFrom_[i]) * easeOut(progress);
+        if (progress >= 1) barsSince_ = -1;
+    }
+    motion_.spinnerTurn = std::fmod(qreal(now) / 1000.0, 1.0);
+    update();
+    if (!moving()) frames_.stop();
+}
+
+void IndicatorWidget::relayout() {
+    layout_ = layoutScene(scene_, size(), 72.0 / logicalDpiY());
+    applyWindowShape();
+    applyInputShape();
+}
+
+void IndicatorWidget::applyWindowShape() {
+    if (translucent_) {
+        clearMask();
+        return;
+    }
+    // Without a compositor the window is cut to the capsule; with nothing to show, to a single
+    // pixel, since an empty mask would mean no cut at all.
+    if (layout_.capsule.isEmpty()) {
+        setMask(QRegion(0, 0, 1, 1));
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(layout_.capsule, layout_.capsule.height() / 2, layout_.capsule.height() / 2);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void IndicatorWidget::applyInputShape() {
+    if (!windowHandle()) return;
+    x11panel::setInputArea(windowHandle(), clickThrough_ ? QRect() : layout_.capsule.toAlignedRect());
+}
+
+void IndicatorWidget::setClickThrough(bool clickThrough) {
+    clickThrough_ = clickThrough;
+    applyInputShape();
+}
+
+void IndicatorWidget::prepareToShow() {
+    translucent_ = x11panel::compositorRunning();
+    relayout();
+}
+
+void IndicatorWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.paint(painter, scene_, layout_, motion_, translucent_);
+}
+
+void IndicatorWidget::resizeEvent(QResizeEvent*) { relayout(); }
+
+void IndicatorWidget::showEvent(QShowEvent*) {
+    applyInputShape();
+    if (moving() && !frames_.isActive()) frames_.start();
+}
+
+void IndicatorWidget::hideEvent(QHideEvent*) {
+    frames_.stop();
+    motion_.pressed.reset();
+}
+
+std::optional<platform::IndicatorButton> IndicatorWidget::buttonAt(QPointF point) const {
+    std::vector<const LaidOutItem*> buttons;
+    collectButtons(layout_.row, buttons);
+    for (const auto* laid : buttons)
+        if (laid->frame.contains(point)) return laid->item->button;
+    return std::nullopt;
+}
+
+void IndicatorWidget::mousePressEvent(QMouseEvent* event) {
+    motion_.pressed = buttonAt(event->position());
+    update();
+}
+
+void IndicatorWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const auto pressed = motion_.pressed;
+    motion_.pressed.reset();
+    update();
+    if (pressed && buttonAt(event->position()) == pressed && buttonHandler_) buttonHandler_(*pressed);
+}
+
+IndicatorWidget& QtIndicatorPanel::widget() {
+    if (!widget_) {
+        widget_ = std::make_unique<IndicatorWidget>();
+        widget_->onButton(handler_);
+    }
+    return *widget_;
+}
+
+void QtIndicatorPanel::setFrame(platform::Rect frame) {
+    // The frame is given from the bottom-left of the primary screen, y up; X11 counts from the top.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect screen = primary ? primary->geometry() : QRect();
+    const int left = screen.left() + static_cast<int>(std::lround(frame.x));
+    const int top = screen.top() + screen.height() - static_cast<int>(std::lround(frame.y + frame.height));
+    widget().setGeometry(left, top, static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height)));
+}
+
+void QtIndicatorPanel::setClickThrough(bool clickThrough) { widget().setClickThrough(clickThrough); }
+
+void QtIndicatorPanel::render(const platform::IndicatorScene& scene) { widget().setScene(scene); }
+
+void QtIndicatorPanel::orderFront() {
+    auto& w = widget();
+    w.prepareToShow();
+    w.show();
+    w.raise();
+}
+
+void QtIndicatorPanel::orderOut() {
+    if (widget_) widget_->hide();
+}
+
+void QtIndicatorPanel::onButton(std::function<void(platform::IndicatorButton)> handler) {
+    handler_ = std::move(handler);
+    if (widget_) widget_->onButton(handler_);
+}
+
+}  // namespace linuxlayer

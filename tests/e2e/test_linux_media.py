@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""Music and output on the real layer: MPRIS players on a session bus (mpv with mpv-mpris) and
+PulseAudio's sink inputs and default sink, through the media controller and the desktop ports."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from desktop_session import DesktopSession  # noqa: E402
+from line_process import LineProcess  # noqa: E402
+
+DRIVER = os.environ["LINUXUI_DRIVER"]
+MPRIS_PLUGIN = "/usr/lib/mpv-mpris/mpris.so"
+WAIT = 30.0
+
+
+def wait_until(what, predicate):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class MediaTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = DesktopSession(parts={"dbus", "sound"}).start()
+        cls.env = dict(cls.session.env, QT_QPA_PLATFORM="offscreen")
+        cls.files = cls.session.path("media")
+        os.makedirs(cls.files)
+        cls.tone = os.path.join(cls.files, "tone.wav")
+        subprocess.run(["sox", "-n", "-r", "16000", "-c", "1", cls.tone, "synth", "600", "sine", "440", "vol", "0.2"],
+                       check=True)
+        # A call program that plays sound: the sound server names it by its executable. paplay is
+        # pacat under another name (pacat plays files when its name holds "play"), so a copy of it
+        # called "zoomplay" is such a program, and paplay itself shows as "pacat".
+        cls.zoom = os.path.join(cls.files, "zoomplay")
+        shutil.copy(os.path.realpath("/usr/bin/paplay"), cls.zoom)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def setUp(self):
+        self.players = []
+        self.driver = LineProcess([DRIVER], self.env)
+        self.driver.expect("ready")
+        self.pactl("set-sink-mute", "@DEFAULT_SINK@", "0")
+
+    def tearDown(self):
+        self.driver.stop()
+        for proc in self.players:
+            proc.terminate()
+            proc.wait()
+        wait_until("the streams to close", lambda: self.pactl("list", "short", "sink-inputs").strip() == "")
+
+    def pactl(self, *args):
+        return subprocess.run(["pactl", *args], env=self.env, check=True, capture_output=True, text=True).stdout
+
+    def sink_muted(self):
+        return self.pactl("get-sink-mute", "@DEFAULT_SINK@").strip().endswith("yes")
+
+    def play(self, name, argv):
+        proc = self.session.spawn(name, argv)
+        self.players.append(proc)
+        return proc
+
+    def start_mpv(self):
+        self.play("mpv", ["mpv", "--no-video", "--no-terminal", "--no-config", f"--script={MPRIS_PLUGIN}",
+                          "--loop-file=inf", self.tone])
+        players = wait_until("mpv on the bus", lambda: json.loads(self.driver.ask("players")))
+        self.assertEqual(len(players), 1, players)
+        player_id, name = players[0].split(" ", 1)
+        self.assertEqual(name, "mpv")
+        wait_until("mpv playing", lambda: self.driver.ask(f"status {player_id}") == "playing")
+        return player_id
+
+    def start_stream(self, binary, shown_as):
+        self.play(os.path.basename(binary), [binary, self.tone])
+        wait_until(f"{binary} playing", lambda: shown_as in json.loads(self.driver.ask("playing")))
+
+    def test_a_playing_player_is_paused_and_resumed(self):
+        player = self.start_mpv()
+        self.assertEqual(json.loads(self.driver.ask("playing")), [], "a player's own stream is never muted for")
+        self.assertEqual(self.driver.ask("media-pause"), "true")
+        wait_until("mpv paused", lambda: self.driver.ask(f"status {player}") == "paused")
+        self.assertFalse(self.sink_muted())
+        self.assertEqual(self.driver.ask("media-resume"), "ok")
+        wait_until("mpv playing again", lambda: self.driver.ask(f"status {player}") == "playing")
+        self.assertIn("музыка: пауза mpv (MPRIS)", "\n".join(self.driver.stderr))
+
+    def test_a_player_the_user_stopped_meanwhile_is_left_alone(self):
+        player = self.start_mpv()
+        self.assertEqual(self.driver.ask("media-pause"), "true")
+        wait_until("mpv paused", lambda: self.driver.ask(f"status {player}") == "paused")
+        subprocess.run(["playerctl", "--player=mpv", "stop"], env=self.env, check=True)
+        wait_until("mpv stopped", lambda: self.driver.ask(f"status {player}") in ("stopped", "none"))
+        self.driver.ask("media-resume")
+        self.assertIn(self.driver.ask(f"status {player}"), ("stopped", "none"))
+
+    def test_another_program_playing_mutes_the_default_sink_until_the_stop(self):
+        self.start_stream("/usr/bin/paplay", "pacat")
+        self.assertEqual(self.driver.ask("media-pause"), "true")
+        self.assertTrue(self.sink_muted())
+        self.assertIn("музыка: выход заглушен на время диктовки, источник: pacat", "\n".join(self.driver.stderr))
+        self.driver.ask("media-resume")
+        self.assertFalse(self.sink_muted())
+
+    def test_a_sink_the_user_had_muted_stays_muted(self):
+        self.pactl("set-sink-mute", "@DEFAULT_SINK@", "1")
+        self.start_stream("/usr/bin/paplay", "pacat")
+        self.assertEqual(self.driver.ask("media-pause"), "false")
+        self.driver.ask("media-resume")
+        self.assertTrue(self.sink_muted())
+
+    def test_a_call_program_is_never_muted_for(self):
+        self.start_stream(self.zoom, "zoomplay")
+        self.assertEqual(self.driver.ask("media-pause"), "false")
+        self.assertFalse(self.sink_muted())
+
+    def test_ports_report_the_sink_and_our_own_sounds_do_not_count(self):
+        self.assertEqual(self.driver.ask("muted"), "false")
+        self.assertEqual(self.driver.ask("mute 1"), "true")
+        self.assertEqual(self.driver.ask("muted"), "true")
+        self.assertEqual(self.driver.ask("mute 0"), "true")
+        self.assertEqual(self.driver.ask("muted"), "false")
+        self.assertEqual(json.loads(self.driver.ask("playing")), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
