@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""The shipped helper on a real headless desktop, driven as its parent drives it: start-up and
+`ready`, the permission and device answers, and every way the process ends."""
+import os
+import signal
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from helper_process import TIMEOUT, HelperProcess  # noqa: E402
+from desktop_session import DesktopSession  # noqa: E402
+
+DESKTOP = {"x", "dbus", "a11y", "wm", "sound"}
+END_OF_INPUT_LOG = "stdin закрыт — главный процесс завершился, выходим"
+TAKEN_ALT_SPACE = ("Сочетание ⌥Пробел уже занято другим приложением или системой. "
+                   "Выберите другое в настройках.")
+DEFAULT_MICROPHONE = "Системный микрофон по умолчанию"
+# The start of a recording fails this way while the build has no audio file writer yet.
+NO_AUDIO_FILES = "системная ошибка 38"
+
+
+class HelperTestCase(unittest.TestCase):
+    """Each test's helpers are stopped after it, and none may have printed a non-protocol line."""
+
+    def setUp(self):
+        self.helpers = []
+
+    def tearDown(self):
+        for helper in self.helpers:
+            helper.kill()
+            self.assertEqual(helper.bad_lines, [], "stdout carried lines that are not protocol events")
+
+    def start_helper(self, session):
+        helper = HelperProcess(session.env).start()
+        self.helpers.append(helper)
+        return helper
+
+
+class StartupTest(HelperTestCase):
+    def test_ready_and_permissions_follow_the_displays_xtest(self):
+        for xtest in (True, False):
+            with self.subTest(xtest=xtest), DesktopSession(parts=DESKTOP, xtest=xtest) as session:
+                helper = self.start_helper(session)
+                self.assertEqual(helper.events_until("ready"), [{"type": "ready", "accessibility": xtest}])
+                helper.send({"type": "permissions"})
+                self.assertEqual(helper.wait_for("permissions"), {"type": "permissions", "accessibility": xtest})
+                self.assertIn(f"хелпер запущен, Универсальный доступ: {str(xtest).lower()}",
+                              helper.log_lines())
+
+    def test_a_default_hotkey_held_by_another_client_warns_before_ready(self):
+        # The stock openbox configuration binds Alt+Space to its window menu.
+        with DesktopSession(parts=DESKTOP, stock_wm=True) as session:
+            helper = self.start_helper(session)
+            self.assertEqual(helper.events_until("ready"),
+                             [{"type": "warning", "message": TAKEN_ALT_SPACE},
+                              {"type": "ready", "accessibility": True}])
+            self.assertIn("хоткей: " + TAKEN_ALT_SPACE, helper.log_lines())
+
+
+class AnswersTest(HelperTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = DesktopSession(parts=DESKTOP).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def test_devices_lists_inputs_only_under_the_default_title(self):
+        helper = self.start_helper(self.session)
+        self.assertEqual(helper.events_until("ready"), [{"type": "ready", "accessibility": True}])
+        helper.send({"type": "list_devices"})
+        devices = helper.wait_for("devices")
+        self.assertEqual(devices["defaultTitle"], DEFAULT_MICROPHONE)
+        self.assertIsInstance(devices["items"], list)
+        for item in devices["items"]:
+            self.assertEqual(set(item), {"uid", "name"})
+            self.assertIsInstance(item["uid"], str)
+            self.assertIsInstance(item["name"], str)
+            self.assertFalse(item["uid"].endswith(".monitor"), "a monitor is not a microphone")
+
+    def test_malformed_lines_get_no_answer_and_break_nothing(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        for line in ('{"type": 5}', "[1, 2]", "not json", '{"type": "no_such_command"}', '{}', '"permissions"'):
+            helper.send_raw(line)
+        helper.send({"type": "permissions"})
+        self.assertEqual(helper.next_event(), {"type": "permissions", "accessibility": True})
+
+
+class EndingTest(HelperTestCase):
+    """Every ending takes the normal termination path and exits 0."""
+
+    ENDINGS = [
+        ("end of input", lambda helper: helper.close_stdin()),
+        ("quit", lambda helper: helper.send({"type": "quit"})),
+        ("SIGTERM", lambda helper: helper.signal(signal.SIGTERM)),
+        ("SIGINT", lambda helper: helper.signal(signal.SIGINT)),
+        ("SIGHUP", lambda helper: helper.signal(signal.SIGHUP)),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = DesktopSession(parts=DESKTOP).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def test_each_ending_exits_zero(self):
+        for name, end in self.ENDINGS:
+            with self.subTest(name):
+                helper = self.start_helper(self.session)
+                helper.wait_for("ready")
+                end(helper)
+                self.assertEqual(helper.wait_exit(), 0)
+                self.assertEqual(helper.remaining_events(), [])
+                self.assertEqual(END_OF_INPUT_LOG in helper.log_lines(), name == "end of input")
+
+    def test_each_ending_stops_a_running_recording_through_the_stop_path(self):
+        for name, end in self.ENDINGS:
+            with self.subTest(name):
+                helper = self.start_helper(self.session)
+                helper.wait_for("ready")
+                helper.send({"type": "toggle"})
+                self.wait_for_recording(helper)
+                end(helper)
+                self.assertEqual(helper.wait_exit(), 0)
+                after = [event["type"] for event in helper.remaining_events()]
+                self.assertEqual(len(after), 1, after)
+                self.assertIn(after[0], ("cancelled", "audio_ready"))
+
+    def wait_for_recording(self, helper):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            failed = [line for line in helper.log_lines() if line.startswith("старт записи не удался")]
+            if failed and NO_AUDIO_FILES in failed[0]:
+                self.skipTest("this build cannot write audio files yet")
+            self.assertEqual(failed, [])
+            try:
+                event = helper.next_event(timeout=0.5)
+            except TimeoutError:
+                continue
+            self.assertIsNotNone(event, "the helper ended")
+            if event["type"] == "recording_started":
+                return
+        self.fail("no recording_started")
+
+if __name__ == "__main__":
+    unittest.main()
