@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -88,6 +89,22 @@ public:
         }
         ADD_FAILURE() << "no audio_ready";
         return {};
+    }
+
+    // Events since the last call, with `audio_ready`'s id and path checked against each other and
+    // the temporary directory and then left out, and its duration rounded to hundredths.
+    std::vector<Json> events() {
+        auto events = out.events();
+        for (auto& e : events) {
+            if (e.value("type", "") != "audio_ready") continue;
+            const std::string id = e.value("id", "");
+            EXPECT_EQ(id.size(), 36u) << id;
+            EXPECT_EQ(e.value("path", ""), sim.workspace.tempDir + "/ov-dictation-" + id + ".wav");
+            e.erase("id");
+            e.erase("path");
+            e["duration"] = std::round(e.value("duration", 0.0) * 100) / 100;
+        }
+        return events;
     }
 
     // The audio files of dictations in the temporary directory.
