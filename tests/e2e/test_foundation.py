@@ -58,7 +58,9 @@ class StartupTest(HelperTestCase):
             self.assertIn("хоткей: " + TAKEN_ALT_SPACE, helper.log_lines())
 
 
-class AnswersTest(HelperTestCase):
+class SharedSessionTestCase(HelperTestCase):
+    """One desktop for the whole class; every test starts its own helper on it."""
+
     @classmethod
     def setUpClass(cls):
         cls.session = DesktopSession(parts=DESKTOP).start()
@@ -67,6 +69,8 @@ class AnswersTest(HelperTestCase):
     def tearDownClass(cls):
         cls.session.stop()
 
+
+class AnswersTest(SharedSessionTestCase):
     def test_devices_lists_inputs_only_under_the_default_title(self):
         helper = self.start_helper(self.session)
         self.assertEqual(helper.events_until("ready"), [{"type": "ready", "accessibility": True}])
@@ -89,7 +93,7 @@ class AnswersTest(HelperTestCase):
         self.assertEqual(helper.next_event(), {"type": "permissions", "accessibility": True})
 
 
-class EndingTest(HelperTestCase):
+class EndingTest(SharedSessionTestCase):
     """Every ending takes the normal termination path and exits 0."""
 
     ENDINGS = [
@@ -99,14 +103,6 @@ class EndingTest(HelperTestCase):
         ("SIGINT", lambda helper: helper.signal(signal.SIGINT)),
         ("SIGHUP", lambda helper: helper.signal(signal.SIGHUP)),
     ]
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = DesktopSession(parts=DESKTOP).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
 
     def test_each_ending_exits_zero(self):
         for name, end in self.ENDINGS:
