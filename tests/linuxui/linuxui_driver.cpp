@@ -72,6 +72,10 @@ public:
             return muted ? flag(*muted) : "none";
         }
         if (name == "mute") return flag(desktop_.outputAudio.setDefaultOutputMuted(arg == "1"));
+        if (name == "sound") {
+            desktop_.sounds.play(arg);
+            return "ok";
+        }
         if (name == "media-pause") return flag(media_.pauseIfPlaying());
         if (name == "media-resume") {
             media_.resumeIfPausedByUs();

@@ -4,7 +4,6 @@
 #include "platform/FocusReader.h"
 #include "platform/KeySynth.h"
 #include "platform/StatusItem.h"
-#include "platform/SoundPlayer.h"
 #include "platform/Workspace.h"
 #include "platform/linux/TemporaryDirectory.h"
 
@@ -57,11 +56,6 @@ public:
     std::optional<std::string> role(const platform::Element&) override { return std::nullopt; }
     void focus(const platform::Element&) override {}
     bool same(const platform::Element& a, const platform::Element& b) override { return a == b; }
-};
-
-class NoSoundPlayer final : public platform::SoundPlayer {
-public:
-    void play(const std::string&) override {}
 };
 
 }  // namespace linuxlayer

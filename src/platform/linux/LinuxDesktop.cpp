@@ -12,6 +12,7 @@
 #include "platform/linux/PulseCapture.h"
 #include "platform/linux/PulseClient.h"
 #include "platform/linux/PulseOutputAudio.h"
+#include "platform/linux/PulseSoundPlayer.h"
 #include "platform/linux/QtIndicatorPanel.h"
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/RuntimeStateJournal.h"
@@ -63,7 +64,7 @@ struct LinuxDesktop::Parts {
     NoKeySynth keySynth;
     NoWorkspace workspace;
     NoFocusReader focusReader;
-    NoSoundPlayer sounds;
+    PulseSoundPlayer sounds{pulse};
     RuntimeStateJournal journal;
     platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem, clipboard, keySynth, workspace, focusReader, sounds, journal};
 };

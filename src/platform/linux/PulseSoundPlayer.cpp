@@ -1,4 +1,4 @@
-#include "platform/linux/PulseTonePlayer.h"
+#include "platform/linux/PulseSoundPlayer.h"
 
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
@@ -39,10 +39,13 @@ void stateChanged(pa_stream* stream, void* data) {
 
 }  // namespace
 
-PulseTonePlayer::PulseTonePlayer(PulseClient& pulse) : pulse_(pulse) {}
+PulseSoundPlayer::PulseSoundPlayer(PulseClient& pulse)
+    : pulse_(pulse), clips_{{"Tink", tones::tink()}, {"Pop", tones::pop()}, {"Basso", tones::basso()}} {}
 
-void PulseTonePlayer::play(const std::vector<std::int16_t>& clip) {
-    pulse_.post([clip](pa_context* context) {
+void PulseSoundPlayer::play(const std::string& name) {
+    const auto found = clips_.find(name);
+    if (found == clips_.end()) return;
+    pulse_.post([clip = found->second](pa_context* context) {
         if (!context) return;
         const pa_sample_spec spec{PA_SAMPLE_S16LE, tones::rate, 1};
         pa_proplist* props = pa_proplist_new();

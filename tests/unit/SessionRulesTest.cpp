@@ -1,0 +1,240 @@
+// The coordinator's rules between the steps: phases, settings, commands in the wrong phase, and
+// events that overlap a running step.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "SessionFixture.h"
+
+namespace {
+
+using Events = std::vector<Json>;
+using Lines = std::vector<std::string>;
+using Phases = std::vector<std::pair<bool, bool>>;
+using Shows = std::vector<Shown>;
+
+std::vector<std::string> types(const Events& events) {
+    std::vector<std::string> names;
+    for (const auto& e : events) names.push_back(e.value("type", ""));
+    return names;
+}
+
+Config limitedTo(double seconds) {
+    Config c;
+    c.maxSeconds = seconds;
+    return c;
+}
+
+TEST_F(Session, TwoPressesBeforeThePermissionAnswerStartOneRecordingAndKeepIt) {
+    coordinator.toggle();
+    coordinator.toggle();
+    settle();
+    EXPECT_EQ(types(events()), Lines{"recording_started"});
+    EXPECT_EQ(sim.microphone.streamsOpened, 1);
+    EXPECT_EQ(coordinator.phase(), Phase::recording);
+    EXPECT_EQ(phaseChanges, (Phases{{true, false}}));
+}
+
+TEST_F(Session, AStopDuringTheMusicPauseWaitLeavesNothingRunning) {
+    auto& player = sim.musicPlayers.add("mpv", "mpv", platform::PlaybackStatus::playing);
+    press();
+    advanceMs(100);
+    press();
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+    EXPECT_EQ(player.plays, 1) << "the music comes back at once";
+    advanceMs(5000);
+
+    EXPECT_TRUE(events().empty()) << "neither recording_started nor audio_ready";
+    EXPECT_FALSE(sim.microphone.streaming());
+    EXPECT_EQ(sim.microphone.streamsOpened, 0);
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, false}}));
+    EXPECT_EQ(out.logLines(), Lines{"музыка: пауза mpv (MPRIS)"});
+}
+
+TEST_F(Session, TheLengthLimitAndAPressAtTheSameMomentHandOverOnce) {
+    for (bool pressFirst : {true, false}) {
+        SessionFixture s;
+        s.coordinator.apply(limitedTo(3));
+        if (pressFirst) s.sim.loop.startTimer(std::chrono::seconds(3), [&] { s.coordinator.toggle(); });
+        s.press();
+        if (!pressFirst) s.sim.loop.startTimer(std::chrono::seconds(3), [&] { s.coordinator.toggle(); });
+        s.speak(3);
+        s.advanceMs(3000);
+        EXPECT_EQ(types(s.events()), (Lines{"recording_started", "audio_ready"})) << pressFirst;
+        EXPECT_EQ(s.coordinator.phase(), Phase::processing);
+        EXPECT_EQ(s.sounds(), (Lines{"Tink", "Pop"}));
+    }
+}
+
+TEST_F(Session, WithoutALimitTheRecordingGoesOnUntilTheUserStops) {
+    coordinator.apply(limitedTo(0));
+    press();
+    advanceMs(3'600'000);
+    EXPECT_EQ(coordinator.phase(), Phase::recording);
+    speak(1);
+    press();
+    EXPECT_EQ(types(events()), (Lines{"recording_started", "audio_ready"}));
+}
+
+TEST_F(Session, AnErrorDuringARecordingAbandonsItWithoutStoppingTheRecorder) {
+    coordinator.apply(limitedTo(3));
+    press();
+    speak(1);
+    ASSERT_EQ(audioFiles().size(), 1u);
+    coordinator.handleError("сервис недоступен");
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+    EXPECT_TRUE(audioFiles().empty());
+    EXPECT_TRUE(sim.microphone.streaming()) << "the recorder is left to the next start";
+    advanceMs(7000);
+    EXPECT_EQ(types(events()), Lines{"recording_started"}) << "the old limit finds the dictation over";
+    EXPECT_EQ(shown, (Shows{{0, "listening"}, {0, "error: сервис недоступен"}, {6000, "hidden"}}));
+    EXPECT_EQ(sounds(), (Lines{"Tink", "Basso"}));
+    EXPECT_EQ(out.logLines(), (Lines{"запись начата, приложение: org.example.Editor", "ошибка обработки: сервис недоступен"}));
+
+    press();
+    speak(1);
+    press();
+    const auto next = events();
+    EXPECT_EQ(types(next), (Lines{"recording_started", "audio_ready"}));
+    EXPECT_EQ(next[1]["duration"], 1.0);
+    EXPECT_EQ(sim.microphone.streamsOpened, 2);
+}
+
+// The capture an abandoned dictation left running is not the audio of the next one, which is
+// stopped before its own recorder started.
+TEST_F(Session, AStopBeforeTheNextRecorderStartsDoesNotHandOverAnAbandonedCapture) {
+    press();
+    speak(2);
+    coordinator.handleError("сервис недоступен");
+    sim.musicPlayers.add("mpv", "mpv", platform::PlaybackStatus::playing);
+    events();
+    press();
+    advanceMs(100);
+    press();
+    advanceMs(1000);
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+    EXPECT_EQ(sounds(), (Lines{"Tink", "Basso"}));
+}
+
+TEST_F(Session, SwitchedOffTheHotkeyDoesNothingInAnyPhase) {
+    Config off;
+    off.enabled = false;
+
+    coordinator.apply(off);
+    press();
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+
+    coordinator.apply({});
+    press();
+    coordinator.apply(off);
+    speak(1);
+    press();
+    EXPECT_EQ(coordinator.phase(), Phase::recording) << "a running recording goes on";
+
+    coordinator.apply({});
+    press();
+    coordinator.apply(off);
+    press();
+    EXPECT_EQ(coordinator.phase(), Phase::processing);
+    EXPECT_EQ(types(events()), (Lines{"recording_started", "audio_ready"}));
+}
+
+TEST_F(Session, StatusCountsOnlyWhileProcessing) {
+    coordinator.handleStatus("postprocessing");
+    press();
+    coordinator.handleStatus("postprocessing");
+    EXPECT_EQ(coordinator.indicatorModel().state(), IndicatorState::listening());
+    speak(1);
+    press();
+    coordinator.handleStatus("postprocessing");
+    coordinator.handleStatus("что-то другое");
+    EXPECT_EQ(coordinator.indicatorModel().state(), IndicatorState::postprocessing());
+    coordinator.handleStatus("transcribing");
+    EXPECT_EQ(coordinator.indicatorModel().state(), IndicatorState::transcribing());
+}
+
+TEST_F(Session, AnErrorInIdleIsShownAndHeardButChangesNoPhase) {
+    coordinator.handleError("Не удалось распознать речь");
+    EXPECT_EQ(coordinator.indicatorModel().state(), IndicatorState::error("Не удалось распознать речь"));
+    EXPECT_EQ(sounds(), Lines{"Basso"});
+    EXPECT_EQ(out.logLines(), Lines{"ошибка обработки: Не удалось распознать речь"});
+    EXPECT_TRUE(phaseChanges.empty());
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(Session, SettingsDuringARecordingSwitchTheSoundsButNotTheRecording) {
+    press();
+    Config changed;
+    changed.sounds = false;
+    changed.format = AudioFormatChoice::m4a;
+    changed.maxSeconds = 1;
+    coordinator.apply(changed);
+    speak(2);
+    advanceMs(2000);
+    EXPECT_EQ(coordinator.phase(), Phase::recording) << "the running limit keeps its length";
+    press();
+    EXPECT_EQ(sounds(), Lines{"Tink"}) << "no Pop once sounds are off";
+    EXPECT_EQ(types(events()), (Lines{"recording_started", "audio_ready"})) << "the file is still the WAVE one";
+}
+
+TEST_F(Session, TheFileIsNamedAfterTheDictationAndItsFormat) {
+    for (auto format : {AudioFormatChoice::wav16, AudioFormatChoice::m4a}) {
+        SessionFixture s;
+        Config c;
+        c.format = format;
+        s.coordinator.apply(c);
+        s.press();
+        const auto files = s.audioFiles();
+        ASSERT_EQ(files.size(), 1u);
+        const std::string& name = files[0];
+        const std::string extension = format == AudioFormatChoice::m4a ? ".m4a" : ".wav";
+        EXPECT_EQ(name.size(), std::string("ov-dictation-").size() + 36 + extension.size()) << name;
+        EXPECT_TRUE(name.ends_with(extension)) << name;
+    }
+}
+
+TEST_F(Session, EveryDictationHasAnIdOfItsOwn) {
+    std::set<std::string> ids;
+    for (int i = 0; i < 3; ++i) {
+        const Json ready = [&] {
+            press();
+            speak(1);
+            press();
+            return out.events().back();
+        }();
+        ids.insert(ready.value("id", ""));
+        coordinator.handleError("дальше");
+    }
+    EXPECT_EQ(ids.size(), 3u);
+}
+
+TEST_F(Session, TheIndicatorFollowsTheFocusToItsScreenButARefusalUsesTheMainScreen) {
+    const platform::Screen second{"sim-2", {1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}};
+    sim.workspace.screenList.push_back(second);
+    field->frame = platform::Rect{1600, 400, 400, 30};  // 1800, 485 from the bottom-left: the second screen
+
+    press();
+    ASSERT_TRUE(sim.indicatorPanel.frame);
+    EXPECT_TRUE(second.visibleFrame.contains(sim.indicatorPanel.frame->center()));
+
+    coordinator.handleError("дальше");
+    sim.microphone.allowed = false;
+    press();
+    const platform::Screen& main = sim.workspace.screenList[0];
+    EXPECT_TRUE(main.visibleFrame.contains(sim.indicatorPanel.frame->center()));
+}
+
+TEST_F(Session, ShutdownGivesTheMusicBackInEveryPhase) {
+    auto& player = sim.musicPlayers.add("mpv", "mpv", platform::PlaybackStatus::playing);
+    press();
+    advanceMs(250);
+    coordinator.handleError("сервис недоступен");
+    EXPECT_EQ(player.plays, 0) << "an error leaves the pause in place";
+    coordinator.shutdown();
+    EXPECT_EQ(player.plays, 1);
+}
+
+}  // namespace
