@@ -20,7 +20,11 @@ platform::AudioFileKind fileKind(AudioFormatChoice format) {
 }  // namespace
 
 AudioRecorder::AudioRecorder(platform::Desktop& desktop)
-    : loop_(desktop.loop), devices_(desktop.audioDevices), capture_(desktop.audioCapture), files_(desktop.audioFiles) {}
+    : AudioRecorder(desktop.loop, desktop.audioDevices, desktop.audioCapture, desktop.audioFiles) {}
+
+AudioRecorder::AudioRecorder(platform::RunLoop& loop, platform::AudioDevices& devices, platform::AudioCapture& capture,
+                             platform::AudioFiles& files)
+    : loop_(loop), devices_(devices), capture_(capture), files_(files) {}
 
 AudioRecorder::~AudioRecorder() { stop(); }
 

@@ -27,6 +27,8 @@ public:
     static constexpr float silenceThreshold = 0.004f;
 
     explicit AudioRecorder(platform::Desktop& desktop);
+    AudioRecorder(platform::RunLoop& loop, platform::AudioDevices& devices, platform::AudioCapture& capture,
+                  platform::AudioFiles& files);
     // Ends a running capture and closes its file.
     ~AudioRecorder();
     AudioRecorder(const AudioRecorder&) = delete;

@@ -1,0 +1,198 @@
+#include "platform/linux/FfmpegAudioFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace linuxlayer {
+
+namespace {
+
+constexpr int ioBufferBytes = 32 * 1024;
+
+// libavformat's errors carry errno values; its own codes have no errno and count as I/O errors.
+int errnoOf(int averror) {
+    const int code = AVUNERROR(averror);
+    return code > 0 && code < 4096 ? code : EIO;
+}
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int writeToFd(void* opaque, const std::uint8_t* bytes, int size) {
+#else
+int writeToFd(void* opaque, std::uint8_t* bytes, int size) {
+#endif
+    const int fd = *static_cast<int*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t wrote = ::write(fd, bytes + done, static_cast<std::size_t>(size - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return AVERROR(wrote < 0 ? errno : EIO);
+        done += static_cast<int>(wrote);
+    }
+    return size;
+}
+
+std::int64_t seekFd(void* opaque, std::int64_t offset, int whence) {
+    const int fd = *static_cast<int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? info.st_size : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+struct Settings {
+    const char* muxer;
+    AVCodecID codec;
+    AVSampleFormat sampleFormat;
+    int sampleRate;
+    std::int64_t bitRate;
+};
+
+Settings settingsFor(platform::AudioFileKind kind) {
+    if (kind == platform::AudioFileKind::aacM4a) return {"ipod", AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP, 24000, 64000};
+    return {"wav", AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16, 16000, 0};
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<platform::AudioFile>, int> FfmpegAudioFile::create(const std::string& path,
+                                                                                platform::AudioFileKind kind) {
+    // Failures reach the user through the recorder; libav's own chatter would only clutter the log.
+    av_log_set_level(AV_LOG_QUIET);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    std::unique_ptr<FfmpegAudioFile> file(new FfmpegAudioFile(fd));
+    if (const int error = file->open(path, kind)) {
+        file.reset();
+        ::unlink(path.c_str());  // ours: created exclusively a moment ago
+        return error;
+    }
+    return std::unique_ptr<platform::AudioFile>(std::move(file));
+}
+
+int FfmpegAudioFile::open(const std::string& path, platform::AudioFileKind kind) {
+    const Settings settings = settingsFor(kind);
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferBytes));
+    if (!buffer) return ENOMEM;
+    io_ = avio_alloc_context(buffer, ioBufferBytes, 1, &fd_, nullptr, &writeToFd, &seekFd);
+    if (!io_) {
+        av_free(buffer);
+        return ENOMEM;
+    }
+    if (avformat_alloc_output_context2(&container_, nullptr, settings.muxer, nullptr) < 0) return EIO;
+    container_->pb = io_;
+    container_->url = av_strdup(path.c_str());  // the muxer checks the extension
+    container_->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
+
+    const AVCodec* codec = avcodec_find_encoder(settings.codec);
+    if (!codec || !(encoder_ = avcodec_alloc_context3(codec))) return EIO;
+    encoder_->sample_fmt = settings.sampleFormat;
+    encoder_->sample_rate = settings.sampleRate;
+    encoder_->time_base = AVRational{1, settings.sampleRate};
+    encoder_->bit_rate = settings.bitRate;
+    av_channel_layout_default(&encoder_->ch_layout, 1);
+    if (container_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The fast coder: about 1 % of a core on speech and near 64 kbit/s; the default two-loop coder
+    // costs several times that and overshoots the bit rate by 10-20 %.
+    AVDictionary* options = nullptr;
+    if (settings.codec == AV_CODEC_ID_AAC) av_dict_set(&options, "aac_coder", "fast", 0);
+    const int opened = avcodec_open2(encoder_, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0) return errnoOf(opened);
+
+    if (!(stream_ = avformat_new_stream(container_, nullptr))) return ENOMEM;
+    stream_->time_base = encoder_->time_base;
+    if (avcodec_parameters_from_context(stream_->codecpar, encoder_) < 0) return EIO;
+    if (!(frame_ = av_frame_alloc()) || !(packet_ = av_packet_alloc())) return ENOMEM;
+    if (const int written = avformat_write_header(container_, nullptr); written < 0) return errnoOf(written);
+    headerWritten_ = true;
+    avio_flush(io_);
+    return io_->error < 0 ? errnoOf(io_->error) : 0;
+}
+
+FfmpegAudioFile::~FfmpegAudioFile() {
+    if (headerWritten_) {
+        if (!pending_.empty()) encode(pending_.size(), false);
+        encode(0, true);
+        av_write_trailer(container_);
+        avio_flush(io_);
+    }
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+    avcodec_free_context(&encoder_);
+    avformat_free_context(container_);
+    if (io_) av_freep(&io_->buffer);
+    avio_context_free(&io_);
+    ::close(fd_);
+}
+
+platform::AudioFormat FfmpegAudioFile::format() const { return {static_cast<double>(encoder_->sample_rate), 1}; }
+
+int FfmpegAudioFile::write(const float* samples, std::size_t frames) {
+    pending_.insert(pending_.end(), samples, samples + frames);
+    // AAC takes whole frames of frame_size samples; PCM takes what there is.
+    const auto whole = static_cast<std::size_t>(encoder_->frame_size);
+    int error = 0;
+    if (whole == 0 && !pending_.empty()) error = encode(pending_.size(), false);
+    while (!error && whole > 0 && pending_.size() >= whole) error = encode(whole, false);
+    avio_flush(io_);
+    if (!error && io_->error < 0) error = errnoOf(io_->error);
+    return error;
+}
+
+int FfmpegAudioFile::encode(std::size_t count, bool last) {
+    int sent = 0;
+    if (last) {
+        sent = avcodec_send_frame(encoder_, nullptr);
+    } else {
+        av_frame_unref(frame_);
+        frame_->format = encoder_->sample_fmt;
+        frame_->sample_rate = encoder_->sample_rate;
+        frame_->nb_samples = static_cast<int>(count);
+        if (av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0) {
+            return ENOMEM;
+        }
+        if (encoder_->sample_fmt == AV_SAMPLE_FMT_S16) {
+            auto* pcm = reinterpret_cast<std::int16_t*>(frame_->data[0]);
+            std::transform(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count), pcm, [](float s) {
+                return static_cast<std::int16_t>(std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+            });
+        } else {
+            std::copy_n(pending_.begin(), count, reinterpret_cast<float*>(frame_->data[0]));
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+        frame_->pts = nextPts_;
+        nextPts_ += static_cast<std::int64_t>(count);
+        sent = avcodec_send_frame(encoder_, frame_);
+    }
+    if (sent < 0) return errnoOf(sent);
+    return writePackets();
+}
+
+int FfmpegAudioFile::writePackets() {
+    while (true) {
+        const int received = avcodec_receive_packet(encoder_, packet_);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return 0;
+        if (received < 0) return errnoOf(received);
+        av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+        packet_->stream_index = stream_->index;
+        const int written = av_write_frame(container_, packet_);
+        av_packet_unref(packet_);
+        if (written < 0) return errnoOf(written);
+    }
+}
+
+}  // namespace linuxlayer

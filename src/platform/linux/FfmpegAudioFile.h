@@ -1,0 +1,50 @@
+#pragma once
+// The recording on disk, written with libavformat and libavcodec as it is captured: WAVE with
+// 16-bit PCM at 16 kHz, or AAC at 24 kHz and 64 kbit/s in an MPEG-4 file (ipod muxer). The file is
+// created exclusively, never through a link, mode 0600, and libavformat writes to that descriptor
+// only.
+#include <variant>
+
+#include "platform/AudioFiles.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct AVStream;
+
+namespace linuxlayer {
+
+class FfmpegAudioFile final : public platform::AudioFile {
+public:
+    static std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string& path,
+                                                                         platform::AudioFileKind kind);
+    ~FfmpegAudioFile() override;
+    FfmpegAudioFile(const FfmpegAudioFile&) = delete;
+    FfmpegAudioFile& operator=(const FfmpegAudioFile&) = delete;
+
+    platform::AudioFormat format() const override;
+    int write(const float* samples, std::size_t frames) override;
+
+private:
+    explicit FfmpegAudioFile(int fd) : fd_(fd) {}
+    int open(const std::string& path, platform::AudioFileKind kind);
+    // Encodes `count` samples from the front of pending_ (all of them when the encoder takes any
+    // count), or flushes the encoder with count 0 and `last`.
+    int encode(std::size_t count, bool last);
+    int writePackets();
+
+    int fd_;
+    AVIOContext* io_ = nullptr;
+    AVFormatContext* container_ = nullptr;
+    AVCodecContext* encoder_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    bool headerWritten_ = false;
+    std::vector<float> pending_;  // samples not yet handed to the encoder
+    std::int64_t nextPts_ = 0;
+};
+
+}  // namespace linuxlayer
