@@ -2,9 +2,12 @@
 // The general clipboard: items in order, each with typed representations in order.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/RunLoop.h"
 
 namespace platform {
 
@@ -43,6 +46,15 @@ public:
     // desktop with a single item offers the first item's representations, then those of later
     // items whose type is not offered yet.
     virtual void write(const std::vector<ClipboardItem>& items) = 0;
+
+    // Calls `done` on the main thread once the program with the keyboard focus has fetched the
+    // text last written with writeText(), or once `limit` has passed, so that a paste into a slow
+    // program completes before the clipboard is given back. A desktop that cannot tell calls it
+    // at once, possibly before returning.
+    virtual void whenTextFetched(Duration limit, std::function<void()> done) {
+        (void)limit;
+        done();
+    }
 };
 
 }  // namespace platform

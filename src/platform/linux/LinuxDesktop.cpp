@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "platform/linux/AbsentServices.h"
+#include "platform/linux/AtspiFocusReader.h"
 #include "platform/linux/FfmpegAudioFiles.h"
 #include "platform/linux/LogindSleepWatcher.h"
 #include "platform/linux/MprisPlayers.h"
@@ -17,7 +18,10 @@
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/RuntimeStateJournal.h"
 #include "platform/linux/SignalTermination.h"
+#include "platform/linux/X11Clipboard.h"
 #include "platform/linux/X11Hotkeys.h"
+#include "platform/linux/X11PasteKeystroke.h"
+#include "platform/linux/X11Workspace.h"
 #include "platform/linux/XTestTrust.h"
 #include "platform/linux/XcbConnection.h"
 #include "platform/linux/XkbKeyboard.h"
@@ -60,10 +64,10 @@ struct LinuxDesktop::Parts {
     PulseOutputAudio outputAudio{pulse, [this] { return musicPlayers.ownerPids(); }};
     QtIndicatorPanel indicatorPanel;
     NoStatusItem statusItem;
-    NoClipboard clipboard;
-    NoKeySynth keySynth;
-    NoWorkspace workspace;
-    NoFocusReader focusReader;
+    X11Clipboard clipboard{x, loop};
+    X11PasteKeystroke keySynth{x, xkb, loop};
+    X11Workspace workspace{x};
+    AtspiFocusReader focusReader{x, workspace};
     PulseSoundPlayer sounds{pulse};
     RuntimeStateJournal journal;
     platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem, clipboard, keySynth, workspace, focusReader, sounds, journal};

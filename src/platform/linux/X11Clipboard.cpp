@@ -1,0 +1,259 @@
+#include "platform/linux/X11Clipboard.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include <utf8proc.h>
+#include <xcb/xfixes.h>
+
+#include "platform/linux/X11WindowProperties.h"
+#include "platform/linux/XcbConnection.h"
+
+namespace linuxlayer {
+
+namespace {
+
+// How long a clipboard manager gets at exit to take our content over.
+constexpr auto kHandOverTimeout = std::chrono::seconds(3);
+
+// The plain-text targets a write offers, besides the hint below.
+constexpr const char* kUtf8Targets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"};
+// Asks clipboard managers not to keep dictated text in their history.
+constexpr const char* kSecretHint = "x-kde-passwordManagerHint";
+
+// STRING is ISO Latin-1 by definition; characters outside it become '?'.
+std::string latin1(const std::string& utf8) {
+    std::string out;
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+    auto remaining = static_cast<utf8proc_ssize_t>(utf8.size());
+    while (remaining > 0) {
+        utf8proc_int32_t codepoint = 0;
+        const auto length = utf8proc_iterate(bytes, remaining, &codepoint);
+        if (length <= 0) {
+            out += '?';
+            ++bytes;
+            --remaining;
+            continue;
+        }
+        out += codepoint < 256 ? static_cast<char>(codepoint) : '?';
+        bytes += length;
+        remaining -= length;
+    }
+    return out;
+}
+
+xcb_window_t createWindow(XcbConnection& x) {
+    auto* c = x.connection();
+    const auto window = xcb_generate_id(c);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    return window;
+}
+
+// Windows of one client share the bits above the server's resource mask.
+bool sameClient(XcbConnection& x, xcb_window_t a, xcb_window_t b) {
+    const auto mask = xcb_get_setup(x.connection())->resource_id_mask;
+    return (a & ~mask) == (b & ~mask);
+}
+
+}  // namespace
+
+X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
+    : x_(x),
+      loop_(loop),
+      window_(createWindow(x)),
+      watch_(x, window_),
+      reader_(x, watch_, window_),
+      owner_(x, loop, window_),
+      subscription_(x.subscribe({XCB_SELECTION_REQUEST, XCB_SELECTION_CLEAR, XCB_PROPERTY_NOTIFY,
+                                 std::uint8_t(x.xfixesFirstEvent() + XCB_XFIXES_SELECTION_NOTIFY)},
+                                [this](const xcb_generic_event_t& event) { handle(event); })) {
+    owner_.onDelivered = [this](xcb_window_t requestor, xcb_atom_t target) { delivered(requestor, target); };
+    watch_.onOwner = [this](xcb_window_t owner, xcb_timestamp_t since) {
+        if (owner == window_) {
+            owner_.confirmOwnership(since);
+        } else if (holdingOurText_) {
+            // Somebody copied over our text; nobody will fetch it from us any more.
+            holdingOurText_ = false;
+            releaseWaiters();
+        }
+    };
+}
+
+X11Clipboard::~X11Clipboard() {
+    handOverToManager();
+    for (auto& waiter : waiters_) loop_.cancelTimer(waiter.timer);
+    xcb_destroy_window(x_.connection(), window_);
+    xcb_flush(x_.connection());
+}
+
+bool X11Clipboard::handle(const xcb_generic_event_t& event) {
+    return watch_.handle(event) || owner_.handle(event);
+}
+
+std::int64_t X11Clipboard::changeCount() {
+    // Notices already sent by the server count, even when the loop has not run since.
+    x_.dispatchPending();
+    return watch_.changes();
+}
+
+void X11Clipboard::writeText(const std::string& text) {
+    const auto utf8 = std::make_shared<const std::string>(text);
+    X11Representations content;
+    for (const char* target : kUtf8Targets) {
+        content.push_back({x_.atom(target), x_.atom(target == kUtf8Targets[1] ? target : "UTF8_STRING"), 8, utf8});
+    }
+    content.push_back({XCB_ATOM_STRING, XCB_ATOM_STRING, 8, std::make_shared<const std::string>(latin1(text))});
+    content.push_back({x_.atom(kSecretHint), x_.atom(kSecretHint), 8, std::make_shared<const std::string>("secret")});
+    own(std::move(content), true);
+}
+
+void X11Clipboard::write(const std::vector<platform::ClipboardItem>& items) {
+    X11Representations content;
+    for (const auto& item : items) {
+        for (const auto& representation : item) {
+            auto converted = fromPort(representation);
+            const bool offered = std::any_of(content.begin(), content.end(),
+                                             [&](const X11Representation& r) { return r.target == converted.target; });
+            if (!offered) content.push_back(std::move(converted));
+        }
+    }
+    own(std::move(content), false);
+}
+
+void X11Clipboard::own(X11Representations content, bool isOurText) {
+    owner_.own(std::move(content));
+    holdingOurText_ = isOurText && owner_.owns();
+    textFetched_ = false;
+    if (!holdingOurText_) releaseWaiters();
+}
+
+std::vector<std::vector<std::string>> X11Clipboard::itemTypes() {
+    std::vector<std::string> types;
+    if (owner_.owns()) {
+        for (const auto& r : owner_.content()) types.push_back(x_.atomName(r.target));
+        return {types};
+    }
+    auto* c = x_.connection();
+    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x_.atom("CLIPBOARD")), nullptr);
+    snapshotOwner_ = reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+    std::free(reply);
+    // Notices of earlier owners came before that reply; handled now, they cannot end the read.
+    x_.dispatchPending();
+    if (snapshotOwner_ == XCB_WINDOW_NONE) return {};
+    const auto targets = reader_.targets(snapshotOwner_);
+    if (!targets || targets->empty()) return {};
+    for (const auto target : *targets) types.push_back(x_.atomName(target));
+    return {types};
+}
+
+std::optional<platform::ClipboardData> X11Clipboard::data(std::size_t item, const std::string& type) {
+    if (item != 0) return std::nullopt;
+    const auto target = x_.atom(type);
+    if (owner_.owns()) {
+        const auto& content = owner_.content();
+        const auto found = std::find_if(content.begin(), content.end(),
+                                        [&](const X11Representation& r) { return r.target == target; });
+        if (found == content.end()) return std::nullopt;
+        return platform::ClipboardData{*found->bytes, tagOf(*found)};
+    }
+    if (snapshotOwner_ == XCB_WINDOW_NONE) return std::nullopt;
+    const auto read = reader_.read(snapshotOwner_, target);
+    if (!read) return std::nullopt;
+    return platform::ClipboardData{*read->bytes, tagOf(*read)};
+}
+
+// The tag keeps what X says about the bytes besides the target: "TYPE/FORMAT".
+std::string X11Clipboard::tagOf(const X11Representation& representation) {
+    return x_.atomName(representation.type) + "/" + std::to_string(representation.format);
+}
+
+X11Representation X11Clipboard::fromPort(const platform::ClipboardRepresentation& representation) {
+    const auto target = x_.atom(representation.type);
+    X11Representation result{target, target, 8, std::make_shared<const std::string>(representation.data.bytes)};
+    const auto& tag = representation.data.tag;
+    const auto slash = tag.rfind('/');
+    if (slash == std::string::npos || slash == 0) return result;
+    unsigned format = 0;
+    const auto* end = tag.data() + tag.size();
+    if (std::from_chars(tag.data() + slash + 1, end, format).ptr != end) return result;
+    if (format != 8 && format != 16 && format != 32) return result;
+    if (representation.data.bytes.size() % (format / 8) != 0) return result;
+    result.type = x_.atom(tag.substr(0, slash));
+    result.format = static_cast<std::uint8_t>(format);
+    return result;
+}
+
+void X11Clipboard::delivered(xcb_window_t requestor, xcb_atom_t target) {
+    if (!holdingOurText_ || textFetched_ || target == x_.atom(kSecretHint)) return;
+    // A clipboard manager copying every new content must not pass for the paste target: only a
+    // fetch by the client that has the keyboard focus counts, or by anyone when none has it.
+    const auto focus = inputFocusWindow(x_);
+    if (focus && !sameClient(x_, *focus, requestor)) return;
+    textFetched_ = true;
+    releaseWaiters();
+}
+
+void X11Clipboard::whenTextFetched(platform::Duration limit, std::function<void()> done) {
+    if (!holdingOurText_ || textFetched_) {
+        loop_.post(std::move(done));
+        return;
+    }
+    Waiter waiter{std::move(done)};
+    const auto id = std::make_shared<platform::TimerId>(0);
+    waiter.timer = loop_.startTimer(limit, [this, id] {
+        const auto expired = std::find_if(waiters_.begin(), waiters_.end(),
+                                          [&](const Waiter& w) { return w.timer == *id; });
+        if (expired == waiters_.end()) return;
+        auto expiredDone = std::move(expired->done);
+        waiters_.erase(expired);
+        expiredDone();
+    });
+    *id = waiter.timer;
+    waiters_.push_back(std::move(waiter));
+}
+
+void X11Clipboard::releaseWaiters() {
+    auto waiters = std::move(waiters_);
+    waiters_.clear();
+    for (auto& waiter : waiters) {
+        loop_.cancelTimer(waiter.timer);
+        loop_.post(std::move(waiter.done));
+    }
+}
+
+// The clipboard-manager protocol: converting CLIPBOARD_MANAGER to SAVE_TARGETS asks the manager
+// to read our targets now; it answers the conversion once it has them.
+void X11Clipboard::handOverToManager() {
+    auto* c = x_.connection();
+    if (!owner_.owns()) return;
+    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x_.atom("CLIPBOARD_MANAGER")), nullptr);
+    const bool managed = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    if (!managed) return;
+    std::vector<xcb_atom_t> targets;
+    for (const auto& r : owner_.content()) targets.push_back(r.target);
+    const auto property = x_.atom("DICTATION_SAVE_TARGETS");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, property, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(targets.size()), targets.data());
+    xcb_convert_selection(c, window_, x_.atom("CLIPBOARD_MANAGER"), x_.atom("SAVE_TARGETS"), property,
+                          XCB_CURRENT_TIME);
+    xcb_flush(c);
+    const auto deadline = platform::Clock::now() + kHandOverTimeout;
+    const auto saved = [&](const xcb_generic_event_t& e) {
+        if ((e.response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+        const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
+        return notify.requestor == window_ && notify.target == x_.atom("SAVE_TARGETS");
+    };
+    bool done = false;
+    while (!done || owner_.transferring()) {
+        auto event = x_.waitForEvent(deadline, [&](const xcb_generic_event_t& e) { return saved(e) || handle(e); });
+        if (!event) return;
+        if (saved(*event)) done = true;
+    }
+}
+
+}  // namespace linuxlayer

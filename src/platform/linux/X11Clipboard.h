@@ -1,0 +1,59 @@
+#pragma once
+// The general clipboard on X11: the CLIPBOARD selection through an engine of our own on our own
+// connection, byte-exact in every target, where QClipboard would convert and drop types.
+#include <vector>
+
+#include "platform/Clipboard.h"
+#include "platform/RunLoop.h"
+#include "platform/linux/X11SelectionOwner.h"
+#include "platform/linux/X11SelectionReader.h"
+#include "platform/linux/X11SelectionWatch.h"
+#include "platform/linux/XcbConnection.h"
+
+namespace linuxlayer {
+
+class X11Clipboard final : public platform::Clipboard {
+public:
+    X11Clipboard(XcbConnection& x, platform::RunLoop& loop);
+    // Hands what we hold to a running clipboard manager, so that it outlives the process.
+    ~X11Clipboard() override;
+    X11Clipboard(const X11Clipboard&) = delete;
+    X11Clipboard& operator=(const X11Clipboard&) = delete;
+
+    void writeText(const std::string& text) override;
+    std::int64_t changeCount() override;
+    std::vector<std::vector<std::string>> itemTypes() override;
+    std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;
+    void write(const std::vector<platform::ClipboardItem>& items) override;
+    void whenTextFetched(platform::Duration limit, std::function<void()> done) override;
+
+    // Every event of the engine: requests to us as owner, answers to our reads, owner notices.
+    bool handle(const xcb_generic_event_t& event);
+
+private:
+    struct Waiter {
+        std::function<void()> done;
+        platform::TimerId timer = 0;
+    };
+
+    void own(X11Representations content, bool isOurText);
+    void delivered(xcb_window_t requestor, xcb_atom_t target);
+    void releaseWaiters();
+    void handOverToManager();
+    std::string tagOf(const X11Representation& representation);
+    X11Representation fromPort(const platform::ClipboardRepresentation& representation);
+
+    XcbConnection& x_;
+    platform::RunLoop& loop_;
+    xcb_window_t window_;
+    X11SelectionWatch watch_;
+    X11SelectionReader reader_;
+    X11SelectionOwner owner_;
+    XcbConnection::Subscription subscription_;
+    xcb_window_t snapshotOwner_ = XCB_WINDOW_NONE;  // whom itemTypes() asked, for data()
+    bool holdingOurText_ = false;                   // the content is what writeText() put there
+    bool textFetched_ = false;
+    std::vector<Waiter> waiters_;
+};
+
+}  // namespace linuxlayer

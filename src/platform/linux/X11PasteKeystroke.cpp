@@ -1,0 +1,154 @@
+#include "platform/linux/X11PasteKeystroke.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+
+// xkb.h names a member `explicit`, a keyword in C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include "platform/linux/MacKeyCodes.h"
+#include "platform/linux/X11WindowProperties.h"
+#include "platform/linux/XcbConnection.h"
+#include "platform/linux/XkbKeyboard.h"
+
+namespace linuxlayer {
+
+namespace {
+
+constexpr auto kModifierWait = std::chrono::seconds(2);
+constexpr auto kModifierPoll = std::chrono::milliseconds(20);
+// The evdev keycodes of the left Control and Shift, for a server without XKB.
+constexpr xcb_keycode_t kEvdevControl = 37;
+constexpr xcb_keycode_t kEvdevShift = 50;
+
+struct PasteKeys {
+    xcb_keycode_t control = 0;
+    xcb_keycode_t shift = 0;
+    xcb_keycode_t v = 0;
+};
+
+xcb_keycode_t keyWithSymbol(xkb_keymap* keymap, xkb_keysym_t wanted) {
+    for (auto key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap); ++key) {
+        const xkb_keysym_t* symbols = nullptr;
+        const int count = std::max(xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &symbols), 0);
+        if (std::find(symbols, symbols + count, wanted) != symbols + count) return static_cast<xcb_keycode_t>(key);
+    }
+    return 0;
+}
+
+xcb_keycode_t keyWithEither(xkb_keymap* keymap, xkb_keysym_t left, xkb_keysym_t right) {
+    const auto key = keyWithSymbol(keymap, left);
+    return key ? key : keyWithSymbol(keymap, right);
+}
+
+// The V position is the key the keymap names AB04 (fourth of the bottom letter row), whatever it
+// types in the current layout: the same physical key as macOS's kVK_ANSI_V.
+std::optional<PasteKeys> pasteKeys(XkbKeyboard& keyboard) {
+    constexpr std::uint32_t kMacV = 9;
+    const auto evdevV = xKeycodeForMacKey(kMacV).value_or(0);
+    auto keymap = keyboard.keymap();
+    if (!keymap) return PasteKeys{kEvdevControl, kEvdevShift, evdevV};
+    PasteKeys keys;
+    const auto v = xkb_keymap_key_by_name(keymap.get(), "AB04");
+    keys.v = v == XKB_KEYCODE_INVALID ? evdevV : static_cast<xcb_keycode_t>(v);
+    keys.control = keyWithEither(keymap.get(), XKB_KEY_Control_L, XKB_KEY_Control_R);
+    keys.shift = keyWithEither(keymap.get(), XKB_KEY_Shift_L, XKB_KEY_Shift_R);
+    if (!keys.control || !keys.v) return std::nullopt;
+    return keys;
+}
+
+bool hasXTest(xcb_connection_t* c) {
+    const auto* extension = xcb_get_extension_data(c, &xcb_test_id);
+    return extension && extension->present;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return text;
+}
+
+}  // namespace
+
+X11PasteKeystroke::X11PasteKeystroke(XcbConnection& x, XkbKeyboard& keyboard, platform::RunLoop& loop)
+    : x_(x), keyboard_(keyboard), loop_(loop) {}
+
+X11PasteKeystroke::~X11PasteKeystroke() { loop_.cancelTimer(poll_); }
+
+bool X11PasteKeystroke::isTerminal(const std::string& instance, const std::string& className) {
+    static constexpr std::string_view terminals[] = {
+        "xterm",          "uxterm",        "gnome-terminal", "gnome-terminal-server", "konsole",
+        "xfce4-terminal", "alacritty",     "kitty",          "tilix",                 "terminator",
+        "urxvt",          "rxvt",          "st",             "st-256color",           "foot",
+        "footclient",     "wezterm",       "org.wezfurlong.wezterm", "terminology",   "lxterminal",
+        "mate-terminal",  "qterminal",     "sakura",         "guake",                 "tilda",
+        "yakuake",        "kgx",           "org.gnome.console", "ptyxis",             "cool-retro-term"};
+    const auto isOne = [&](const std::string& name) {
+        return std::find(std::begin(terminals), std::end(terminals), lowered(name)) != std::end(terminals);
+    };
+    return isOne(instance) || isOne(className);
+}
+
+void X11PasteKeystroke::sendPaste() {
+    if (!modifiersHeld() && poll_ == 0) {
+        type();
+        return;
+    }
+    ++waiting_;
+    if (poll_ != 0) return;  // a paste already waits for the modifiers; this one goes with it
+    deadline_ = loop_.now() + kModifierWait;
+    poll_ = loop_.startTimer(kModifierPoll, [this] { finishWaiting(); });
+}
+
+void X11PasteKeystroke::finishWaiting() {
+    poll_ = 0;
+    if (modifiersHeld() && loop_.now() < deadline_) {
+        poll_ = loop_.startTimer(kModifierPoll, [this] { finishWaiting(); });
+        return;
+    }
+    // Past the limit the paste goes anyway: a key stuck down must not swallow it.
+    for (; waiting_ > 0; --waiting_) type();
+}
+
+bool X11PasteKeystroke::modifiersHeld() {
+    if (!keyboard_.usable()) return false;
+    auto* c = x_.connection();
+    const XcbOwned<xcb_xkb_get_state_reply_t> state(
+        xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    // Base modifiers are the pressed ones; locked ones (Caps Lock, Num Lock) do not count.
+    return state && state->baseMods != 0;
+}
+
+void X11PasteKeystroke::type() {
+    auto* c = x_.connection();
+    if (!hasXTest(c)) return;
+    const auto keys = pasteKeys(keyboard_);
+    if (!keys) return;
+    bool terminal = false;
+    if (const auto focus = inputFocusWindow(x_)) {
+        const auto client = clientWindowOf(x_, *focus);
+        const auto window = client ? client : activeWindow(x_);
+        if (window) {
+            const auto wmClass = windowClass(x_, *window);
+            terminal = wmClass && isTerminal(wmClass->instance, wmClass->name);
+        }
+    }
+    const auto press = [&](std::uint8_t type, xcb_keycode_t key) {
+        xcb_test_fake_input(c, type, key, XCB_CURRENT_TIME, x_.root(), 0, 0, 0);
+    };
+    press(XCB_KEY_PRESS, keys->control);
+    if (terminal && keys->shift) press(XCB_KEY_PRESS, keys->shift);
+    press(XCB_KEY_PRESS, keys->v);
+    press(XCB_KEY_RELEASE, keys->v);
+    if (terminal && keys->shift) press(XCB_KEY_RELEASE, keys->shift);
+    press(XCB_KEY_RELEASE, keys->control);
+    xcb_flush(c);
+}
+
+}  // namespace linuxlayer

@@ -1,0 +1,190 @@
+// Drives the real X11 desktop ports from a test script: one JSON command per line on standard
+// input, one JSON answer per line on standard output (an answer that comes later, such as the
+// end of a fetch wait, carries the command's "id").
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QSocketNotifier>
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/LinuxDesktop.h"
+
+namespace {
+
+using nlohmann::json;
+
+json rect(const std::optional<platform::Rect>& r) {
+    if (!r) return nullptr;
+    return {{"x", r->x}, {"y", r->y}, {"width", r->width}, {"height", r->height}};
+}
+
+json screen(const platform::Screen& s) {
+    return {{"name", s.name}, {"frame", rect(s.frame)}, {"visible", rect(s.visibleFrame)}};
+}
+
+std::string sha256(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+class Driver {
+public:
+    explicit Driver(platform::Desktop& desktop) : d_(desktop) {}
+
+    json run(const json& command) {
+        const auto name = command.value("cmd", "");
+        if (name == "snapshot") return snapshot();
+        if (name == "data") return data(command.value("type", ""));
+        if (name == "restore") {
+            d_.clipboard.write(saved_);
+            return {{"ok", true}};
+        }
+        if (name == "write_text") {
+            d_.clipboard.writeText(command.value("text", ""));
+            return {{"count", d_.clipboard.changeCount()}};
+        }
+        if (name == "count") return {{"count", d_.clipboard.changeCount()}};
+        if (name == "paste") {
+            d_.keySynth.sendPaste();
+            return {{"ok", true}};
+        }
+        if (name == "await_fetch") {
+            const auto id = command.value("id", 0);
+            d_.clipboard.whenTextFetched(std::chrono::milliseconds(command.value("limit_ms", 0)), [id] {
+                std::cout << json{{"id", id}, {"fetched_or_limit", true}}.dump() << std::endl;
+            });
+            return {{"ok", true}};
+        }
+        if (name == "frontmost") return application(d_.workspace.frontmostApplication());
+        if (name == "terminated") return {{"terminated", d_.workspace.isTerminated(fromJson(command))}};
+        if (name == "activate") {
+            d_.workspace.activate(fromJson(command));
+            return {{"ok", true}};
+        }
+        if (name == "screens") {
+            json list = json::array();
+            for (const auto& s : d_.workspace.screens()) list.push_back(screen(s));
+            const auto main = d_.workspace.mainScreen();
+            return {{"screens", list}, {"main", main ? screen(*main) : json(nullptr)}};
+        }
+        if (name == "mouse") {
+            const auto p = d_.workspace.mouseLocation();
+            return {{"x", p.x}, {"y", p.y}};
+        }
+        if (name == "temp_dir") return {{"dir", d_.workspace.temporaryDirectory()}};
+        if (name == "focus") return focus();
+        if (name == "focused_window") {
+            const auto window = d_.focusReader.focusedWindow(command.value("pid", std::int64_t{0}));
+            return {{"frame", window ? rect(d_.focusReader.frame(*window)) : json(nullptr)}};
+        }
+        if (name == "same_as_saved") {
+            const auto now = d_.focusReader.focusedElement();
+            return {{"same", now && saved_element_ && d_.focusReader.same(*now, *saved_element_)}};
+        }
+        if (name == "refocus") {
+            if (saved_element_) d_.focusReader.focus(*saved_element_);
+            return {{"ok", saved_element_.has_value()}};
+        }
+        if (name == "saved_role") {
+            const auto role = saved_element_ ? d_.focusReader.role(*saved_element_) : std::nullopt;
+            return {{"role", role ? json(*role) : json(nullptr)}};
+        }
+        return {{"error", "unknown command"}};
+    }
+
+private:
+    json snapshot() {
+        saved_.clear();
+        json items = json::array();
+        const auto types = d_.clipboard.itemTypes();
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            platform::ClipboardItem item;
+            json pairs = json::array();
+            for (const auto& type : types[i]) {
+                const auto data = d_.clipboard.data(i, type);
+                if (!data) continue;
+                item.push_back({type, *data});
+                pairs.push_back({{"type", type}, {"tag", data->tag}, {"size", data->bytes.size()},
+                                 {"sha256", sha256(data->bytes)}});
+            }
+            if (!item.empty()) saved_.push_back(std::move(item));
+            if (!pairs.empty()) items.push_back(pairs);
+        }
+        return {{"items", items}, {"offered", types.empty() ? json::array() : json(types[0])}};
+    }
+
+    json data(const std::string& type) {
+        const auto types = d_.clipboard.itemTypes();
+        const auto value = types.empty() ? std::nullopt : d_.clipboard.data(0, type);
+        if (!value) return {{"data", nullptr}};
+        return {{"data", value->bytes}, {"tag", value->tag}};
+    }
+
+    json focus() {
+        saved_element_ = d_.focusReader.focusedElement();
+        if (!saved_element_) return {{"element", nullptr}};
+        auto& reader = d_.focusReader;
+        const auto window = reader.windowOf(*saved_element_);
+        const auto role = reader.role(*saved_element_);
+        return {{"element",
+                 {{"role", role ? json(*role) : json(nullptr)},
+                  {"frame", rect(reader.frame(*saved_element_))},
+                  {"caret", rect(reader.selectionBounds(*saved_element_))},
+                  {"window_frame", window ? rect(reader.frame(*window)) : json(nullptr)}}}};
+    }
+
+    static json application(const std::optional<platform::Application>& app) {
+        if (!app) return {{"app", nullptr}};
+        return {{"app",
+                 {{"pid", app->pid},
+                  {"instance", app->instance},
+                  {"name", app->name ? json(*app->name) : json(nullptr)},
+                  {"bundle_id", app->bundleID ? json(*app->bundleID) : json(nullptr)}}}};
+    }
+
+    static platform::Application fromJson(const json& command) {
+        platform::Application app;
+        app.pid = command.value("pid", std::int64_t{0});
+        app.instance = command.value("instance", "");
+        return app;
+    }
+
+    platform::Desktop& d_;
+    std::vector<platform::ClipboardItem> saved_;
+    std::optional<platform::Element> saved_element_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    linuxlayer::LinuxDesktop layer(argc, argv);
+    Driver driver(layer.desktop());
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[65536];
+        const auto got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false);
+            layer.desktop().loop.stop();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const auto line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.empty()) continue;
+            const auto command = json::parse(line, nullptr, false);
+            auto answer = command.is_object() ? driver.run(command) : json{{"error", "not an object"}};
+            if (command.is_object() && command.contains("id")) answer["id"] = command["id"];
+            std::cout << answer.dump() << std::endl;
+        }
+    });
+    std::cout << json{{"ready", true}}.dump() << std::endl;
+    layer.run();
+}
