@@ -1,0 +1,242 @@
+// Delivering the parent's text: the check of the focus, the paste, the clipboard, and what is
+// left on the clipboard when pasting is off, unsafe or not permitted.
+#include <gtest/gtest.h>
+
+#include "RowName.h"
+#include "SessionFixture.h"
+
+namespace {
+
+using Events = std::vector<Json>;
+using Lines = std::vector<std::string>;
+using Phases = std::vector<std::pair<bool, bool>>;
+using Shows = std::vector<Shown>;
+using Setup = std::function<void(SessionFixture&)>;
+using Clip = std::vector<platform::ClipboardItem>;
+
+const std::string text = "Привет, мир";
+const Clip before{{{"text/plain;charset=utf-8", {"прежнее", ""}}}};
+Clip plain(const std::string& t) { return {{{"text/plain;charset=utf-8", {t, ""}}}}; }
+
+Json pasted() { return {{"type", "inserted"}, {"ok", true}, {"app", "Текстовый редактор"}}; }
+Json copied(const std::string& reason) { return {{"type", "inserted"}, {"ok", false}, {"reason", reason}}; }
+const Json accessibilityNeeded{{"type", "permission_needed"}, {"what", "accessibility"}};
+std::string verdict(const std::string& name, bool trusted = true) {
+    return "вставка: verdict=" + name + " app=org.example.Editor axTrusted=" + (trusted ? "true" : "false");
+}
+std::string notPasted(const std::string& reason) { return "вставка не выполнена (" + reason + "), текст скопирован"; }
+
+struct InsertionRow {
+    std::string name;
+    Config config;
+    Setup beforeRecording;
+    Setup beforeResult;
+    Events events;
+    Shows shown;  // milliseconds after the result arrived
+    Clip clipboard;
+    std::size_t pastes;
+    Lines log;    // after the hand-over line
+};
+void PrintTo(const InsertionRow& row, std::ostream* os) { *os << row.name; }
+
+class Insertion : public SessionTable<InsertionRow> {};
+
+TEST_P(Insertion, DeliversTheText) {
+    const InsertionRow& row = GetParam();
+    coordinator.apply(row.config);
+    row.beforeRecording(*this);
+    sim.clipboard.userCopies(before);
+    recordAndHandOver();
+    out.logLines();
+    const std::size_t shownBefore = shown.size();
+    row.beforeResult(*this);
+
+    const long long resultAt = elapsedMs();
+    coordinator.handleResult(text);
+    settle();
+    advanceMs(20000);
+
+    EXPECT_EQ(events(), row.events);
+    Shows after;
+    for (std::size_t i = shownBefore; i < shown.size(); ++i) after.push_back({shown[i].atMs - resultAt, shown[i].state});
+    EXPECT_EQ(after, row.shown);
+    EXPECT_EQ(sim.clipboard.items, row.clipboard);
+    EXPECT_EQ(sim.keySynth.pastes.size(), row.pastes);
+    EXPECT_EQ(field->text, row.pastes ? text : "");
+    EXPECT_EQ(out.logLines(), row.log);
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+    EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, true}, {false, false}}));
+}
+
+Config with(bool autoPaste, bool restoreClipboard) {
+    Config c;
+    c.autoPaste = autoPaste;
+    c.restoreClipboard = restoreClipboard;
+    return c;
+}
+const Config standard;
+const Setup nothing = [](SessionFixture&) {};
+const Setup distrusted = [](SessionFixture& s) { s.sim.trust.trusted = false; };
+const Setup otherAppInFront = [](SessionFixture& s) {
+    s.sim.workspace.bringToFront(s.sim.workspace.launch("Браузер", "org.example.Browser", 5151));
+};
+const Shows successShown{{520, "success"}, {1720, "hidden"}};
+Shows copiedShown(long long at) { return {{at, "successCopied"}, {at + 1800, "hidden"}}; }
+const Shows accessShown{{0, "accessNeeded"}, {14000, "hidden"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Insertion,
+    testing::Values(
+        InsertionRow{"Pasted", standard, nothing, nothing, {pasted()}, successShown, before, 1, {verdict("ok")}},
+        InsertionRow{"PastedWithoutRestoring", with(true, false), nothing, nothing, {pasted()}, successShown, plain(text), 1,
+                     {verdict("ok")}},
+        InsertionRow{"AutoPasteOff", with(false, true), nothing, nothing, {copied("автовставка выключена")}, copiedShown(0),
+                     plain(text), 0, {notPasted("автовставка выключена")}},
+        InsertionRow{"AutoPasteOffWithoutTrust", with(false, true), nothing, distrusted,
+                     {accessibilityNeeded, copied("автовставка выключена")}, accessShown, plain(text), 0,
+                     {notPasted("автовставка выключена")}},
+        InsertionRow{"AppQuit", standard, nothing, [](SessionFixture& s) { s.sim.workspace.quit(s.editor); },
+                     {copied("приложение закрыто")}, copiedShown(0), plain(text), 0,
+                     {verdict("appGone"), notPasted("приложение закрыто")}},
+        InsertionRow{"AppQuitAndStartedAgainUnderThePid", standard, nothing,
+                     [](SessionFixture& s) {
+                         s.sim.workspace.quit(s.editor);
+                         s.sim.workspace.bringToFront(
+                             s.sim.workspace.launch("Текстовый редактор", "org.example.Editor", SessionFixture::editorPid));
+                     },
+                     {copied("приложение закрыто")}, copiedShown(0), plain(text), 0,
+                     {verdict("appGone"), notPasted("приложение закрыто")}},
+        InsertionRow{"UserSwitchedAwayTheAppComesBack", standard, nothing, otherAppInFront, {pasted()},
+                     {{620, "success"}, {1820, "hidden"}}, before, 1, {verdict("ok")}},
+        InsertionRow{"UserSwitchedAwayTheAppNeverComesBack", standard, nothing,
+                     [](SessionFixture& s) {
+                         otherAppInFront(s);
+                         s.sim.workspace.activationHonoured = false;
+                     },
+                     {copied("фокус в другом приложении")}, copiedShown(1000), plain(text), 0,
+                     {verdict("cannotConfirm"), notPasted("фокус в другом приложении")}},
+        InsertionRow{"NoTrust", standard, distrusted, nothing, {accessibilityNeeded, copied("фокус в другом приложении")},
+                     accessShown, plain(text), 0, {verdict("cannotConfirm", false), notPasted("фокус в другом приложении")}},
+        InsertionRow{"FocusCannotBeRead", standard, nothing, [](SessionFixture& s) { s.sim.focusReader.focused = nullptr; },
+                     {copied("фокус в другом приложении")}, copiedShown(0), plain(text), 0,
+                     {verdict("cannotConfirm"), notPasted("фокус в другом приложении")}},
+        InsertionRow{"FocusOnAnotherFieldOfTheApp", standard, nothing,
+                     [](SessionFixture& s) {
+                         s.sim.focusReader.focused = sim::SimFocusReader::element(SessionFixture::editorPid);
+                     },
+                     {pasted()}, {{670, "success"}, {1870, "hidden"}}, before, 1, {verdict("ok")}},
+        InsertionRow{"UserCopiesWhileTheClipboardWaits", standard, nothing,
+                     [](SessionFixture& s) {
+                         s.sim.loop.startTimer(std::chrono::milliseconds(800), [&s] { s.sim.clipboard.userCopiesText("новое"); });
+                     },
+                     {pasted()}, successShown, plain("новое"), 1, {verdict("ok")}}),
+    RowName{});
+
+TEST_F(Session, AnEmptyTextIsPastedLikeAnyOther) {
+    sim.clipboard.userCopies(before);
+    recordAndHandOver();
+    coordinator.handleResult("");
+    settle();
+    advanceMs(520);
+    ASSERT_EQ(sim.keySynth.pastes.size(), 1u);
+    EXPECT_EQ(sim.keySynth.pastes[0].text, "");
+    EXPECT_EQ(sim.keySynth.pastes[0].target, field);
+    advanceMs(600);
+    EXPECT_EQ(sim.clipboard.items, before);
+}
+
+TEST_F(Session, TheParentHearsOfTheMissingTrustOnceButTheUserEveryTime) {
+    sim.trust.trusted = false;
+    std::vector<Events> told;
+    for (int run = 0; run < 2; ++run) {
+        recordAndHandOver();
+        coordinator.handleResult(text);
+        settle();
+        advanceMs(20000);
+        told.push_back(events());
+        EXPECT_EQ(shown.back(), (Shown{elapsedMs() - 20000 + 14000, "hidden"}));
+        EXPECT_EQ(shown[shown.size() - 2], (Shown{elapsedMs() - 20000, "accessNeeded"}));
+    }
+    const Json left = copied("фокус в другом приложении");
+    EXPECT_EQ(told, (std::vector<Events>{{accessibilityNeeded, left}, {left}}));
+}
+
+TEST_F(Session, AResultOutsideProcessingIsIgnoredAndDeletesNothing) {
+    coordinator.handleResult(text);
+    press();
+    speak(1);
+    coordinator.handleResult(text);
+    settle();
+    advanceMs(2000);
+    EXPECT_EQ(audioFiles().size(), 1u);
+    EXPECT_EQ(coordinator.phase(), Phase::recording);
+    EXPECT_EQ(events().size(), 1u) << "recording_started only";
+    EXPECT_TRUE(sim.keySynth.pastes.empty());
+}
+
+TEST_F(Session, ASecondResultDuringAnInsertionStartsASecondOne) {
+    recordAndHandOver();
+    coordinator.handleResult("раз");
+    settle();
+    advanceMs(200);
+    coordinator.handleResult("два");
+    settle();
+    advanceMs(3000);
+    EXPECT_EQ(field->text, "раздва");
+    EXPECT_EQ(events(), (Events{pasted(), pasted()}));
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+    EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, true}, {false, false}}));
+}
+
+TEST_F(Session, AnErrorDuringAnInsertionEndsTheDictationWhileThePasteGoesOn) {
+    recordAndHandOver();
+    coordinator.handleResult(text);
+    settle();
+    advanceMs(50);
+    coordinator.handleError("отменено");
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+    advanceMs(3000);
+    EXPECT_EQ(field->text, text);
+    EXPECT_EQ(events(), Events{pasted()});
+    EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, true}, {false, false}}));
+}
+
+// An insertion that outlives its dictation must not end the next one.
+TEST_F(Session, AnOldInsertionLeavesTheNextRecordingAlone) {
+    recordAndHandOver();
+    coordinator.handleResult(text);
+    settle();
+    coordinator.handleError("отменено");
+    press();
+    advanceMs(3000);
+    EXPECT_EQ(coordinator.phase(), Phase::recording);
+    speak(1);
+    press();
+    const auto later = events();
+    ASSERT_FALSE(later.empty());
+    EXPECT_EQ(later.back()["type"], "audio_ready");
+}
+
+TEST_F(Session, TheIndicatorsButtonsHideItAndTellTheParent) {
+    IndicatorModel& model = coordinator.indicatorModel();
+    sim.trust.trusted = false;
+    recordAndHandOver();
+    coordinator.handleResult(text);
+    settle();
+    advanceMs(1000);
+    ASSERT_EQ(model.state(), IndicatorState::accessNeeded());
+    events();
+
+    model.onOpenAccessHelp();
+    EXPECT_EQ(model.state(), IndicatorState::hidden());
+    model.onShowHistory();
+    EXPECT_EQ(events(), (Events{{{"type", "open_accessibility_help"}}, {{"type", "open_transcripts"}}}));
+
+    for (auto* action : {&model.onCopy, &model.onDismiss}) {
+        coordinator.handleError("ошибка");
+        (*action)();
+        EXPECT_EQ(model.state(), IndicatorState::hidden());
+    }
+}
+
+}  // namespace
