@@ -1,0 +1,80 @@
+// Coroutines on the run loop: waits in order, values through nested tasks, and a loop that goes
+// away with a wait pending.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Async.h"
+#include "platform/sim/SimRunLoop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+async::Task<int> slowDouble(platform::RunLoop& loop, int value, std::vector<std::string>& trace) {
+    trace.push_back("double starts");
+    co_await async::sleepFor(loop, 50ms);
+    trace.push_back("double ends");
+    co_return value * 2;
+}
+
+async::Task<int> immediate(int value) { co_return value; }
+
+async::Detached sequence(platform::RunLoop& loop, std::vector<std::string>& trace) {
+    trace.push_back("begin");
+    co_await async::nextTurn(loop);
+    trace.push_back("next turn");
+    const int doubled = co_await slowDouble(loop, 21, trace);
+    trace.push_back("got " + std::to_string(doubled));
+    trace.push_back("got " + std::to_string(co_await immediate(7)));
+    co_await async::sleepFor(loop, 100ms);
+    trace.push_back("end");
+}
+
+TEST(Async, StepsRunInOrderAtTheirTimes) {
+    sim::SimRunLoop loop;
+    std::vector<std::string> trace;
+    sequence(loop, trace);
+    EXPECT_EQ(trace, std::vector<std::string>{"begin"}) << "the caller gets the loop back at the first wait";
+    loop.runPending();
+    EXPECT_EQ(trace, (std::vector<std::string>{"begin", "next turn", "double starts"}));
+    loop.advance(49ms);
+    EXPECT_EQ(trace.size(), 3u);
+    loop.advance(1ms);
+    EXPECT_EQ(trace, (std::vector<std::string>{"begin", "next turn", "double starts", "double ends", "got 42", "got 7"}));
+    loop.advance(100ms);
+    EXPECT_EQ(trace.back(), "end");
+}
+
+struct Witness {
+    int* destroyed;
+    ~Witness() { ++*destroyed; }
+};
+
+async::Task<int> waitsInside(platform::RunLoop& loop, int& destroyed) {
+    Witness inner{&destroyed};
+    co_await async::sleepFor(loop, 1s);
+    co_return 1;
+}
+
+async::Detached waitsOutside(platform::RunLoop& loop, int& destroyed, bool& finished) {
+    Witness outer{&destroyed};
+    co_await waitsInside(loop, destroyed);
+    finished = true;
+}
+
+TEST(Async, ALoopThatGoesAwayTakesThePendingChainWithIt) {
+    int destroyed = 0;
+    bool finished = false;
+    {
+        sim::SimRunLoop loop;
+        waitsOutside(loop, destroyed, finished);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 2) << "both frames freed";
+    EXPECT_FALSE(finished);
+}
+
+}  // namespace
