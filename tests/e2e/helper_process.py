@@ -19,12 +19,15 @@ import subprocess
 import sys
 import threading
 import time
+import unittest
 
 TIMEOUT = 30.0
 LOG_PREFIX = "[dictation] "
+START_FAILED_LOG = "старт записи не удался"
 TOOLS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 if TOOLS_DIR not in sys.path:
     sys.path.insert(0, TOOLS_DIR)
+from desktop_session import DesktopSession  # noqa: E402
 
 
 def helper_binary():
@@ -133,6 +136,24 @@ class HelperProcess:
             rest.append(event)
         return rest
 
+    def wait_recording_attempt(self, timeout=TIMEOUT):
+        """After a toggle: ("started", the recording_started event) or ("failed", the log line
+        of a start that failed)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            failed = [line for line in self.log_lines() if line.startswith(START_FAILED_LOG)]
+            if failed:
+                return "failed", failed[0]
+            try:
+                event = self.next_event(timeout=0.2)
+            except TimeoutError:
+                continue
+            if event is None:
+                raise EOFError(f"output ended before a recording started; stderr:\n{self.stderr_text()}")
+            if event["type"] == "recording_started":
+                return "started", event
+        raise TimeoutError(f"no recording started within {timeout} s; stderr:\n{self.stderr_text()}")
+
     def log_lines(self):
         with self._stderr_cond:
             return [l[len(LOG_PREFIX):] for l in self.stderr_lines if l.startswith(LOG_PREFIX)]
@@ -169,3 +190,34 @@ class HelperProcess:
                     stream.close()
                 except (OSError, ValueError):
                     pass
+
+
+class HelperTestCase(unittest.TestCase):
+    """Each test's helpers are stopped after it, and none may have printed a non-protocol line."""
+
+    def setUp(self):
+        self.helpers = []
+
+    def tearDown(self):
+        for helper in self.helpers:
+            helper.kill()
+            self.assertEqual(helper.bad_lines, [], "stdout carried lines that are not protocol events")
+
+    def start_helper(self, session):
+        helper = HelperProcess(session.env).start()
+        self.helpers.append(helper)
+        return helper
+
+
+class SharedSessionTestCase(HelperTestCase):
+    """One desktop with the class's `parts` for all its tests; every test starts its own helper."""
+
+    parts = {"x", "dbus", "a11y", "wm", "sound"}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = DesktopSession(parts=cls.parts).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()

@@ -4,11 +4,10 @@
 import os
 import signal
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import TIMEOUT, HelperProcess  # noqa: E402
+from helper_process import HelperTestCase, SharedSessionTestCase  # noqa: E402
 from desktop_session import DesktopSession  # noqa: E402
 
 DESKTOP = {"x", "dbus", "a11y", "wm", "sound"}
@@ -18,56 +17,6 @@ TAKEN_ALT_SPACE = ("Сочетание ⌥Пробел уже занято др�
 DEFAULT_MICROPHONE = "Системный микрофон по умолчанию"
 # The start of a recording fails this way while the build has no audio file writer yet.
 NO_AUDIO_FILES = "системная ошибка 38"
-
-
-class HelperTestCase(unittest.TestCase):
-    """Each test's helpers are stopped after it, and none may have printed a non-protocol line."""
-
-    def setUp(self):
-        self.helpers = []
-
-    def tearDown(self):
-        for helper in self.helpers:
-            helper.kill()
-            self.assertEqual(helper.bad_lines, [], "stdout carried lines that are not protocol events")
-
-    def start_helper(self, session):
-        helper = HelperProcess(session.env).start()
-        self.helpers.append(helper)
-        return helper
-
-
-class StartupTest(HelperTestCase):
-    def test_ready_and_permissions_follow_the_displays_xtest(self):
-        for xtest in (True, False):
-            with self.subTest(xtest=xtest), DesktopSession(parts=DESKTOP, xtest=xtest) as session:
-                helper = self.start_helper(session)
-                self.assertEqual(helper.events_until("ready"), [{"type": "ready", "accessibility": xtest}])
-                helper.send({"type": "permissions"})
-                self.assertEqual(helper.wait_for("permissions"), {"type": "permissions", "accessibility": xtest})
-                self.assertIn(f"хелпер запущен, Универсальный доступ: {str(xtest).lower()}",
-                              helper.log_lines())
-
-    def test_a_default_hotkey_held_by_another_client_warns_before_ready(self):
-        # The stock openbox configuration binds Alt+Space to its window menu.
-        with DesktopSession(parts=DESKTOP, stock_wm=True) as session:
-            helper = self.start_helper(session)
-            self.assertEqual(helper.events_until("ready"),
-                             [{"type": "warning", "message": TAKEN_ALT_SPACE},
-                              {"type": "ready", "accessibility": True}])
-            self.assertIn("хоткей: " + TAKEN_ALT_SPACE, helper.log_lines())
-
-
-class SharedSessionTestCase(HelperTestCase):
-    """One desktop for the whole class; every test starts its own helper on it."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = DesktopSession(parts=DESKTOP).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
 
 
 class AnswersTest(SharedSessionTestCase):
@@ -128,20 +77,10 @@ class EndingTest(SharedSessionTestCase):
                 self.assertIn(after[0], ("cancelled", "audio_ready"))
 
     def wait_for_recording(self, helper):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            failed = [line for line in helper.log_lines() if line.startswith("старт записи не удался")]
-            if failed and NO_AUDIO_FILES in failed[0]:
-                self.skipTest("this build cannot write audio files yet")
-            self.assertEqual(failed, [])
-            try:
-                event = helper.next_event(timeout=0.5)
-            except TimeoutError:
-                continue
-            self.assertIsNotNone(event, "the helper ended")
-            if event["type"] == "recording_started":
-                return
-        self.fail("no recording_started")
+        outcome, detail = helper.wait_recording_attempt()
+        if outcome == "failed" and NO_AUDIO_FILES in detail:
+            self.skipTest("this build cannot write audio files yet")
+        self.assertEqual(outcome, "started", detail)
 
 if __name__ == "__main__":
     unittest.main()

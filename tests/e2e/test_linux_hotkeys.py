@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""Hotkeys and key names of the shipped helper on a real X server: key grabs against other
+clients, presses from the keyboard under every lock state and layout, and the names that the
+warnings show under several keymaps."""
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from helper_process import SharedSessionTestCase  # noqa: E402
+from x_client import BAD_ACCESS, LOCK, MOD1, MOD2, SHIFT, XClient  # noqa: E402
+
+SPACE = 65  # the X keycode of the space bar (evdev)
+OPTION = 2048  # the Carbon mask of Option
+ALL_LOCK_STATES = (0, LOCK, MOD2, LOCK | MOD2)  # Caps Lock and Num Lock, each on or off
+
+
+def taken(title):
+    return f"Сочетание {title} уже занято другим приложением или системой. Выберите другое в настройках."
+
+
+def option_hotkey(mac_key_code):
+    return {"type": "config", "config": {"recordHotkey": {"keyCode": mac_key_code, "carbonModifiers": OPTION}}}
+
+
+class DesktopTestCase(SharedSessionTestCase):
+    def x_client(self):
+        client = XClient(self.session.env["DISPLAY"])
+        self.addCleanup(client.close)
+        return client
+
+    def run_x(self, *argv):
+        subprocess.run(argv, env=self.session.env, check=True, timeout=60)
+
+    def set_layouts(self, layouts, active_group=0):
+        self.run_x("setxkbmap", "-layout", layouts)
+        self.addCleanup(self.run_x, "setxkbmap", "-layout", "us")
+        self.x_client().lock_group(active_group)
+
+    def press(self, keys):
+        self.run_x("xdotool", "key", keys)
+
+
+class HotkeyGrabTest(DesktopTestCase):
+    parts = {"x", "dbus", "wm", "sound"}
+
+    def test_registered_hotkeys_hold_every_lock_state_and_release_them_when_suspended(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        other = self.x_client()
+        for locks in ALL_LOCK_STATES:
+            self.assertEqual(other.grab_key(SPACE, MOD1 | locks), BAD_ACCESS, f"locks {locks}")
+            self.assertEqual(other.grab_key(SPACE, MOD1 | SHIFT | locks), BAD_ACCESS, f"locks {locks}")
+        helper.send({"type": "suspend_hotkeys"})
+        helper.send({"type": "permissions"})  # answered only after the suspension took effect
+        helper.wait_for("permissions")
+        for locks in ALL_LOCK_STATES:
+            self.assertEqual(other.grab_key(SPACE, MOD1 | locks), 0, f"locks {locks}")
+
+    def test_a_partly_held_combination_is_taken_and_leaves_no_grab_behind(self):
+        # Another program holds Alt+Space only while Caps Lock is on.
+        holder = self.x_client()
+        self.assertEqual(holder.grab_key(SPACE, MOD1 | LOCK), 0)
+        helper = self.start_helper(self.session)
+        self.assertEqual(helper.events_until("ready"),
+                         [{"type": "warning", "message": taken("⌥Пробел")}, {"type": "ready", "accessibility": True}])
+        for locks in (0, MOD2):
+            self.assertEqual(self.x_client().grab_key(SPACE, MOD1 | locks), 0, f"locks {locks}")
+
+    def test_a_key_code_without_a_key_is_refused_with_the_x_error(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        helper.send(option_hotkey(200))
+        self.assertEqual(helper.wait_for("warning")["message"],
+                         "Не удалось зарегистрировать сочетание ⌥key200 (ошибка 2).")
+
+    def test_the_same_combination_for_both_hotkeys_is_taken_for_the_second(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        both = {"keyCode": 49, "carbonModifiers": OPTION}
+        helper.send({"type": "config", "config": {"recordHotkey": both, "transcriptsHotkey": both}})
+        self.assertEqual(helper.wait_for("warning")["message"], taken("⌥Пробел"))
+
+
+class HotkeyPressTest(DesktopTestCase):
+    parts = {"x", "dbus", "a11y", "wm", "sound"}
+
+    def test_the_history_hotkey_is_pressed_under_every_lock_state_and_layout(self):
+        cases = [
+            ("us", 0, []),
+            ("us", 0, ["Caps_Lock"]),
+            ("us", 0, ["Num_Lock"]),
+            ("us", 0, ["Caps_Lock", "Num_Lock"]),
+            ("us,ru", 1, []),
+        ]
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        for layouts, group, locks in cases:
+            with self.subTest(layouts=layouts, group=group, locks=locks):
+                self.set_layouts(layouts, group)
+                for lock in locks:
+                    self.press(lock)
+                try:
+                    self.press("alt+shift+space")
+                    self.assertEqual(helper.events_until("open_transcripts"), [{"type": "open_transcripts"}])
+                finally:
+                    for lock in locks:
+                        self.press(lock)
+
+    def test_the_record_hotkey_reaches_the_session(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        self.press("alt+space")
+        outcome, _ = helper.wait_recording_attempt()
+        self.assertIn(outcome, ("started", "failed"))
+
+    def test_suspended_hotkeys_ignore_presses_until_the_next_config(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        helper.send({"type": "suspend_hotkeys"})
+        helper.send({"type": "permissions"})
+        helper.wait_for("permissions")
+        self.press("alt+shift+space")  # reaches the server before the config below is sent
+        helper.send({"type": "config", "config": {}})
+        helper.send({"type": "permissions"})
+        helper.wait_for("permissions")
+        self.press("alt+shift+space")
+        self.assertEqual(helper.events_until("open_transcripts"), [{"type": "open_transcripts"}])
+
+
+class KeyNameTest(DesktopTestCase):
+    parts = {"x", "dbus", "wm"}
+
+    # Keymap, active group, macOS key code, its X keycode, the name in the warning.
+    CASES = [
+        ("us", 0, 0, 38, "A"),
+        ("us", 0, 12, 24, "Q"),
+        ("us", 0, 41, 47, ";"),
+        ("us", 0, 50, 49, "`"),
+        ("us", 0, 51, 22, "key51"),  # Backspace types a control character
+        ("us", 0, 122, 67, "key122"),  # F1 types nothing
+        ("us,ru", 1, 12, 24, "Q"),
+        ("us,ru", 1, 43, 59, ","),
+        ("ru,us", 0, 6, 52, "Z"),
+        ("de", 0, 16, 29, "Z"),
+        ("de", 0, 41, 47, "Ö"),
+        ("ru", 0, 12, 24, "key12"),  # no group types Latin
+    ]
+
+    def test_names_come_from_the_first_latin_group(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        holder = self.x_client()
+        for layouts, group, mac_key, x_key, name in self.CASES:
+            with self.subTest(layouts=layouts, group=group, key=mac_key):
+                self.set_layouts(layouts, group)
+                self.assertEqual(holder.grab_key(x_key, MOD1), 0)
+                try:
+                    helper.send(option_hotkey(mac_key))
+                    self.assertEqual(helper.wait_for("warning")["message"], taken("⌥" + name))
+                finally:
+                    holder.ungrab_key(x_key, MOD1)
+
+
+if __name__ == "__main__":
+    unittest.main()
