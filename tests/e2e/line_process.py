@@ -1,11 +1,24 @@
 """A child process spoken to in lines: commands on its standard input, answers read back with a
-generous deadline, so that a loaded machine slows a test down without failing it."""
+generous deadline, so that a loaded machine slows a test down without failing it. Lines that
+start with "event " arrive on their own and are kept apart from the answers (``next_event``)."""
 import os
 import queue
 import subprocess
 import threading
+import time
 
 DEADLINE = 30.0
+
+
+def wait_until(what, predicate, deadline=DEADLINE):
+    """Polls `predicate` until it gives a true value, which it returns."""
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise AssertionError(f"timed out waiting for {what}")
 
 
 class LineProcess:
@@ -13,8 +26,9 @@ class LineProcess:
         self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      text=True, env=env or os.environ.copy())
         self.lines = queue.Queue()
+        self.events = queue.Queue()
         self.stderr = []
-        threading.Thread(target=self._pump, args=(self.proc.stdout, self.lines.put), daemon=True).start()
+        threading.Thread(target=self._pump, args=(self.proc.stdout, self._sort), daemon=True).start()
         threading.Thread(target=self._pump, args=(self.proc.stderr, self.stderr.append), daemon=True).start()
 
     @staticmethod
@@ -23,18 +37,29 @@ class LineProcess:
             sink(line.rstrip("\n"))
         sink(None)
 
+    def _sort(self, line):
+        if line is not None and line.startswith("event "):
+            self.events.put(line[len("event "):])
+        else:
+            if line is None:
+                self.events.put(None)
+            self.lines.put(line)
+
     def send(self, line):
         self.proc.stdin.write(line + "\n")
         self.proc.stdin.flush()
 
-    def next_line(self, deadline=DEADLINE):
+    def next_line(self, deadline=DEADLINE, source=None):
         try:
-            line = self.lines.get(timeout=deadline)
+            line = (source or self.lines).get(timeout=deadline)
         except queue.Empty:
             raise AssertionError(f"no answer from {self.proc.args[0]} within {deadline} s; stderr: {self.stderr}")
         if line is None:
             raise AssertionError(f"{self.proc.args[0]} ended (code {self.proc.poll()}); stderr: {self.stderr}")
         return line
+
+    def next_event(self, deadline=DEADLINE):
+        return self.next_line(deadline, self.events)
 
     def expect(self, wanted, deadline=DEADLINE):
         """Skips lines until one equals `wanted`; returns the skipped ones."""

@@ -6,28 +6,17 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from desktop_session import DesktopSession  # noqa: E402
-from line_process import LineProcess  # noqa: E402
+from line_process import LineProcess, wait_until  # noqa: E402
 
 DRIVER = os.environ["LINUXUI_DRIVER"]
 MPRIS_PLUGIN = "/usr/lib/mpv-mpris/mpris.so"
-WAIT = 30.0
 
-
-def wait_until(what, predicate):
-    deadline = time.monotonic() + WAIT
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class MediaTest(unittest.TestCase):

@@ -55,7 +55,7 @@ class SleepTest(unittest.TestCase):
         self.assertEqual(logind.next_line(), "inhibit sleep delay")
 
         logind.send("sleep")
-        handled = driver.next_line().split()
+        handled = driver.next_event().split()
         self.assertEqual(handled[0], "will-sleep")
         events = [logind.next_line(), logind.next_line()]
         released = [e for e in events if e.startswith("released")]

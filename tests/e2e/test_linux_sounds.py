@@ -12,11 +12,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from desktop_session import DesktopSession  # noqa: E402
-from line_process import LineProcess  # noqa: E402
+from line_process import LineProcess, wait_until  # noqa: E402
 
 DRIVER = os.environ["LINUXUI_DRIVER"]
 RATE = 16000
-WAIT = 30.0
 
 
 def bursts(samples, threshold=300, gap=RATE // 10):
@@ -60,14 +59,6 @@ class SoundsTest(unittest.TestCase):
         pid = f'application.process.id = "{self.driver.proc.pid}"'
         return [block for block in listing.split("Sink Input #")[1:] if pid in block]
 
-    def wait_until(self, what, predicate):
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
-            if predicate():
-                return
-            time.sleep(0.01)
-        raise AssertionError(f"timed out waiting for {what}")
-
     def test_each_sound_plays_on_its_own_event_stream_and_the_three_differ(self):
         capture_path = self.session.path("speakers.raw")
         capture = subprocess.Popen(["parec", "--device=speakers.monitor", "--raw", "--format=s16le",
@@ -76,9 +67,9 @@ class SoundsTest(unittest.TestCase):
         try:
             for name in ("Tink", "Pop", "Basso"):
                 self.assertEqual(self.driver.ask(f"sound {name}"), "ok")
-                self.wait_until(f"{name} to start", lambda: self.our_streams())
+                wait_until(f"{name} to start", lambda: self.our_streams())
                 self.assertIn('media.role = "event"', self.our_streams()[0])
-                self.wait_until(f"{name} to end and close its stream", lambda: not self.our_streams())
+                wait_until(f"{name} to end and close its stream", lambda: not self.our_streams())
                 time.sleep(0.3)  # a gap on the recording between two sounds, not an assertion
         finally:
             capture.terminate()

@@ -3,16 +3,22 @@
 // printed as lines too.
 #include <chrono>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include <QMouseEvent>
 #include <QSocketNotifier>
+#include <QWidget>
 
+#include "IndicatorWindow.h"
 #include "MediaController.h"
 #include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/QtIndicatorPanel.h"
 
 namespace {
 
@@ -50,14 +56,58 @@ const char* statusName(std::optional<platform::PlaybackStatus> status) {
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
+// Lines that arrive on their own, not as the answer to a command.
+void announce(const std::string& text) { std::cout << "event " << text << std::endl; }
+
+// "listening", "error:Some text", "notice:Some text", ...
+std::optional<IndicatorState> parseState(const std::string& spec) {
+    const auto colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon);
+    const std::string text = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    if (kind == "notice") return IndicatorState::notice(text);
+    if (kind == "error") return IndicatorState::error(text);
+    if (kind == "hidden") return IndicatorState::hidden();
+    if (kind == "listening") return IndicatorState::listening();
+    if (kind == "transcribing") return IndicatorState::transcribing();
+    if (kind == "postprocessing") return IndicatorState::postprocessing();
+    if (kind == "success") return IndicatorState::success();
+    if (kind == "successCopied") return IndicatorState::successCopied();
+    if (kind == "accessNeeded") return IndicatorState::accessNeeded();
+    return std::nullopt;
+}
+
+// An ordinary window that reports the clicks it gets, to stand below the panel.
+class Backdrop final : public QWidget {
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        announce("backdrop-click " + std::to_string(e->globalPosition().x()) + " " + std::to_string(e->globalPosition().y()));
+    }
+};
+
+std::string rectText(const QRect& r) {
+    return "[" + std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
+           std::to_string(r.height()) + "]";
+}
+
 class Driver {
 public:
-    explicit Driver(platform::Desktop& desktop) : desktop_(desktop), media_(desktop) {}
+    explicit Driver(platform::Desktop& desktop) : desktop_(desktop), media_(desktop), indicator_(desktop) {
+        indicator_.model().onDismiss = [this] {
+            announce("dismissed");
+            indicator_.hide(0);
+        };
+        indicator_.model().onOpenAccessHelp = [this] {
+            announce("access-help");
+            indicator_.hide(0);
+        };
+    }
 
     // The answer to one command line; empty for an unknown command.
-    std::string run(const std::vector<std::string>& w) {
+    // `rest` is the line after the command word, spaces kept.
+    std::string run(const std::vector<std::string>& w, const std::string& rest) {
         const auto& name = w.at(0);
         const std::string arg = w.size() > 1 ? w[1] : "";
+        if (name.starts_with("panel-") || name == "backdrop") return panel(w, rest);
         if (name == "players") {
             std::vector<std::string> out;
             for (const auto& player : desktop_.musicPlayers.players()) out.push_back(player.id + " " + player.name);
@@ -85,7 +135,7 @@ public:
             // The clock reading lets a test check that the inhibitor outlived the handler.
             desktop_.sleep.onWillSleep([] {
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::cout << "will-sleep " << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << std::endl;
+                announce("will-sleep " + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             });
             return "ok";
         }
@@ -93,8 +143,64 @@ public:
     }
 
 private:
+    // panel-show SCALE SCREEN|- STATE, panel-update STATE, panel-hide, panel-level LEVEL,
+    // panel-window, panel-buttons, backdrop X Y W H.
+    std::string panel(const std::vector<std::string>& w, const std::string& rest) {
+        const auto& name = w[0];
+        if (name == "panel-update") {
+            const auto state = parseState(rest);
+            if (!state) return "bad-state";
+            indicator_.update(*state);
+            return "ok";
+        }
+        if (name == "panel-show" && w.size() > 3) {
+            std::istringstream in(rest);
+            std::string scale, screenIndex, state;
+            in >> scale >> screenIndex >> std::ws;
+            std::getline(in, state);
+            const auto parsed = parseState(state);
+            if (!parsed) return "bad-state";
+            indicator_.scale = std::stod(scale);
+            std::optional<platform::Screen> screen;
+            if (screenIndex != "-") screen = desktop_.workspace.screens().at(std::stoul(screenIndex));
+            indicator_.show(*parsed, screen);
+            return "ok";
+        }
+        if (name == "panel-hide") {
+            indicator_.hide(0);
+            return "ok";
+        }
+        if (name == "panel-level") {
+            indicator_.model().setLevel(std::stof(w.at(1)));
+            return "ok";
+        }
+        auto* qtPanel = dynamic_cast<linuxlayer::QtIndicatorPanel*>(&desktop_.indicatorPanel);
+        QWidget* window = qtPanel ? qtPanel->window() : nullptr;
+        if (name == "panel-window") return window ? std::to_string(window->winId()) : "none";
+        if (name == "panel-buttons") {
+            std::string out = "{";
+            if (qtPanel) {
+                for (const auto& [button, frame] : qtPanel->buttonFrames()) {
+                    if (out.size() > 1) out += ",";
+                    out += quoted(button == platform::IndicatorButton::dismiss ? "dismiss" : "openAccessHelp") + ":" + rectText(frame);
+                }
+            }
+            return out + "}";
+        }
+        if (name == "backdrop") {
+            backdrop_ = std::make_unique<Backdrop>();
+            backdrop_->setWindowTitle("backdrop");
+            backdrop_->setGeometry(std::stoi(w.at(1)), std::stoi(w.at(2)), std::stoi(w.at(3)), std::stoi(w.at(4)));
+            backdrop_->show();
+            return std::to_string(backdrop_->winId());
+        }
+        return {};
+    }
+
     platform::Desktop& desktop_;
     MediaController media_;
+    IndicatorController indicator_;
+    std::unique_ptr<Backdrop> backdrop_;
 };
 
 }  // namespace
@@ -114,10 +220,12 @@ int main(int argc, char** argv) {
         }
         pending.append(buffer, static_cast<std::size_t>(got));
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const auto line = words(pending.substr(0, end));
+            const std::string text = pending.substr(0, end);
             pending.erase(0, end + 1);
+            const auto line = words(text);
             if (line.empty()) continue;
-            const auto answer = driver.run(line);
+            const auto space = text.find(' ', text.find_first_not_of(' '));
+            const auto answer = driver.run(line, space == std::string::npos ? "" : text.substr(space + 1));
             std::cout << (answer.empty() ? "unknown" : answer) << std::endl;
         }
     });

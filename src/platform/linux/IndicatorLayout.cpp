@@ -153,7 +153,9 @@ SceneLayout layoutScene(const platform::IndicatorScene& scene, QSizeF panel, qre
         height = std::max(height, laid.frame.height());
     }
     const QSizeF capsule(width + 2 * scene.paddingHorizontal, height + 2 * scene.paddingVertical);
-    out.capsule = QRectF(QPointF((panel.width() - capsule.width()) / 2, (panel.height() - capsule.height()) / 2), capsule);
+    // On whole pixels, so that a window shape cut to the capsule matches its drawing.
+    out.capsule = QRectF(QPointF(std::round((panel.width() - capsule.width()) / 2), std::round((panel.height() - capsule.height()) / 2)),
+                         QSizeF(std::round(capsule.width()), std::round(capsule.height())));
     qreal x = out.capsule.left() + scene.paddingHorizontal;
     const qreal middle = out.capsule.center().y();
     for (auto& laid : row) {

@@ -78,11 +78,17 @@ void IndicatorPainter::paint(QPainter& painter, const platform::IndicatorScene& 
     palette_ = QApplication::palette();
     if (layout.capsule.isEmpty()) return;
     painter.setRenderHint(QPainter::Antialiasing);
-    if (translucent) shadow(painter, scene, layout.capsule);
-    QColor background = palette_.color(QPalette::Window);
-    // A thin, see-through backdrop where the compositor can blend it; solid where it cannot.
-    if (translucent) background.setAlphaF(0.86f);
-    painter.fillPath(capsulePath(layout.capsule), background);
+    QColor background = palette_.color(QPalette::Base);
+    if (translucent) {
+        // A thin, see-through backdrop that the compositor blends with what lies below.
+        shadow(painter, scene, layout.capsule);
+        background.setAlphaF(0.86f);
+        painter.fillPath(capsulePath(layout.capsule), background);
+    } else {
+        // Nothing blends here: the window's shape cuts the capsule out, and the capsule's soft
+        // edge must fade into its own colour, not into transparent black.
+        painter.fillRect(painter.window(), background);
+    }
     QColor border = palette_.color(QPalette::WindowText);
     border.setAlphaF(static_cast<float>(scene.borderOpacity));
     painter.setPen(QPen(border, scene.borderWidth));

@@ -166,6 +166,17 @@ std::optional<platform::IndicatorButton> IndicatorWidget::buttonAt(QPointF point
     return std::nullopt;
 }
 
+std::vector<std::pair<platform::IndicatorButton, QRect>> IndicatorWidget::buttonFrames() const {
+    std::vector<const LaidOutItem*> buttons;
+    collectButtons(layout_.row, buttons);
+    std::vector<std::pair<platform::IndicatorButton, QRect>> frames;
+    for (const auto* laid : buttons) {
+        const QRect local = laid->frame.toAlignedRect();
+        frames.emplace_back(laid->item->button, QRect(mapToGlobal(local.topLeft()), local.size()));
+    }
+    return frames;
+}
+
 void IndicatorWidget::mousePressEvent(QMouseEvent* event) {
     motion_.pressed = buttonAt(event->position());
     update();

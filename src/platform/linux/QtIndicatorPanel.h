@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -24,6 +26,8 @@ public:
     void onButton(std::function<void(platform::IndicatorButton)> handler) { buttonHandler_ = std::move(handler); }
     // Where the compositor changed since the last show, the window follows.
     void prepareToShow();
+    // The buttons now shown, in screen coordinates.
+    std::vector<std::pair<platform::IndicatorButton, QRect>> buttonFrames() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,8 +69,12 @@ public:
     void orderOut() override;
     void onButton(std::function<void(platform::IndicatorButton)> handler) override;
 
-    // The window, once the first frame created it; for tests and tools that look at it.
+    // For tests and tools that look at the panel: the window once the first frame created it,
+    // and the buttons now shown, in screen coordinates.
     QWidget* window() const { return widget_.get(); }
+    std::vector<std::pair<platform::IndicatorButton, QRect>> buttonFrames() const {
+        return widget_ ? widget_->buttonFrames() : std::vector<std::pair<platform::IndicatorButton, QRect>>{};
+    }
 
 private:
     IndicatorWidget& widget();

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""The indicator panel on a real X session (Xvfb, openbox, a tray with its strut): where it
+lands, that it never takes the focus, which clicks it takes, and how each state looks
+(screenshots saved in $BUILD_DIR)."""
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from desktop_session import DesktopSession  # noqa: E402
+from line_process import LineProcess, wait_until  # noqa: E402
+
+DRIVER = os.environ["LINUXUI_DRIVER"]
+SHOTS = os.environ.get("BUILD_DIR", ".")
+LONG_ERROR = ("Не удалось распознать речь: сервер не ответил вовремя, попробуйте ещё раз чуть позже, "
+              "а если ошибка повторится — проверьте подключение к сети и настройки распознавания")
+
+
+
+class PanelSession(unittest.TestCase):
+    two_monitors = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = DesktopSession(parts={"x", "dbus", "wm", "tray"}, two_monitors=cls.two_monitors).start()
+        cls.env = cls.session.env
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def setUp(self):
+        self.driver = LineProcess([DRIVER], self.env)
+        self.driver.expect("ready")
+
+    def tearDown(self):
+        self.driver.stop()
+
+    def x(self, *argv):
+        return subprocess.run(argv, env=self.env, check=True, capture_output=True, text=True).stdout
+
+    def show(self, state, scale=1, screen="-"):
+        self.assertEqual(self.driver.ask(f"panel-show {scale} {screen} {state}"), "ok")
+        return self.window()
+
+    def window(self):
+        return int(self.driver.ask("panel-window"))
+
+    def geometry(self, window):
+        info = self.x("xwininfo", "-id", str(window))
+        field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))  # noqa: E731
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+    def mapped(self, window):
+        return "IsViewable" in self.x("xwininfo", "-id", str(window))
+
+    def wait_geometry(self, window, wanted):
+        wait_until(f"the panel at {wanted}", lambda: self.mapped(window) and self.geometry(window) == wanted)
+
+    def screen_height(self):
+        return int(re.search(r"dimensions:\s+\d+x(\d+)", self.x("xdpyinfo")).group(1))
+
+    def visible_frame(self, monitor_left=0, monitor_width=None):
+        """The work area of the window manager, in bottom-left coordinates like the core's."""
+        x, y, w, h = map(int, re.findall(r"-?\d+", self.x("xprop", "-root", "_NET_WORKAREA").split("=")[1])[:4])
+        if monitor_width is not None:
+            x, w = monitor_left, monitor_width
+        return x, self.screen_height() - (y + h), w, h
+
+    def expected(self, size, frame):
+        """Centred, 120 above the bottom of the visible frame, in X's top-left coordinates."""
+        vx, vy, vw, vh = frame
+        w, h = size
+        x = min(max(vx + vw / 2 - w / 2, vx + 8), vx + vw - w - 8)
+        y = min(vy + 120, vy + vh - h - 8)
+        return round(x), round(self.screen_height() - (y + h)), round(w), round(h)
+
+
+class PanelTest(PanelSession):
+    def test_listening_sits_centred_above_the_bottom_of_the_visible_frame_at_each_scale(self):
+        for scale, size in ((1, (280, 72)), (1.5, (420, 108))):
+            with self.subTest(scale=scale):
+                window = self.show("listening", scale)
+                self.wait_geometry(window, self.expected(size, self.visible_frame()))
+
+    def test_an_error_grows_the_panel_in_place(self):
+        window = self.show("listening")
+        self.wait_geometry(window, self.expected((280, 72), self.visible_frame()))
+        self.assertEqual(self.driver.ask(f"panel-update error:{LONG_ERROR}"), "ok")
+        self.wait_geometry(window, self.expected((480, 120), self.visible_frame()))
+
+    def test_the_panel_never_takes_the_focus(self):
+        backdrop = int(self.driver.ask("backdrop 0 0 800 600"))
+        wait_until("the backdrop to be active",
+                   lambda: self.x("xprop", "-root", "_NET_ACTIVE_WINDOW").strip().endswith(hex(backdrop)))
+        window = self.show(f"error:{LONG_ERROR}")
+        wait_until("the panel", lambda: self.mapped(window))
+        self.assertIn("Override Redirect State: yes", self.x("xwininfo", "-id", str(window)))
+        self.assertRegex(self.x("xprop", "-id", str(window), "WM_HINTS"), "accepts input or input focus: False")
+        dismiss = json.loads(self.driver.ask("panel-buttons"))["dismiss"]
+        self.x("xdotool", "mousemove", str(dismiss[0] + dismiss[2] // 2), str(dismiss[1] + dismiss[3] // 2), "click", "1")
+        self.assertEqual(self.driver.next_event(), "dismissed")
+        self.assertTrue(self.x("xprop", "-root", "_NET_ACTIVE_WINDOW").strip().endswith(hex(backdrop)))
+        self.assertEqual(self.x("xdotool", "getwindowfocus").strip(), str(backdrop))
+
+    def test_clicks_pass_through_listening_and_only_the_buttons_answer_in_error_and_access_needed(self):
+        self.driver.ask("backdrop 0 0 1920 1080")
+        window = self.show("listening")
+        self.wait_geometry(window, self.expected((280, 72), self.visible_frame()))
+        x, y, w, h = self.geometry(window)
+        self.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+        self.assertEqual(self.driver.next_event(), f"backdrop-click {x + w // 2}.000000 {y + h // 2}.000000")
+
+        window = self.show(f"error:{LONG_ERROR}")
+        self.wait_geometry(window, self.expected((480, 120), self.visible_frame()))
+        x, y, w, h = self.geometry(window)
+        # On the capsule's text: taken by the panel, so the backdrop hears nothing of it, and the
+        # next thing heard is the dismissal.
+        self.x("xdotool", "mousemove", str(x + w // 2 - 60), str(y + h // 2), "click", "1")
+        dismiss = json.loads(self.driver.ask("panel-buttons"))["dismiss"]
+        self.x("xdotool", "mousemove", str(dismiss[0] + dismiss[2] // 2), str(dismiss[1] + dismiss[3] // 2), "click", "1")
+        self.assertEqual(self.driver.next_event(), "dismissed")
+        wait_until("the panel to go", lambda: not self.mapped(window))
+
+        window = self.show("accessNeeded")
+        self.wait_geometry(window, self.expected((540, 148), self.visible_frame()))
+        allow = json.loads(self.driver.ask("panel-buttons"))["openAccessHelp"]
+        self.x("xdotool", "mousemove", str(allow[0] + allow[2] // 2), str(allow[1] + allow[3] // 2), "click", "1")
+        self.assertEqual(self.driver.next_event(), "access-help")
+
+    def test_screenshots_of_every_state(self):
+        states = [("listening", "listening"), ("transcribing", "transcribing"), ("postprocessing", "postprocessing"),
+                  ("success", "success"), ("successCopied", "successCopied"),
+                  ("notice", "notice:Слишком короткая запись"), ("error", f"error:{LONG_ERROR}"),
+                  ("accessNeeded", "accessNeeded")]
+        for name, state in states:
+            with self.subTest(state=name):
+                window = self.show(state)
+                if name == "listening":
+                    self.driver.ask("panel-level 0.05")
+                wait_until("the panel", lambda: self.mapped(window))
+                time.sleep(0.3)  # let the bars settle for the picture; nothing is asserted on time
+                x, y, w, h = self.geometry(window)
+                shot = os.path.join(SHOTS, f"indicator-{name}.png")
+                self.x("import", "-window", "root", "-crop", f"{w + 40}x{h + 40}+{x - 20}+{y - 20}", "+repage", shot)
+                spread = float(self.x("/usr/bin/convert", shot, "-format", "%[fx:standard_deviation]", "info:"))
+                self.assertGreater(spread, 0.01, f"{shot} shows nothing")
+        self.driver.ask("panel-hide")
+        wait_until("the panel to go", lambda: not self.mapped(window))
+
+
+class SecondMonitorTest(PanelSession):
+    two_monitors = True
+
+    def test_the_panel_goes_to_the_screen_it_is_given(self):
+        window = self.show("listening", 1, 1)
+        frame = self.visible_frame(monitor_left=1920, monitor_width=1920)
+        self.wait_geometry(window, self.expected((280, 72), frame))
+
+
+if __name__ == "__main__":
+    unittest.main()
