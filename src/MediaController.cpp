@@ -6,6 +6,8 @@
 
 #include <utf8proc.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Log.h"
 
 namespace {
@@ -25,16 +27,52 @@ std::string folded(std::string_view text) {
 }  // namespace
 
 MediaController::MediaController(platform::Desktop& desktop)
-    : players_(desktop.musicPlayers), output_(desktop.outputAudio) {}
+    : players_(desktop.musicPlayers), output_(desktop.outputAudio), journal_(desktop.journal) {
+    undoEarlierRun();
+}
+
+void MediaController::remember() {
+    if (!paused_ && !mutedByUs_) {
+        journal_.clear();
+        return;
+    }
+    nlohmann::json record = nlohmann::json::object();
+    if (paused_) record["pausedPlayer"] = {{"id", paused_->id}, {"name", paused_->name}};
+    if (mutedByUs_) record["mutedOutput"] = true;
+    journal_.write(record.dump());
+}
+
+void MediaController::undoEarlierRun() {
+    const auto text = journal_.read();
+    if (!text) return;
+    const auto record = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (record.is_object()) {
+        const auto muted = record.find("mutedOutput");
+        mutedByUs_ = muted != record.end() && *muted == true;
+        const auto player = record.find("pausedPlayer");
+        if (player != record.end() && player->is_object()) {
+            const auto id = player->find("id");
+            const auto name = player->find("name");
+            if (id != player->end() && id->is_string()) {
+                paused_ = platform::MusicPlayer{id->get<std::string>(),
+                                                name != player->end() && name->is_string() ? name->get<std::string>() : ""};
+            }
+        }
+    }
+    resumeIfPausedByUs();
+    journal_.clear();
+}
 
 bool MediaController::pauseIfPlaying() {
-    paused_.reset();
-    mutedByUs_ = false;
+    // An earlier dictation that ended without its undo (the parent's error mid-recording) still
+    // owes the user their music; forgetting it here would leave the player paused for good.
+    if (paused_ || mutedByUs_) return true;
 
     for (const auto& player : players_.players()) {
         if (players_.status(player.id) != platform::PlaybackStatus::playing) continue;
-        players_.pause(player.id);
         paused_ = player;
+        remember();
+        players_.pause(player.id);
         Diag::log("музыка: пауза " + player.name + " (MPRIS)");
         return true;
     }
@@ -43,11 +81,14 @@ bool MediaController::pauseIfPlaying() {
     if (!source) return false;
     // An output the user had muted already stays theirs: nothing to silence, nothing to undo.
     if (output_.defaultOutputMuted() == true) return false;
+    mutedByUs_ = true;
+    remember();
     if (output_.setDefaultOutputMuted(true)) {
-        mutedByUs_ = true;
         Diag::log("музыка: выход заглушен на время диктовки, источник: " + *source);
         return true;
     }
+    mutedByUs_ = false;
+    remember();
     Diag::log("музыка: источник " + *source + ", но заглушить выход не удалось");
     return false;
 }
@@ -58,11 +99,13 @@ void MediaController::resumeIfPausedByUs() {
         mutedByUs_ = false;
         Diag::log("музыка: выход включён обратно");
     }
-    if (!paused_) return;
-    const platform::MusicPlayer player = *paused_;
-    paused_.reset();
-    // Started again by the user meanwhile, stopped, or gone: left alone.
-    if (players_.status(player.id) == platform::PlaybackStatus::paused) players_.play(player.id);
+    if (paused_) {
+        const platform::MusicPlayer player = *paused_;
+        paused_.reset();
+        // Started again by the user meanwhile, stopped, or gone: left alone.
+        if (players_.status(player.id) == platform::PlaybackStatus::paused) players_.play(player.id);
+    }
+    remember();
 }
 
 std::optional<std::string> MediaController::processPlayingAudio() {

@@ -7,6 +7,7 @@
 #include "platform/Desktop.h"
 #include "platform/MusicPlayers.h"
 #include "platform/OutputAudio.h"
+#include "platform/StateJournal.h"
 
 class MediaController {
 public:
@@ -15,10 +16,12 @@ public:
         "zoom.us", "Zoom", "MSTeams", "Teams", "FaceTime", "Webex", "Skype",
         "telegram", "Telegram", "CptHost", "Sprechwerk", "coreaudiod", "Контакт"};
 
+    // Undoes at once what an earlier run left muted or paused when it was killed.
     explicit MediaController(platform::Desktop& desktop);
 
     // Pauses the first playing player, else mutes the output when another program plays
-    // sound. True when one of the two was done. Forgets what an earlier call did.
+    // sound. True when one of the two was done. Music still silenced by an earlier call that was
+    // never undone stays silenced and stays to be undone, and counts as done.
     bool pauseIfPlaying();
     // Unmutes what this controller muted and resumes the player it paused while that player is
     // still paused. A second call finds nothing to undo.
@@ -30,8 +33,13 @@ public:
     static bool isUntouchable(std::string_view processName);
 
 private:
+    // The journal holds what is to be undone from just before it is done until it is undone.
+    void remember();
+    void undoEarlierRun();
+
     platform::MusicPlayers& players_;
     platform::OutputAudio& output_;
+    platform::StateJournal& journal_;
     std::optional<platform::MusicPlayer> paused_;
     bool mutedByUs_ = false;
 };

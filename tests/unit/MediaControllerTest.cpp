@@ -152,14 +152,16 @@ TEST_F(MediaUndo, UnmutesOnceAndLogsIt) {
     EXPECT_EQ(out.logLines(), std::vector<std::string>{"музыка: выход включён обратно"});
 }
 
-TEST_F(MediaUndo, ASecondPauseForgetsWhatTheFirstDid) {
+// A dictation abandoned mid-recording (the parent's error) never ran its undo; the next one must
+// not forget it, or the user's player stays paused for good.
+TEST_F(MediaUndo, ASecondPauseKeepsWhatTheFirstOwes) {
     desk.musicPlayers.add(":1.7", "mpv", PlaybackStatus::playing);
     desk.outputAudio.playing = {"firefox-esr"};
     ASSERT_TRUE(media.pauseIfPlaying());  // pauses mpv
-    ASSERT_TRUE(media.pauseIfPlaying());  // mpv is paused now: mutes for the browser
+    ASSERT_TRUE(media.pauseIfPlaying());  // still quiet from the first: nothing more is done
     media.resumeIfPausedByUs();
-    EXPECT_EQ(desk.musicPlayers.player(":1.7").plays, 0);
-    EXPECT_EQ(desk.outputAudio.writes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(desk.musicPlayers.player(":1.7").plays, 1);
+    EXPECT_TRUE(desk.outputAudio.writes.empty());
 }
 
 TEST_F(MediaUndo, NeverUndoesWhatItDidNotDo) {

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "CapturedOutput.h"
+#include "MediaController.h"
+#include "platform/sim/SimDesktop.h"
+
+namespace {
+
+using platform::PlaybackStatus;
+
+// A helper killed while music is silenced: the next run, handed the same journal, gives it back.
+class MediaJournal : public testing::Test {
+protected:
+    void killAndRestart() {
+        // The first controller is simply dropped, as SIGKILL drops a process: no undo runs.
+        next = std::make_unique<MediaController>(desk.desktop);
+    }
+
+    CapturedOutput out;
+    sim::SimDesktop desk;
+    std::unique_ptr<MediaController> first = std::make_unique<MediaController>(desk.desktop);
+    std::unique_ptr<MediaController> next;
+};
+
+TEST_F(MediaJournal, NextRunUnmutesWhatAKilledRunMuted) {
+    desk.outputAudio.playing = {"pacat"};
+    ASSERT_TRUE(first->pauseIfPlaying());
+    ASSERT_EQ(desk.outputAudio.muted, true);
+    ASSERT_TRUE(desk.journal.record);
+    killAndRestart();
+    EXPECT_EQ(desk.outputAudio.muted, false);
+    EXPECT_FALSE(desk.journal.record);
+}
+
+TEST_F(MediaJournal, NextRunResumesThePlayerOnlyWhileStillPaused) {
+    for (auto later : {PlaybackStatus::paused, PlaybackStatus::playing, PlaybackStatus::stopped}) {
+        sim::SimDesktop local;
+        local.musicPlayers.add(":1.9", "mpv", PlaybackStatus::playing);
+        MediaController killed(local.desktop);
+        ASSERT_TRUE(killed.pauseIfPlaying());
+        local.musicPlayers.player(":1.9").status = later;
+        MediaController restarted(local.desktop);
+        EXPECT_EQ(local.musicPlayers.player(":1.9").plays, later == PlaybackStatus::paused ? 1 : 0);
+        EXPECT_FALSE(local.journal.record);
+    }
+}
+
+TEST_F(MediaJournal, RecordIsWrittenBeforeTheChangeAndClearedAfterTheUndo) {
+    desk.outputAudio.playing = {"pacat"};
+    desk.outputAudio.writable = false;  // the mute fails: nothing is left to undo
+    EXPECT_FALSE(first->pauseIfPlaying());
+    EXPECT_FALSE(desk.journal.record);
+
+    desk.outputAudio.writable = true;
+    ASSERT_TRUE(first->pauseIfPlaying());
+    EXPECT_TRUE(desk.journal.record);
+    first->resumeIfPausedByUs();
+    EXPECT_FALSE(desk.journal.record);
+}
+
+TEST_F(MediaJournal, AnUnreadableRecordIsDroppedWithoutTouchingAnything) {
+    for (const char* junk : {"", "not json", "[1,2]", R"({"mutedOutput":"yes","pausedPlayer":7})"}) {
+        sim::SimDesktop local;
+        local.journal.record = junk;
+        local.outputAudio.muted = true;  // the user's own mute
+        MediaController restarted(local.desktop);
+        EXPECT_TRUE(local.outputAudio.writes.empty()) << junk;
+        EXPECT_FALSE(local.journal.record) << junk;
+    }
+}
+
+}  // namespace
