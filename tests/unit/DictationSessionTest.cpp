@@ -8,9 +8,7 @@
 
 namespace {
 
-using Events = std::vector<Json>;
-using Lines = std::vector<std::string>;
-using Phases = std::vector<std::pair<bool, bool>>;
+using namespace sessiontest;
 using platform::ClipboardItem;
 
 const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");

@@ -7,11 +7,7 @@
 
 namespace {
 
-using Events = std::vector<Json>;
-using Lines = std::vector<std::string>;
-using Phases = std::vector<std::pair<bool, bool>>;
-using Shows = std::vector<Shown>;
-using Setup = std::function<void(SessionFixture&)>;
+using namespace sessiontest;
 using Clip = std::vector<platform::ClipboardItem>;
 
 const std::string text = "Привет, мир";

@@ -6,11 +6,7 @@
 
 namespace {
 
-using Events = std::vector<Json>;
-using Lines = std::vector<std::string>;
-using Phases = std::vector<std::pair<bool, bool>>;
-using Shows = std::vector<Shown>;
-using Setup = std::function<void(SessionFixture&)>;
+using namespace sessiontest;
 
 const std::string startLine = "запись начата, приложение: org.example.Editor";
 const std::string musicPaused = "музыка: пауза mpv (MPRIS)";
@@ -163,11 +159,6 @@ Setup speakThenLoseTheMicrophone(double seconds) {
         s.sim.microphone.unplug("vmic");
         s.settle();
     };
-}
-Config limitedTo(double seconds) {
-    Config c;
-    c.maxSeconds = seconds;
-    return c;
 }
 const std::string micGone = "микрофон пропал — запись завершена";
 

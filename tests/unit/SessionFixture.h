@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -134,6 +135,29 @@ public:
     // Every change of the indicator's state, starting from hidden.
     std::vector<Shown> shown;
 };
+
+// Short names for what the tables of the session tests compare, and small helpers they share.
+namespace sessiontest {
+
+using Events = std::vector<Json>;
+using Lines = std::vector<std::string>;
+using Phases = std::vector<std::pair<bool, bool>>;
+using Shows = std::vector<Shown>;
+using Setup = std::function<void(SessionFixture&)>;
+
+inline Lines types(const Events& events) {
+    Lines names;
+    for (const auto& e : events) names.push_back(e.value("type", ""));
+    return names;
+}
+
+inline Config limitedTo(double seconds) {
+    Config c;
+    c.maxSeconds = seconds;
+    return c;
+}
+
+}  // namespace sessiontest
 
 // The same fixture as a gtest fixture, for TEST_F and TEST_P.
 class Session : public SessionFixture, public testing::Test {};

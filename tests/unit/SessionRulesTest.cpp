@@ -8,22 +8,8 @@
 
 namespace {
 
-using Events = std::vector<Json>;
-using Lines = std::vector<std::string>;
-using Phases = std::vector<std::pair<bool, bool>>;
-using Shows = std::vector<Shown>;
+using namespace sessiontest;
 
-std::vector<std::string> types(const Events& events) {
-    std::vector<std::string> names;
-    for (const auto& e : events) names.push_back(e.value("type", ""));
-    return names;
-}
-
-Config limitedTo(double seconds) {
-    Config c;
-    c.maxSeconds = seconds;
-    return c;
-}
 
 TEST_F(Session, TwoPressesBeforeThePermissionAnswerStartOneRecordingAndKeepIt) {
     coordinator.toggle();
