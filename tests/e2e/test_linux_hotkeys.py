@@ -5,10 +5,11 @@ warnings show under several keymaps."""
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import SharedSessionTestCase  # noqa: E402
+from helper_process import TIMEOUT, SharedSessionTestCase  # noqa: E402
 from x_client import BAD_ACCESS, LOCK, MOD1, MOD2, SHIFT, XClient  # noqa: E402
 
 SPACE = 65  # the X keycode of the space bar (evdev)
@@ -108,6 +109,23 @@ class HotkeyPressTest(DesktopTestCase):
                     for lock in locks:
                         self.press(lock)
 
+    def test_grabs_follow_num_lock_to_another_modifier(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        self.run_x("xmodmap", "-e", "clear mod2", "-e", "add mod3 = Num_Lock")
+        self.addCleanup(self.run_x, "xmodmap", "-e", "clear mod3", "-e", "add mod2 = Num_Lock")
+        self.press("Num_Lock")
+        self.addCleanup(self.press, "Num_Lock")
+        # The helper grabs anew once it has read the server's notice of the new mapping.
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            self.press("alt+shift+space")
+            try:
+                helper.wait_for("open_transcripts", timeout=1)
+                return
+            except TimeoutError:
+                self.assertLess(time.monotonic(), deadline, "no press came through with Num Lock on Mod3")
+
     def test_the_record_hotkey_reaches_the_session(self):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
@@ -132,12 +150,48 @@ class HotkeyPressTest(DesktopTestCase):
 class KeyNameTest(DesktopTestCase):
     parts = {"x", "dbus", "wm"}
 
+    # Every key of the ANSI block that types a character, by macOS key code, with what a U.S.
+    # layout types on it.
+    US_KEYS = {
+        0: "a", 1: "s", 2: "d", 3: "f", 4: "h", 5: "g", 6: "z", 7: "x", 8: "c", 9: "v", 11: "b",
+        12: "q", 13: "w", 14: "e", 15: "r", 16: "y", 17: "t", 18: "1", 19: "2", 20: "3", 21: "4",
+        22: "6", 23: "5", 24: "=", 25: "9", 26: "7", 27: "-", 28: "8", 29: "0", 30: "]", 31: "o",
+        32: "u", 33: "[", 34: "i", 35: "p", 37: "l", 38: "j", 39: "'", 40: "k", 41: ";", 42: "\\",
+        43: ",", 44: "/", 45: "n", 46: "m", 47: ".", 50: "`",
+    }
+    KEYSYM_NAMES = {
+        "=": "equal", "-": "minus", "]": "bracketright", "[": "bracketleft", "'": "apostrophe",
+        ";": "semicolon", "\\": "backslash", ",": "comma", "/": "slash", ".": "period", "`": "grave",
+    }
+
+    def server_keycodes(self):
+        """The server's keycode for each keysym at the first level of the first group."""
+        table = subprocess.run(["xmodmap", "-pke"], env=self.session.env, capture_output=True, text=True,
+                               check=True).stdout
+        keycodes = {}
+        for line in table.splitlines():
+            number, _, symbols = line.removeprefix("keycode").partition("=")
+            if symbols.split():
+                keycodes.setdefault(symbols.split()[0], int(number))
+        return keycodes
+
+    def test_every_character_key_is_found_by_position_and_named_under_a_us_layout(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        keycodes = self.server_keycodes()
+        holder = self.x_client()
+        for mac_key, character in self.US_KEYS.items():
+            with self.subTest(key=mac_key, character=character):
+                x_key = keycodes[self.KEYSYM_NAMES.get(character, character)]
+                self.assertEqual(holder.grab_key(x_key, MOD1), 0)
+                try:
+                    helper.send(option_hotkey(mac_key))
+                    self.assertEqual(helper.wait_for("warning")["message"], taken("⌥" + character.upper()))
+                finally:
+                    holder.ungrab_key(x_key, MOD1)
+
     # Keymap, active group, macOS key code, its X keycode, the name in the warning.
     CASES = [
-        ("us", 0, 0, 38, "A"),
-        ("us", 0, 12, 24, "Q"),
-        ("us", 0, 41, 47, ";"),
-        ("us", 0, 50, 49, "`"),
         ("us", 0, 51, 22, "key51"),  # Backspace types a control character
         ("us", 0, 122, 67, "key122"),  # F1 types nothing
         ("us,ru", 1, 12, 24, "Q"),
