@@ -252,11 +252,13 @@ async::Detached Coordinator::insert(std::string text) {
 
     if (!config_.autoPaste) {
         markCopied(text, "автовставка выключена");
-        co_return finishInsertion(id);
+        finishInsertion(id);
+        co_return;
     }
     if (!snapshot_) {
         markCopied(text, "нет снимка фокуса");
-        co_return finishInsertion(id);
+        finishInsertion(id);
+        co_return;
     }
 
     const FocusSnapshot snapshot = *snapshot_;  // a new recording may replace the member meanwhile
@@ -266,11 +268,13 @@ async::Detached Coordinator::insert(std::string text) {
               " axTrusted=" + (desktop_.trust.isTrusted() ? "true" : "false"));
     if (verdict == FocusSnapshot::ValidationResult::appGone) {
         markCopied(text, "приложение закрыто");
-        co_return finishInsertion(id);
+        finishInsertion(id);
+        co_return;
     }
     if (verdict == FocusSnapshot::ValidationResult::cannotConfirm) {
         markCopied(text, "фокус в другом приложении");
-        co_return finishInsertion(id);
+        finishInsertion(id);
+        co_return;
     }
 
     platform::Clipboard& clipboard = desktop_.clipboard;
