@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""The X11 clipboard engine against real X clients: a GTK owner with several targets (one of
+10 MB, which travels by INCR), xclip reading back what we serve and writing over it."""
+import hashlib
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+from x11_harness import SessionTest, wait_until, WAIT  # noqa: E402
+
+TEXT = "Привет, мир — ёж 🎉"
+IMAGE = os.urandom(10 * 1024 * 1024)  # large enough for INCR both ways; its bytes are opaque
+RICH = {
+    "UTF8_STRING": TEXT.encode(),
+    "text/plain;charset=utf-8": TEXT.encode(),
+    "text/html": f"<b>{TEXT}</b>".encode(),
+    "image/png": IMAGE,
+}
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+class ClipboardEngineTest(SessionTest):
+    PARTS = {"x", "dbus"}
+
+    def snapshot(self, driver):
+        answer = driver.ask("snapshot")
+        items = answer["items"]
+        return {pair["type"]: pair for pair in items[0]} if items else {}, answer["offered"]
+
+    def test_snapshot_reads_every_target_byte_for_byte_in_the_owners_order(self):
+        self.own_clipboard(RICH)
+        driver = self.driver()
+        pairs, offered = self.snapshot(driver)
+        self.assertEqual(list(pairs), list(RICH))
+        for target, data in RICH.items():
+            self.assertEqual((pairs[target]["size"], pairs[target]["sha256"]), (len(data), digest(data)), target)
+            self.assertEqual(pairs[target]["tag"], f"{target}/8")
+        # GTK offers the meta targets too; they describe the selection and are not content.
+        for meta in ("TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"):
+            self.assertNotIn(meta, offered)
+
+    def test_restore_serves_every_saved_target_back_after_the_owner_is_gone(self):
+        owner = self.own_clipboard(RICH)
+        driver = self.driver()
+        self.snapshot(driver)
+        owner.kill()
+        owner.wait()
+        wait_until(lambda: self.xclip_out("UTF8_STRING") is None, WAIT, "the owner gone")
+        self.assertEqual(driver.ask("restore"), {"ok": True})
+        targets = self.xclip_out("TARGETS").decode().split()
+        for target, data in RICH.items():
+            self.assertIn(target, targets)
+            self.assertEqual(digest(self.xclip_out(target) or b""), digest(data), target)
+
+    def test_written_text_offers_the_text_targets_and_asks_managers_not_to_keep_it(self):
+        driver = self.driver()
+        driver.ask("write_text", text=TEXT)
+        for target in ("UTF8_STRING", "text/plain;charset=utf-8", "TEXT"):
+            self.assertEqual(self.xclip_out(target), TEXT.encode(), target)
+        # STRING is Latin-1: what it cannot hold becomes '?'.
+        self.assertEqual(self.xclip_out("STRING"), "Привет, мир — ёж 🎉".encode("latin-1", "replace"))
+        self.assertEqual(self.xclip_out("x-kde-passwordManagerHint"), b"secret")
+        # Reading our own clipboard gives the same text without a round trip through X.
+        self.assertEqual(driver.ask("data", type="UTF8_STRING")["data"], TEXT)
+
+    def test_change_count_moves_for_other_programs_only(self):
+        driver = self.driver()
+        start = driver.ask("count")["count"]
+        self.assertEqual(driver.ask("write_text", text="ours")["count"], start)
+        self.xclip_in("UTF8_STRING", b"theirs")
+        wait_until(lambda: driver.ask("count")["count"] == start + 1, WAIT, "the copy counted")
+        self.snapshot(driver)
+        driver.ask("restore")
+        driver.ask("write_text", text="ours again")
+        self.assertEqual(driver.ask("count")["count"], start + 1)
+
+    def test_an_owner_that_vanishes_mid_read_costs_only_its_own_targets(self):
+        self.own_clipboard({"text/html": b"<i>first</i>", "image/png": IMAGE[:1000], "text/plain": b"last"},
+                           vanish_on="image/png")
+        driver = self.driver()
+        pairs, offered = self.snapshot(driver)
+        self.assertEqual(offered, ["text/html", "image/png", "text/plain"])
+        self.assertEqual(list(pairs), ["text/html"])
+        self.assertEqual(pairs["text/html"]["sha256"], digest(b"<i>first</i>"))
+
+    def test_an_empty_clipboard_snapshots_empty_and_restores_to_empty(self):
+        driver = self.driver()
+        pairs, offered = self.snapshot(driver)
+        self.assertEqual((pairs, offered), ({}, []))
+        driver.ask("write_text", text="dictated")
+        driver.ask("restore")
+        self.assertIsNone(self.xclip_out("UTF8_STRING"))
+
+
+if __name__ == "__main__":
+    unittest.main()
