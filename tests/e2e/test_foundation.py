@@ -19,6 +19,27 @@ DEFAULT_MICROPHONE = "Системный микрофон по умолчани�
 NO_AUDIO_FILES = "системная ошибка 38"
 
 
+class StartupTest(HelperTestCase):
+    def test_ready_and_permissions_follow_the_displays_xtest(self):
+        for xtest in (True, False):
+            with self.subTest(xtest=xtest), DesktopSession(parts=DESKTOP, xtest=xtest) as session:
+                helper = self.start_helper(session)
+                self.assertEqual(helper.events_until("ready"), [{"type": "ready", "accessibility": xtest}])
+                helper.send({"type": "permissions"})
+                self.assertEqual(helper.wait_for("permissions"), {"type": "permissions", "accessibility": xtest})
+                self.assertIn(f"хелпер запущен, Универсальный доступ: {str(xtest).lower()}",
+                              helper.log_lines())
+
+    def test_a_default_hotkey_held_by_another_client_warns_before_ready(self):
+        # The stock openbox configuration binds Alt+Space to its window menu.
+        with DesktopSession(parts=DESKTOP, stock_wm=True) as session:
+            helper = self.start_helper(session)
+            self.assertEqual(helper.events_until("ready"),
+                             [{"type": "warning", "message": TAKEN_ALT_SPACE},
+                              {"type": "ready", "accessibility": True}])
+            self.assertIn("хоткей: " + TAKEN_ALT_SPACE, helper.log_lines())
+
+
 class AnswersTest(SharedSessionTestCase):
     def test_devices_lists_inputs_only_under_the_default_title(self):
         helper = self.start_helper(self.session)
