@@ -198,19 +198,21 @@ TEST_F(Session, AnErrorDuringAnInsertionEndsTheDictationWhileThePasteGoesOn) {
 }
 
 // An insertion that outlives its dictation must not end the next one.
-TEST_F(Session, AnOldInsertionLeavesTheNextRecordingAlone) {
+TEST_F(Session, AnOldInsertionLeavesTheNextDictationAlone) {
     recordAndHandOver();
-    coordinator.handleResult(text);
+    coordinator.handleResult("старое");
     settle();
     coordinator.handleError("отменено");
-    press();
+    recordAndHandOver(1);
     advanceMs(3000);
-    EXPECT_EQ(coordinator.phase(), Phase::recording);
-    speak(1);
-    press();
-    const auto later = events();
-    ASSERT_FALSE(later.empty());
-    EXPECT_EQ(later.back()["type"], "audio_ready");
+    EXPECT_EQ(coordinator.phase(), Phase::processing) << "the next dictation still waits for its text";
+    events();
+    coordinator.handleResult("новое");
+    settle();
+    advanceMs(3000);
+    EXPECT_EQ(events(), Events{pasted()});
+    EXPECT_EQ(field->text, "староеновое");
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
 }
 
 TEST_F(Session, TheIndicatorsButtonsHideItAndTellTheParent) {

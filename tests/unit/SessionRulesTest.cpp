@@ -105,6 +105,23 @@ TEST_F(Session, AStopBeforeTheNextRecorderStartsDoesNotHandOverAnAbandonedCaptur
     EXPECT_EQ(sounds(), (Lines{"Tink", "Basso"}));
 }
 
+// The limit of an abandoned dictation fires while the next one waits for the music to fade.
+TEST_F(Session, AnAbandonedDictationsLimitDoesNotEndTheNextOne) {
+    coordinator.apply(limitedTo(3));
+    press();
+    speak(1);
+    advanceMs(2900);
+    coordinator.handleError("сервис недоступен");
+    sim.musicPlayers.add("mpv", "mpv", platform::PlaybackStatus::playing);
+    out.logLines();
+    events();
+    press();
+    advanceMs(600);
+    EXPECT_EQ(coordinator.phase(), Phase::recording);
+    EXPECT_EQ(types(events()), Lines{"recording_started"});
+    EXPECT_EQ(out.logLines(), (Lines{"музыка: пауза mpv (MPRIS)", "запись начата, приложение: org.example.Editor"}));
+}
+
 TEST_F(Session, SwitchedOffTheHotkeyDoesNothingInAnyPhase) {
     Config off;
     off.enabled = false;
