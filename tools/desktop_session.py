@@ -14,6 +14,9 @@ Parts, each optional (``PARTS`` below), started in this order:
          remap source ``vmic`` on ``micfeed.monitor`` (default input), and a ``parec`` on the monitor
          that keeps the microphone clock running; clients get ``autospawn = no``
   tray   trayer, an XEmbed system tray host
+  sni    a StatusNotifierWatcher that is also a host (tools/status_notifier_watcher.py), so tray
+         icons become StatusNotifierItems whose menus can be read over D-Bus; not in the default
+         parts, since Qt then prefers it to the XEmbed tray
   field  a GTK3 text field (tools/gtk_text_field.py) to paste into; see ``field_state()`` and
          ``field_command()``
 
@@ -60,8 +63,9 @@ import sys
 import tempfile
 import time
 
-PARTS = ("x", "dbus", "a11y", "wm", "sound", "tray", "field")
-NEEDS = {"wm": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}}
+PARTS = ("x", "dbus", "a11y", "wm", "sound", "tray", "sni", "field")
+NEEDS = {"wm": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}, "sni": {"dbus"}}
+DEFAULT_PARTS = tuple(part for part in PARTS if part != "sni")
 
 # The caller's desktop variables; the session replaces them with its own or leaves them unset.
 DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
@@ -70,6 +74,7 @@ DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_AD
 
 TOOLS_DIR = os.path.dirname(os.path.abspath(__file__))
 FIELD_SCRIPT = os.path.join(TOOLS_DIR, "gtk_text_field.py")
+SNI_WATCHER_SCRIPT = os.path.join(TOOLS_DIR, "status_notifier_watcher.py")
 STOCK_OPENBOX_RC = "/etc/xdg/openbox/rc.xml"
 PYTHON = "/usr/bin/python3"
 START_TIMEOUT = 30.0
@@ -192,7 +197,7 @@ def pulse_default_pa(socket):
 # ---------------------------------------------------------------- the session
 
 class DesktopSession:
-    def __init__(self, parts=PARTS, directory=None, xtest=True, two_monitors=False,
+    def __init__(self, parts=DEFAULT_PARTS, directory=None, xtest=True, two_monitors=False,
                  stock_wm=False, field_kind="entry", keep=False, detached=False):
         unknown = set(parts) - set(PARTS)
         if unknown:
@@ -425,6 +430,14 @@ class DesktopSession:
         wait_until(lambda: _selection_owner(display, "_NET_SYSTEM_TRAY_S0"), START_TIMEOUT,
                    "trayer", alive=self._alive(proc))
 
+    def _start_sni(self):
+        proc = self.spawn("status-notifier-watcher", [PYTHON, SNI_WATCHER_SCRIPT], stdout=subprocess.PIPE)
+        ready, _, _ = select.select([proc.stdout], [], [], START_TIMEOUT)
+        line = proc.stdout.readline().decode().strip() if ready else ""
+        proc.stdout.close()
+        if line != "ready":
+            raise SessionError("the StatusNotifierWatcher did not start")
+
     def _start_field(self):
         for name in ("field.json", "field.cmd"):
             if os.path.lexists(self.path(name)):
@@ -512,7 +525,7 @@ def _terminate(pid, start, child=None):
 # ---------------------------------------------------------------- command line
 
 def _session_from_args(args, directory=None, detached=False):
-    parts = args.parts.split(",") if args.parts else PARTS
+    parts = args.parts.split(",") if args.parts else DEFAULT_PARTS
     return DesktopSession(parts=parts, directory=directory, xtest=not args.no_xtest,
                           two_monitors=args.two_monitors, stock_wm=args.stock_wm,
                           field_kind=args.field_kind, detached=detached)

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 
-#include "platform/linux/AbsentServices.h"
 #include "platform/linux/AtspiFocusReader.h"
 #include "platform/linux/FfmpegAudioFiles.h"
 #include "platform/linux/LogindSleepWatcher.h"
@@ -16,6 +15,7 @@
 #include "platform/linux/PulseSoundPlayer.h"
 #include "platform/linux/QtIndicatorPanel.h"
 #include "platform/linux/QtRunLoop.h"
+#include "platform/linux/QtStatusItem.h"
 #include "platform/linux/RuntimeStateJournal.h"
 #include "platform/linux/SignalTermination.h"
 #include "platform/linux/X11Clipboard.h"
@@ -63,7 +63,7 @@ struct LinuxDesktop::Parts {
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{pulse, [this] { return musicPlayers.ownerPids(); }};
     QtIndicatorPanel indicatorPanel;
-    NoStatusItem statusItem;
+    QtStatusItem statusItem;
     X11Clipboard clipboard{x, loop};
     X11PasteKeystroke keySynth{x, xkb, loop};
     X11Workspace workspace{x};

@@ -1,6 +1,7 @@
 #include "platform/linux/X11PanelSupport.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <QGuiApplication>
@@ -29,16 +30,33 @@ bool xfixesReady(xcb_connection_t* c) {
 
 }  // namespace
 
-bool compositorRunning() {
+unsigned internAtom(const char* name) {
     xcb_connection_t* c = connection();
-    if (!c) return false;
-    static constexpr char name[] = "_NET_WM_CM_S0";
+    if (!c) return 0;
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr), &std::free);
-    if (!atom) return false;
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr), &std::free);
+    return atom ? atom->atom : 0;
+}
+
+bool selectionHasOwner(const char* selection) {
+    xcb_connection_t* c = connection();
+    const xcb_atom_t atom = internAtom(selection);
+    if (!c || !atom) return false;
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr), &std::free);
     return owner && owner->owner != XCB_NONE;
+}
+
+void watchRootClientMessages() {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr), &std::free);
+    if (!attributes) return;
+    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
 }
 
 void setInputArea(QWindow* window, const QRect& area) {

@@ -1,0 +1,45 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractNativeEventFilter>
+#include <QDBusServiceWatcher>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "platform/StatusItem.h"
+
+namespace linuxlayer {
+
+// The helper's tray icon: a StatusNotifierItem where a watcher runs on the session bus, an
+// XEmbed icon where only a system tray does. Qt settles which of the two once, when the first
+// tray icon is made, so without either host the icon waits for the first to appear.
+class QtStatusItem final : public platform::StatusItem, private QAbstractNativeEventFilter {
+public:
+    QtStatusItem();
+    ~QtStatusItem() override;
+
+    void install() override;
+    void setIcon(platform::StatusIcon icon, const std::string& accessibleName) override;
+    void setTooltip(const std::string& tooltip) override;
+    void setMenu(std::vector<platform::StatusMenuItem> items) override;
+
+private:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+    static bool hostAvailable();
+    void waitForHost();
+    void create();
+
+    platform::StatusIcon icon_ = platform::StatusIcon::idle;
+    QString tooltip_;
+    QMenu menu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    bool installed_ = false;
+    bool filtering_ = false;
+    unsigned managerAtom_ = 0;
+    unsigned trayAtom_ = 0;
+};
+
+}  // namespace linuxlayer

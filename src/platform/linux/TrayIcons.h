@@ -1,0 +1,14 @@
+#pragma once
+// The tray's three icons, drawn by us at the usual tray sizes: a microphone, a record circle
+// (always red) and a waveform.
+#include <QColor>
+#include <QIcon>
+
+#include "platform/StatusItem.h"
+
+namespace linuxlayer {
+
+// `ink` colours the microphone and the waveform, so that they match the other icons of the bar.
+QIcon trayIcon(platform::StatusIcon icon, const QColor& ink);
+
+}  // namespace linuxlayer
