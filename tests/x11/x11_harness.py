@@ -84,9 +84,9 @@ class SessionTest(unittest.TestCase):
         self.started.append(driver)
         return driver
 
-    def window(self, argv):
+    def window(self, argv, env=None):
         """A GTK fixture that speaks in lines, killed after the test."""
-        process = LineProcess(argv, self.env)
+        process = LineProcess(argv, env or self.env)
         self.started.append(process)
         return process
 
