@@ -15,8 +15,6 @@ END_OF_INPUT_LOG = "stdin закрыт — главный процесс зав�
 TAKEN_ALT_SPACE = ("Сочетание ⌥Пробел уже занято другим приложением или системой. "
                    "Выберите другое в настройках.")
 DEFAULT_MICROPHONE = "Системный микрофон по умолчанию"
-# The start of a recording fails this way while the build has no audio file writer yet.
-NO_AUDIO_FILES = "системная ошибка 38"
 
 
 class StartupTest(HelperTestCase):
@@ -41,7 +39,7 @@ class StartupTest(HelperTestCase):
 
 
 class AnswersTest(SharedSessionTestCase):
-    def test_devices_lists_inputs_only_under_the_default_title(self):
+    def test_devices_lists_the_virtual_microphone_and_no_monitor(self):
         helper = self.start_helper(self.session)
         self.assertEqual(helper.events_until("ready"), [{"type": "ready", "accessibility": True}])
         helper.send({"type": "list_devices"})
@@ -53,6 +51,7 @@ class AnswersTest(SharedSessionTestCase):
             self.assertIsInstance(item["uid"], str)
             self.assertIsInstance(item["name"], str)
             self.assertFalse(item["uid"].endswith(".monitor"), "a monitor is not a microphone")
+        self.assertIn({"uid": "vmic", "name": "VirtualMicrophone"}, devices["items"])
 
     def test_malformed_lines_get_no_answer_and_break_nothing(self):
         helper = self.start_helper(self.session)
@@ -99,8 +98,6 @@ class EndingTest(SharedSessionTestCase):
 
     def wait_for_recording(self, helper):
         outcome, detail = helper.wait_recording_attempt()
-        if outcome == "failed" and NO_AUDIO_FILES in detail:
-            self.skipTest("this build cannot write audio files yet")
         self.assertEqual(outcome, "started", detail)
 
 if __name__ == "__main__":

@@ -126,12 +126,15 @@ class HotkeyPressTest(DesktopTestCase):
             except TimeoutError:
                 self.assertLess(time.monotonic(), deadline, "no press came through with Num Lock on Mod3")
 
-    def test_the_record_hotkey_reaches_the_session(self):
+    def test_the_record_hotkey_starts_and_stops_a_recording(self):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
         self.press("alt+space")
-        outcome, _ = helper.wait_recording_attempt()
-        self.assertIn(outcome, ("started", "failed"))
+        outcome, detail = helper.wait_recording_attempt()
+        self.assertEqual(outcome, "started", detail)
+        self.press("alt+space")
+        stopped = helper.next_event()
+        self.assertIn(stopped["type"], ("cancelled", "audio_ready"), stopped)
 
     def test_suspended_hotkeys_ignore_presses_until_the_next_config(self):
         helper = self.start_helper(self.session)
