@@ -28,5 +28,4 @@ private:
     SimFocusReader& focus_;
 };
 
-
 }  // namespace sim
