@@ -393,10 +393,14 @@ class DesktopSession:
     def _start_wm(self):
         config = STOCK_OPENBOX_RC if self.stock_wm else \
             openbox_config_without_alt_space(self.path("openbox-rc.xml"))
-        proc = self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", config])
-        wait_until(lambda: b"window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-            capture_output=True).stdout, START_TIMEOUT, "openbox", alive=self._alive(proc))
+        # Openbox runs the startup command once it has grabbed its keybinds; the EWMH check
+        # window comes earlier, too early for a test that relies on a held combination.
+        started = self.path("openbox-started")
+        if os.path.exists(started):
+            os.unlink(started)
+        proc = self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", config,
+                                      "--startup", f"touch {shlex.quote(started)}"])
+        wait_until(lambda: os.path.exists(started), START_TIMEOUT, "openbox", alive=self._alive(proc))
 
     def _start_sound(self):
         pulse_dir = os.path.join(self.runtime_dir, "pulse")

@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""The headless desktop that every end-to-end test stands on: each part answers, the options do
+what they say, and stopping leaves none of its processes behind."""
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import helper_process  # noqa: E402,F401  (puts tools/ on the path)
+from desktop_session import DEFAULT_PARTS, DesktopSession, is_alive  # noqa: E402
+from x_client import BAD_ACCESS, MOD1, XClient  # noqa: E402
+
+SCRIPT = os.path.join(helper_process.TOOLS_DIR, "desktop_session.py")
+SPACE = 65
+
+
+def output(session, *argv):
+    return subprocess.run(argv, env=session.env, capture_output=True, text=True, check=True, timeout=60).stdout
+
+
+class DesktopSessionTest(unittest.TestCase):
+    def test_every_part_answers_and_stop_ends_every_recorded_process(self):
+        session = DesktopSession(parts=DEFAULT_PARTS).start()
+        try:
+            self.assertIn("XTEST", output(session, "xdpyinfo"))
+            self.assertIn("window id", output(session, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+            info = output(session, "pactl", "info")
+            self.assertIn("Default Sink: speakers", info)
+            self.assertIn("Default Source: vmic", info)
+            enabled = output(session, "dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                             "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
+                             "string:org.a11y.Status", "string:IsEnabled")
+            self.assertIn("boolean true", enabled)
+            self.assertEqual({entry["name"] for entry in session.pids},
+                             {"xvfb", "dbus", "at-spi-bus-launcher", "a11y-bus", "at-spi2-registryd", "openbox",
+                              "pulseaudio", "microphone-clock", "trayer", "gtk-text-field"})
+            session.field_command("set", text="Привет, мир 👋")
+            self.assertTrue(session.wait_field(lambda f: f["text"] == "Привет, мир 👋")["focused"])
+            with XClient(session.env["DISPLAY"]) as other:
+                self.assertEqual(other.grab_key(SPACE, MOD1), 0, "the default window manager holds Alt+Space")
+            recorded = list(session.pids)
+            runtime = session.runtime_dir
+        finally:
+            session.stop()
+        self.assertEqual([e["name"] for e in recorded if is_alive(e["pid"], e["start"])], [])
+        self.assertFalse(os.path.exists(runtime))
+
+    def test_options_change_the_display_and_the_window_manager(self):
+        with DesktopSession(parts={"x", "wm"}, xtest=False, two_monitors=True, stock_wm=True) as session:
+            self.assertNotIn("XTEST", output(session, "xdpyinfo"))
+            monitors = output(session, "xrandr", "--listmonitors")
+            self.assertIn("*LEFT 1920/508x1080/286+0+0", monitors)
+            self.assertIn("RIGHT 1920/508x1080/286+1920+0", monitors)
+            with XClient(session.env["DISPLAY"]) as other:
+                self.assertEqual(other.grab_key(SPACE, MOD1), BAD_ACCESS)
+
+    def test_a_sound_only_session_has_no_display(self):
+        with DesktopSession(parts={"sound"}) as session:
+            self.assertNotIn("DISPLAY", session.env)
+            self.assertNotIn("DBUS_SESSION_BUS_ADDRESS", session.env)
+            self.assertIn("vmic", output(session, "pactl", "list", "short", "sources"))
+
+    def test_the_command_line_outlives_start_and_stop_survives_a_process_already_gone(self):
+        with tempfile.TemporaryDirectory() as directory:
+            subprocess.run([sys.executable, SCRIPT, "start", directory, "--parts", "x,dbus"], check=True,
+                           stdout=subprocess.DEVNULL, timeout=120)
+            with open(os.path.join(directory, "pids.json")) as f:
+                recorded = json.load(f)
+            self.assertTrue(all(is_alive(e["pid"], e["start"]) for e in recorded))
+            env = subprocess.run(["bash", "-c", f". {directory}/env && xdpyinfo >/dev/null && echo $DISPLAY"],
+                                 capture_output=True, text=True, check=True).stdout.strip()
+            self.assertRegex(env, r"^:\d+$")
+            os.kill(recorded[-1]["pid"], signal.SIGKILL)
+            subprocess.run([sys.executable, SCRIPT, "stop", directory], check=True, timeout=120)
+            self.assertEqual([e["name"] for e in recorded if is_alive(e["pid"], e["start"])], [])
+
+    def test_run_gives_the_commands_exit_code(self):
+        for code in (0, 7):
+            with self.subTest(code=code):
+                done = subprocess.run([sys.executable, SCRIPT, "run", "--parts", "x", "--",
+                                       "sh", "-c", f'xdpyinfo >/dev/null && exit {code}'], timeout=120)
+                self.assertEqual(done.returncode, code)
+
+
+if __name__ == "__main__":
+    unittest.main()
