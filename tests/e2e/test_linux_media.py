@@ -12,6 +12,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from desktop_session import DesktopSession  # noqa: E402
+from helper_process import HelperProcess  # noqa: E402
 from line_process import LineProcess, wait_until  # noqa: E402
 
 DRIVER = os.environ["LINUXUI_DRIVER"]
@@ -123,6 +124,33 @@ class MediaTest(unittest.TestCase):
         self.assertEqual(self.driver.ask("mute 0"), "true")
         self.assertEqual(self.driver.ask("muted"), "false")
         self.assertEqual(json.loads(self.driver.ask("playing")), [])
+
+    def dictation(self):
+        """A started dictation of the shipped helper; the second toggle ends it."""
+        helper = HelperProcess(self.session.env).start()
+        self.addCleanup(helper.kill)
+        helper.wait_for("ready")
+        helper.send({"type": "toggle"})
+        self.assertEqual(helper.wait_recording_attempt()[0], "started")
+        return helper
+
+    def stop_dictation(self, helper):
+        helper.send({"type": "toggle"})
+        helper.wait_for_log("отмена:")  # silence: the recording is dropped, and the media restored
+
+    def test_the_helper_pauses_the_player_for_a_dictation_and_resumes_it_after(self):
+        player = self.start_mpv()
+        helper = self.dictation()
+        wait_until("mpv paused", lambda: self.driver.ask(f"status {player}") == "paused")
+        self.stop_dictation(helper)
+        wait_until("mpv playing again", lambda: self.driver.ask(f"status {player}") == "playing")
+
+    def test_the_helper_mutes_the_output_for_a_dictation_and_unmutes_it_after(self):
+        self.start_stream("/usr/bin/paplay", "pacat")
+        helper = self.dictation()
+        self.assertTrue(self.sink_muted())
+        self.stop_dictation(helper)
+        wait_until("the output back on", lambda: not self.sink_muted())
 
 
 if __name__ == "__main__":

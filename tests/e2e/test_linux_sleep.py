@@ -7,11 +7,22 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from desktop_session import DesktopSession  # noqa: E402
+from helper_process import HelperProcess  # noqa: E402
 from line_process import LineProcess  # noqa: E402
 
 DRIVER = os.environ["LINUXUI_DRIVER"]
 STANDIN = os.path.join(os.path.dirname(__file__), "logind_standin.py")
+
+
+def released_after_sleep(logind):
+    """The stand-in's "released" lines among the two it prints after a "sleep" ("sent" is the other)."""
+    lines = [logind.next_line(), logind.next_line()]
+    assert "sent" in lines, lines
+    return [line for line in lines if line.startswith("released")]
 
 
 class PrivateSystemBus:
@@ -57,9 +68,8 @@ class SleepTest(unittest.TestCase):
         logind.send("sleep")
         handled = driver.next_event().split()
         self.assertEqual(handled[0], "will-sleep")
-        events = [logind.next_line(), logind.next_line()]
-        released = [e for e in events if e.startswith("released")]
-        self.assertEqual(len(released), 1, events)
+        released = released_after_sleep(logind)
+        self.assertEqual(len(released), 1)
         self.assertLess(int(handled[1]), int(released[0].split()[1]), "the inhibitor went before the handler ran")
 
         logind.send("wake")
@@ -79,6 +89,36 @@ class SleepTest(unittest.TestCase):
         driver.expect("ready")
         self.assertEqual(driver.ask("watch-sleep"), "ok")
         self.assertEqual(driver.ask("players"), "[]")
+
+
+class HelperSleepTest(unittest.TestCase):
+    """The shipped helper going to sleep in the middle of a dictation hands its audio over."""
+
+    def setUp(self):
+        self.session = DesktopSession(parts={"dbus", "sound"}).start()
+        self.addCleanup(self.session.stop)
+        self.bus = PrivateSystemBus(self.session.path())
+        self.addCleanup(self.bus.stop)
+        self.env = dict(self.session.env, DBUS_SYSTEM_BUS_ADDRESS=self.bus.address)
+        self.logind = LineProcess(["/usr/bin/python3", STANDIN], self.env)
+        self.addCleanup(self.logind.stop)
+        self.logind.expect("ready")
+        self.speech = self.session.path("speech.wav")
+        subprocess.run(["espeak-ng", "-w", self.speech, "The machine goes to sleep while I dictate."], check=True)
+
+    def test_sleep_during_a_recording_stops_it_and_hands_the_audio_over(self):
+        helper = HelperProcess(self.env).start()
+        self.addCleanup(helper.kill)
+        helper.wait_for("ready")
+        self.assertEqual(self.logind.next_line(), "inhibit sleep delay")
+        helper.send({"type": "toggle"})
+        self.assertEqual(helper.wait_recording_attempt()[0], "started")
+        subprocess.run(["paplay", "--device=micfeed", self.speech], env=self.env, check=True)
+        self.logind.send("sleep")
+        audio = helper.wait_for("audio_ready")
+        self.assertGreater(audio["duration"], 0.4)
+        self.assertTrue(os.path.exists(audio["path"]))
+        self.assertEqual(len(released_after_sleep(self.logind)), 1)
 
 
 if __name__ == "__main__":
