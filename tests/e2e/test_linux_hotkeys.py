@@ -136,6 +136,22 @@ class HotkeyPressTest(DesktopTestCase):
         stopped = helper.next_event()
         self.assertIn(stopped["type"], ("cancelled", "audio_ready"), stopped)
 
+    def test_a_held_hotkey_is_one_press(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        self.run_x("xdotool", "keydown", "alt+space")
+        try:
+            outcome, detail = helper.wait_recording_attempt()
+            self.assertEqual(outcome, "started", detail)
+            self.run_x("sleep", "1.5")  # long enough for the server to repeat the key many times
+        finally:
+            self.run_x("xdotool", "keyup", "alt+space")
+        self.press("alt+shift+space")  # comes after every repeat on the same connection
+        helper.wait_for("open_transcripts")
+        helper.send({"type": "toggle"})  # a recording still running is stopped
+        stopped = helper.next_event()
+        self.assertIn(stopped["type"], ("cancelled", "audio_ready"), stopped)
+
     def test_suspended_hotkeys_ignore_presses_until_the_next_config(self):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
