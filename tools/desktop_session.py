@@ -10,6 +10,8 @@ Parts, each optional (``PARTS`` below), started in this order:
          awake (its pid is recorded on its own line, since it outlives the launcher)
   wm     openbox with a copy of the stock rc.xml minus the Alt+Space keybind, or with the stock file
          itself (``stock_wm=True``), which holds Alt+Space: a real holder for "taken" tests
+  compositor  xcompmgr, a compositing manager, so that translucent windows blend (not in the
+         default parts)
   sound  PulseAudio: null sink ``speakers`` (default output), null sink ``micfeed`` (16 kHz mono),
          remap source ``vmic`` on ``micfeed.monitor`` (default input), and a ``parec`` on the monitor
          that keeps the microphone clock running; clients get ``autospawn = no``
@@ -63,9 +65,9 @@ import sys
 import tempfile
 import time
 
-PARTS = ("x", "dbus", "a11y", "wm", "sound", "tray", "sni", "field")
-NEEDS = {"wm": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}, "sni": {"dbus"}}
-DEFAULT_PARTS = tuple(part for part in PARTS if part != "sni")
+PARTS = ("x", "dbus", "a11y", "wm", "compositor", "sound", "tray", "sni", "field")
+NEEDS = {"wm": {"x"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}, "sni": {"dbus"}}
+DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("compositor", "sni"))
 
 # The caller's desktop variables; the session replaces them with its own or leaves them unset.
 DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
@@ -401,6 +403,12 @@ class DesktopSession:
         proc = self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", config,
                                       "--startup", f"touch {shlex.quote(started)}"])
         wait_until(lambda: os.path.exists(started), START_TIMEOUT, "openbox", alive=self._alive(proc))
+
+    def _start_compositor(self):
+        proc = self.spawn("xcompmgr", ["xcompmgr"])
+        display = self.vars["DISPLAY"]
+        wait_until(lambda: _selection_owner(display, "_NET_WM_CM_S0"), START_TIMEOUT, "xcompmgr",
+                   alive=self._alive(proc))
 
     def _start_sound(self):
         pulse_dir = os.path.join(self.runtime_dir, "pulse")

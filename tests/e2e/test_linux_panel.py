@@ -25,10 +25,12 @@ LONG_ERROR = ("Не удалось распознать речь: сервер �
 
 class PanelSession(unittest.TestCase):
     two_monitors = False
+    compositor = False
 
     @classmethod
     def setUpClass(cls):
-        cls.session = DesktopSession(parts={"x", "dbus", "wm", "tray"}, two_monitors=cls.two_monitors).start()
+        parts = {"x", "dbus", "wm", "tray"} | ({"compositor"} if cls.compositor else set())
+        cls.session = DesktopSession(parts=parts, two_monitors=cls.two_monitors).start()
         cls.env = cls.session.env
 
     @classmethod
@@ -56,6 +58,20 @@ class PanelSession(unittest.TestCase):
         info = self.x("xwininfo", "-id", str(window))
         field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))  # noqa: E731
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+    def shape_extents(self, window):
+        """The bounding shape's width and height, which are the window's own when it is not cut."""
+        info = self.x("xwininfo", "-shape", "-id", str(window))
+        shaped = re.search(r"Window shape extents:\s+(\d+)x(\d+)", info)
+        return tuple(map(int, shaped.groups())) if shaped else self.geometry(window)[2:]
+
+    def screenshot(self, window, name):
+        """Saves the panel with a margin around it; fails when the picture is all one colour."""
+        x, y, w, h = self.geometry(window)
+        shot = os.path.join(SHOTS, f"indicator-{name}.png")
+        self.x("import", "-window", "root", "-crop", f"{w + 40}x{h + 40}+{x - 20}+{y - 20}", "+repage", shot)
+        spread = float(self.x("/usr/bin/convert", shot, "-format", "%[fx:standard_deviation]", "info:"))
+        self.assertGreater(spread, 0.01, f"{shot} shows nothing")
 
     def mapped(self, window):
         return "IsViewable" in self.x("xwininfo", "-id", str(window))
@@ -146,13 +162,31 @@ class PanelTest(PanelSession):
                     self.driver.ask("panel-level 0.05")
                 wait_until("the panel", lambda: self.mapped(window))
                 time.sleep(0.3)  # let the bars settle for the picture; nothing is asserted on time
-                x, y, w, h = self.geometry(window)
-                shot = os.path.join(SHOTS, f"indicator-{name}.png")
-                self.x("import", "-window", "root", "-crop", f"{w + 40}x{h + 40}+{x - 20}+{y - 20}", "+repage", shot)
-                spread = float(self.x("/usr/bin/convert", shot, "-format", "%[fx:standard_deviation]", "info:"))
-                self.assertGreater(spread, 0.01, f"{shot} shows nothing")
+                self.screenshot(window, name)
         self.driver.ask("panel-hide")
         wait_until("the panel to go", lambda: not self.mapped(window))
+
+
+    def test_without_a_compositor_the_window_is_cut_to_the_capsule(self):
+        window = self.show("listening")
+        self.wait_geometry(window, self.expected((280, 72), self.visible_frame()))
+        width, height = self.shape_extents(window)
+        self.assertLess(width, 280)
+        self.assertLess(height, 72)
+
+
+class CompositedPanelTest(PanelSession):
+    compositor = True
+
+    def test_with_a_compositor_the_window_keeps_its_whole_shape_and_is_see_through(self):
+        for name, state, size in (("listening-composited", "listening", (280, 72)),
+                                  ("error-composited", f"error:{LONG_ERROR}", (480, 120))):
+            with self.subTest(state=name):
+                window = self.show(state)
+                self.wait_geometry(window, self.expected(size, self.visible_frame()))
+                self.assertEqual(self.shape_extents(window), size)
+                time.sleep(0.3)  # for the picture only
+                self.screenshot(window, name)
 
 
 class SecondMonitorTest(PanelSession):
