@@ -167,7 +167,7 @@ class HotkeyPressTest(DesktopTestCase):
 
 
 class KeyNameTest(DesktopTestCase):
-    parts = {"x", "dbus", "wm"}
+    parts = {"x", "dbus"}  # no window manager, whose keybinds would hold some of the keys
 
     # Every key of the ANSI block that types a character, by macOS key code, with what a U.S.
     # layout types on it.
@@ -183,6 +183,30 @@ class KeyNameTest(DesktopTestCase):
         ";": "semicolon", "\\": "backslash", ",": "comma", "/": "slash", ".": "period", "`": "grave",
     }
 
+    # The other keys of the table, with the keysym a U.S. layout gives them and their title: a
+    # fixed name, a character, or the fallback for keys that type none. F13 to F20 are left out:
+    # X keymaps give those positions other symbols.
+    OTHER_KEYS = {
+        36: ("Return", "↩"), 48: ("Tab", "⇥"), 49: ("space", "Пробел"), 53: ("Escape", "⎋"),
+        51: ("BackSpace", "key51"), 117: ("Delete", "key117"),
+        54: ("Super_R", "key54"), 55: ("Super_L", "key55"), 56: ("Shift_L", "key56"), 57: ("Caps_Lock", "key57"),
+        58: ("Alt_L", "key58"), 59: ("Control_L", "key59"), 60: ("Shift_R", "key60"), 61: ("Alt_R", "key61"),
+        62: ("Control_R", "key62"),
+        65: ("KP_Delete", "key65"), 67: ("KP_Multiply", "*"), 69: ("KP_Add", "+"), 71: ("Num_Lock", "key71"),
+        75: ("KP_Divide", "/"), 76: ("KP_Enter", "key76"), 78: ("KP_Subtract", "-"), 81: ("KP_Equal", "="),
+        82: ("KP_Insert", "key82"), 83: ("KP_End", "key83"), 84: ("KP_Down", "key84"), 85: ("KP_Next", "key85"),
+        86: ("KP_Left", "key86"), 87: ("KP_Begin", "key87"), 88: ("KP_Right", "key88"), 89: ("KP_Home", "key89"),
+        91: ("KP_Up", "key91"), 92: ("KP_Prior", "key92"),
+        72: ("XF86AudioRaiseVolume", "key72"), 73: ("XF86AudioLowerVolume", "key73"),
+        74: ("XF86AudioMute", "key74"),
+        122: ("F1", "key122"), 120: ("F2", "key120"), 99: ("F3", "key99"), 118: ("F4", "key118"),
+        96: ("F5", "key96"), 97: ("F6", "key97"), 98: ("F7", "key98"), 100: ("F8", "key100"),
+        101: ("F9", "key101"), 109: ("F10", "key109"), 103: ("F11", "key103"), 111: ("F12", "key111"),
+        110: ("Menu", "key110"), 114: ("Insert", "key114"), 115: ("Home", "key115"), 116: ("Prior", "key116"),
+        119: ("End", "key119"), 121: ("Next", "key121"),
+        123: ("Left", "key123"), 124: ("Right", "key124"), 125: ("Down", "key125"), 126: ("Up", "key126"),
+    }
+
     def server_keycodes(self):
         """The server's keycode for each keysym at the first level of the first group."""
         table = subprocess.run(["xmodmap", "-pke"], env=self.session.env, capture_output=True, text=True,
@@ -194,25 +218,25 @@ class KeyNameTest(DesktopTestCase):
                 keycodes.setdefault(symbols.split()[0], int(number))
         return keycodes
 
-    def test_every_character_key_is_found_by_position_and_named_under_a_us_layout(self):
+    def test_every_key_of_the_table_is_found_by_position_and_named_under_a_us_layout(self):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
         keycodes = self.server_keycodes()
         holder = self.x_client()
-        for mac_key, character in self.US_KEYS.items():
-            with self.subTest(key=mac_key, character=character):
-                x_key = keycodes[self.KEYSYM_NAMES.get(character, character)]
+        rows = {mac: (self.KEYSYM_NAMES.get(c, c), c.upper()) for mac, c in self.US_KEYS.items()}
+        rows.update(self.OTHER_KEYS)
+        for mac_key, (keysym, title) in rows.items():
+            with self.subTest(key=mac_key, keysym=keysym):
+                x_key = keycodes[keysym]
                 self.assertEqual(holder.grab_key(x_key, MOD1), 0)
                 try:
                     helper.send(option_hotkey(mac_key))
-                    self.assertEqual(helper.wait_for("warning")["message"], taken("⌥" + character.upper()))
+                    self.assertEqual(helper.wait_for("warning")["message"], taken("⌥" + title))
                 finally:
                     holder.ungrab_key(x_key, MOD1)
 
     # Keymap, active group, macOS key code, its X keycode, the name in the warning.
     CASES = [
-        ("us", 0, 51, 22, "key51"),  # Backspace types a control character
-        ("us", 0, 122, 67, "key122"),  # F1 types nothing
         ("us,ru", 1, 12, 24, "Q"),
         ("us,ru", 1, 43, 59, ","),
         ("ru,us", 0, 6, 52, "Z"),
