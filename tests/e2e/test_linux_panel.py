@@ -14,6 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from desktop_session import DesktopSession  # noqa: E402
+from helper_process import HelperProcess  # noqa: E402
 from line_process import LineProcess, wait_until  # noqa: E402
 
 DRIVER = os.environ["LINUXUI_DRIVER"]
@@ -26,10 +27,11 @@ LONG_ERROR = ("Не удалось распознать речь: сервер �
 class PanelSession(unittest.TestCase):
     two_monitors = False
     compositor = False
+    extra_parts = set()
 
     @classmethod
     def setUpClass(cls):
-        parts = {"x", "dbus", "wm", "tray"} | ({"compositor"} if cls.compositor else set())
+        parts = {"x", "dbus", "wm", "tray"} | ({"compositor"} if cls.compositor else set()) | cls.extra_parts
         cls.session = DesktopSession(parts=parts, two_monitors=cls.two_monitors).start()
         cls.env = cls.session.env
 
@@ -196,6 +198,30 @@ class SecondMonitorTest(PanelSession):
         window = self.show("listening", 1, 1)
         frame = self.visible_frame(monitor_left=1920, monitor_width=1920)
         self.wait_geometry(window, self.expected((280, 72), frame))
+
+
+class HelperOnSecondMonitorTest(PanelSession):
+    """The shipped helper dictating into a field on the right-hand monitor."""
+    two_monitors = True
+    extra_parts = {"a11y", "sound", "field"}
+
+    def test_the_panel_shows_on_the_monitor_of_the_focused_field_and_leaves_it_focused(self):
+        field = self.session.field_state()["xid"]
+        self.x("xdotool", "windowmove", str(field), "2400", "300")
+        self.session.field_command("focus")
+        self.session.wait_field(lambda f: f["focused"])
+        helper = HelperProcess(self.env).start()
+        self.addCleanup(helper.kill)
+        helper.wait_for("ready")
+        helper.send({"type": "toggle"})
+        self.assertEqual(helper.wait_recording_attempt()[0], "started")
+        search = ["xdotool", "search", "--onlyvisible", "--name", "^Диктовка$"]
+        panel = int(wait_until("the helper's panel", lambda: subprocess.run(
+            search, env=self.env, capture_output=True, text=True).stdout.split())[0])
+        frame = self.visible_frame(monitor_left=1920, monitor_width=1920)
+        self.wait_geometry(panel, self.expected((280, 72), frame))
+        self.assertTrue(self.x("xprop", "-root", "_NET_ACTIVE_WINDOW").strip().endswith(hex(field)))
+        self.assertTrue(self.session.field_state()["focused"])
 
 
 if __name__ == "__main__":
