@@ -7,8 +7,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_harness import SessionTest, wait_until, WAIT  # noqa: E402
+from x11_harness import HERE, PYTHON, SessionTest, wait_until, WAIT  # noqa: E402
 
+MANAGER = os.path.join(HERE, "x_clipboard_manager.py")
 TEXT = "Привет, мир — ёж 🎉"
 IMAGE = os.urandom(10 * 1024 * 1024)  # large enough for INCR both ways; its bytes are opaque
 RICH = {
@@ -93,6 +94,22 @@ class ClipboardEngineTest(SessionTest):
         self.assertEqual((pairs, offered), ({}, []))
         driver.ask("write_text", text="dictated")
         driver.ask("restore")
+        self.assertIsNone(self.xclip_out("UTF8_STRING"))
+
+    def test_at_exit_the_content_is_handed_to_a_running_clipboard_manager(self):
+        manager = self.window([PYTHON, MANAGER])
+        self.assertEqual(manager.next_line(), "ready")
+        driver = self.driver()
+        driver.ask("write_text", text=TEXT)
+        driver.stop()
+        self.assertEqual(manager.next_line().split()[0], "saved")
+        self.assertEqual(self.xclip_out("UTF8_STRING"), TEXT.encode())
+        self.assertEqual(self.xclip_out("x-kde-passwordManagerHint"), b"secret")
+
+    def test_without_a_clipboard_manager_our_content_ends_with_us(self):
+        driver = self.driver()
+        driver.ask("write_text", text=TEXT)
+        driver.stop()
         self.assertIsNone(self.xclip_out("UTF8_STRING"))
 
 
