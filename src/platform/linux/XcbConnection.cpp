@@ -45,8 +45,10 @@ XcbConnection::XcbConnection() : context_(std::make_unique<QObject>()) {
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, context_.get(), [this] { dispatchPending(); });
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context_.get(),
-                         [this] { dispatchPending(); });
+        // Only what replies already pulled in: the socket itself wakes the notifier.
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context_.get(), [this] {
+            while (XcbOwned<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) dispatch(*event);
+        });
     }
 }
 

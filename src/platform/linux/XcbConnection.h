@@ -72,9 +72,9 @@ public:
     // subscribe and unsubscribe, also themselves.
     [[nodiscard]] Subscription subscribe(std::initializer_list<std::uint8_t> types, Handler handler);
 
-    // Hands every event already read from the socket to its subscribers. Replies pull events into
-    // xcb's queue without the socket waking the loop, so the loop calls this before it sleeps;
-    // a caller that needs the events now may call it too.
+    // Hands every event the server has sent so far to its subscribers, now. The loop does this by
+    // itself: when the socket is readable, and before it sleeps for the events that replies
+    // pulled into xcb's queue without waking the socket.
     void dispatchPending();
 
     // Blocks until an event for which `wanted` is true arrives, or the deadline; other events
