@@ -25,7 +25,7 @@ sys.path.insert(0, TOOLS_DIR)
 sys.path.insert(0, os.path.join(TOOLS_DIR, "..", "tests", "e2e"))
 from helper_process import HelperProcess  # noqa: E402
 
-SENTENCE = "open the window and turn on the light"
+SENTENCE = "hello world"
 MODEL = "/usr/share/pocketsphinx/model/en-us"
 
 
@@ -50,6 +50,7 @@ def transcribe(path):
 class Parent:
     def __init__(self, helper):
         self.helper = helper
+        self.recognised = None
 
     def say(self, message):
         print("  -> %s" % json.dumps(message, ensure_ascii=False), flush=True)
@@ -62,6 +63,7 @@ class Parent:
             self.say({"type": "status", "state": "transcribing"})
             text = transcribe(event["path"])
             print("     recognised: %r" % text, flush=True)
+            self.recognised = text
             self.say({"type": "result", "text": text})
         return event
 
@@ -104,7 +106,7 @@ def headless(binary, out_dir):
     with DesktopSession() as session, HelperProcess(session.env, binary) as helper:
         env = session.env
         speech = os.path.join(session.path(), "speech.wav")
-        subprocess.run(["espeak-ng", "-v", "en-us", "-s", "140", "-w", speech, SENTENCE], check=True, env=env)
+        subprocess.run(["espeak-ng", "-v", "en-us+m3", "-s", "120", "-w", speech, SENTENCE], check=True, env=env)
         session.field_command("focus")
         session.wait_field(lambda f: f.get("focused"))
         parent = start(helper)
@@ -124,7 +126,8 @@ def headless(binary, out_dir):
         print("screenshot: %s" % shot, flush=True)
         helper.close_stdin()
         helper.wait_exit()
-        return 0 if inserted.get("ok") else 1
+        pasted = inserted.get("ok") and parent.recognised and field.get("text") == parent.recognised
+        return 0 if pasted else 1
 
 
 def main():
