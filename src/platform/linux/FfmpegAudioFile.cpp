@@ -105,8 +105,8 @@ int FfmpegAudioFile::open(const std::string& path, platform::AudioFileKind kind)
     encoder_->bit_rate = settings.bitRate;
     av_channel_layout_default(&encoder_->ch_layout, 1);
     if (container_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // The fast coder: about 1 % of a core on speech and near 64 kbit/s; the default two-loop coder
-    // costs several times that and overshoots the bit rate by 10-20 %.
+    // The fast coder: measured on speech (bench/audio/audio_conversion), it costs a fifth of the
+    // default two-loop coder's CPU (about 0.5 % of a core against 2.8 %) at the same bit rate.
     AVDictionary* options = nullptr;
     if (settings.codec == AV_CODEC_ID_AAC) av_dict_set(&options, "aac_coder", "fast", 0);
     const int opened = avcodec_open2(encoder_, codec, &options);

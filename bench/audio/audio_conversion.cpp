@@ -1,0 +1,214 @@
+// Offline figures of the real conversion and file chain (FFmpeg), no sound server needed:
+//  - the converter at 48 kHz stereo -> 16 kHz mono: SNR of a 997 Hz sine, gain at 7 kHz, and the
+//    rejection of tones at 8.2, 9 and 12 kHz that would alias; its CPU per audio second;
+//  - the recorder's stop latency after 10 s and 60 s of capture, WAV and AAC;
+//  - the AAC coders on speech: CPU per audio second and bit rate against the 64 kbit/s asked for.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include "AudioRecorder.h"
+#include "platform/linux/FfmpegAudioFiles.h"
+#include "platform/linux/SwrConverter.h"
+#include "platform/sim/SimDesktop.h"
+
+namespace {
+
+constexpr double inputRate = 48000;
+constexpr double outputRate = 16000;
+constexpr std::size_t block = 4096;
+
+std::vector<float> stereoSine(double hz, double seconds, float amplitude) {
+    const auto frames = static_cast<std::size_t>(seconds * inputRate);
+    std::vector<float> samples(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto value = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * double(i) / inputRate));
+        samples[2 * i] = samples[2 * i + 1] = value;
+    }
+    return samples;
+}
+
+// Through the converter in capture-sized blocks, so its state carries over as in a recording.
+std::vector<float> convert(const std::vector<float>& stereo) {
+    auto converter = linuxlayer::SwrConverter::make({inputRate, 2}, {outputRate, 1});
+    std::vector<float> out;
+    for (std::size_t first = 0; first < stereo.size() / 2; first += block) {
+        converter->convert(stereo.data() + first * 2, std::min(block, stereo.size() / 2 - first), out);
+    }
+    converter->drain(out);
+    return out;
+}
+
+// The middle of a tone, away from the filter's start and end.
+std::vector<double> steady(const std::vector<float>& samples) {
+    const auto skip = static_cast<std::size_t>(0.1 * outputRate);
+    return {samples.begin() + static_cast<std::ptrdiff_t>(skip), samples.end() - static_cast<std::ptrdiff_t>(skip)};
+}
+
+double rms(const std::vector<double>& samples) {
+    double sum = 0;
+    for (double s : samples) sum += s * s;
+    return std::sqrt(sum / double(samples.size()));
+}
+
+double decibels(double ratio) { return 20 * std::log10(ratio); }
+
+// Signal against everything that is not the sine: the best-fitting sine at `hz` is the signal.
+double snr(const std::vector<double>& samples, double hz) {
+    double c = 0, s = 0, cc = 0, ss = 0, cs = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double w = 2 * std::numbers::pi * hz * double(i) / outputRate;
+        c += samples[i] * std::cos(w);
+        s += samples[i] * std::sin(w);
+        cc += std::cos(w) * std::cos(w);
+        ss += std::sin(w) * std::sin(w);
+        cs += std::cos(w) * std::sin(w);
+    }
+    const double det = cc * ss - cs * cs;
+    const double a = (c * ss - s * cs) / det;
+    const double b = (s * cc - c * cs) / det;
+    double signal = 0, noise = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double w = 2 * std::numbers::pi * hz * double(i) / outputRate;
+        const double fit = a * std::cos(w) + b * std::sin(w);
+        signal += fit * fit;
+        noise += (samples[i] - fit) * (samples[i] - fit);
+    }
+    return 10 * std::log10(signal / noise);
+}
+
+void BM_ConverterQuality(benchmark::State& state) {
+    const float amplitude = 0.5f;
+    const double inputRms = amplitude / std::sqrt(2.0);
+    const auto sine997 = stereoSine(997, 2, amplitude);
+    for (auto _ : state) benchmark::DoNotOptimize(convert(sine997));
+    state.counters["snr_997Hz_dB"] = snr(steady(convert(sine997)), 997);
+    state.counters["gain_7kHz_dB"] = decibels(rms(steady(convert(stereoSine(7000, 2, amplitude)))) / inputRms);
+    state.counters["reject_8k2_dB"] = decibels(rms(steady(convert(stereoSine(8200, 2, amplitude)))) / inputRms);
+    state.counters["reject_9k_dB"] = decibels(rms(steady(convert(stereoSine(9000, 2, amplitude)))) / inputRms);
+    state.counters["reject_12k_dB"] = decibels(rms(steady(convert(stereoSine(12000, 2, amplitude)))) / inputRms);
+    state.counters["audio_s"] = benchmark::Counter(2.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ConverterQuality)->Unit(benchmark::kMillisecond);
+
+// Time of stop() after `seconds` of 48 kHz stereo capture: drain, encoder flush, trailer, close.
+void BM_StopLatency(benchmark::State& state) {
+    const double seconds = double(state.range(0));
+    const auto format = state.range(1) ? AudioFormatChoice::m4a : AudioFormatChoice::wav16;
+    sim::SimDesktop sim;
+    sim.audioDevices.list = {{"mic", "Mic", 2}};
+    linuxlayer::FfmpegAudioFiles files;
+    AudioRecorder recorder(sim.loop, sim.audioDevices, sim.microphone, files);
+    const auto dir = std::filesystem::temp_directory_path() / "stop-latency-bench";
+    std::filesystem::create_directories(dir);
+    int take = 0;
+    for (auto _ : state) {
+        const auto path = (dir / ("take" + std::to_string(take++) + (state.range(1) ? ".m4a" : ".wav"))).string();
+        if (recorder.start(path, format, "mic")) {
+            state.SkipWithError("start failed");
+            break;
+        }
+        sim.microphone.speech(0.3f, seconds);
+        sim.loop.runPending();
+        const auto begin = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(recorder.stop());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StopLatency)
+    ->ArgsProduct({{10, 60}, {0, 1}})
+    ->ArgNames({"seconds", "m4a"})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// Speech from espeak-ng at 24 kHz, the encoder's input rate.
+std::vector<float> speech24k() {
+    const auto wav = std::filesystem::temp_directory_path() / "aac-coder-bench.wav";
+    const std::string command = "espeak-ng -w " + wav.string() +
+                                " 'The quick brown fox jumps over the lazy dog. Dictation turns speech into "
+                                "text, one sentence after another, while the microphone keeps listening.'";
+    std::vector<float> speech;
+    if (std::system(command.c_str()) != 0) return speech;
+    std::FILE* in = std::fopen(wav.c_str(), "rb");
+    std::vector<std::int16_t> pcm;
+    if (in && std::fseek(in, 44, SEEK_SET) == 0) {
+        std::int16_t sample = 0;
+        while (std::fread(&sample, sizeof sample, 1, in) == 1) pcm.push_back(sample);
+    }
+    if (in) std::fclose(in);
+    std::filesystem::remove(wav);
+    std::vector<float> mono(pcm.size());
+    std::transform(pcm.begin(), pcm.end(), mono.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
+    linuxlayer::SwrConverter::make({22050, 1}, {24000, 1})->convert(mono.data(), mono.size(), speech);
+    return speech;
+}
+
+void BM_AacCoder(benchmark::State& state) {
+    static const auto speech = speech24k();
+    const char* coder = state.range(0) ? "twoloop" : "fast";
+    state.SetLabel(coder);
+    if (speech.empty()) {
+        state.SkipWithError("no speech from espeak-ng");
+        return;
+    }
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        AVCodecContext* encoder = avcodec_alloc_context3(codec);
+        encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        encoder->sample_rate = 24000;
+        encoder->time_base = {1, 24000};
+        encoder->bit_rate = 64000;
+        av_channel_layout_default(&encoder->ch_layout, 1);
+        av_opt_set(encoder->priv_data, "aac_coder", coder, 0);
+        avcodec_open2(encoder, codec, nullptr);
+        AVFrame* frame = av_frame_alloc();
+        AVPacket* packet = av_packet_alloc();
+        bytes = 0;
+        const auto drainPackets = [&] {
+            while (avcodec_receive_packet(encoder, packet) == 0) {
+                bytes += packet->size;
+                av_packet_unref(packet);
+            }
+        };
+        for (std::size_t first = 0; first + 1024 <= speech.size(); first += 1024) {
+            av_frame_unref(frame);
+            frame->format = AV_SAMPLE_FMT_FLTP;
+            frame->nb_samples = 1024;
+            frame->pts = static_cast<std::int64_t>(first);
+            av_channel_layout_default(&frame->ch_layout, 1);
+            av_frame_get_buffer(frame, 0);
+            std::copy_n(speech.begin() + static_cast<std::ptrdiff_t>(first), 1024, reinterpret_cast<float*>(frame->data[0]));
+            avcodec_send_frame(encoder, frame);
+            drainPackets();
+        }
+        avcodec_send_frame(encoder, nullptr);
+        drainPackets();
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&encoder);
+    }
+    const double seconds = double(speech.size()) / 24000;
+    state.counters["kbit_s"] = double(bytes) * 8 / seconds / 1000;
+    state.counters["audio_s"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AacCoder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
