@@ -1,0 +1,121 @@
+// The indicator's layout with real fonts: line limits, the capsule in the panel, the buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "IndicatorView.h"
+#include "IndicatorWindow.h"
+#include "platform/linux/IndicatorLayout.h"
+
+namespace {
+
+using linuxlayer::LaidOutItem;
+using linuxlayer::SceneLayout;
+using Kind = platform::IndicatorItem::Kind;
+
+const std::string longError =
+    "Не удалось распознать речь: сервер не ответил вовремя, попробуйте ещё раз чуть позже, а если ошибка "
+    "повторится — проверьте подключение к сети и настройки распознавания речи на этом компьютере";
+
+// The layout points into its scene, so both are kept together.
+struct Laid {
+    platform::IndicatorScene scene;
+    SceneLayout layout;
+};
+
+Laid layoutOf(const IndicatorState& state, double scale = 1, bool showText = true) {
+    IndicatorModel model;
+    model.setScale(scale);
+    model.setShowText(showText);
+    model.setState(state);
+    const auto size = IndicatorController::panelSize(state, scale);
+    Laid laid{IndicatorView::scene(model), {}};
+    // Points are pixels here: the same sizes the scene gives.
+    laid.layout = linuxlayer::layoutScene(laid.scene, QSizeF(size.width, size.height), 72.0 / 96.0);
+    return laid;
+}
+
+const LaidOutItem* find(const std::vector<LaidOutItem>& items, Kind kind) {
+    for (const auto& item : items) {
+        if (item.item->kind == kind) return &item;
+        if (const auto* inside = find(item.children, kind)) return inside;
+    }
+    return nullptr;
+}
+
+TEST(IndicatorLayout, ALongErrorStopsAtThreeLinesEndingInAnEllipsisWithinItsWidth) {
+    for (double scale : {1.0, 1.5}) {
+        const auto laid = layoutOf(IndicatorState::error(longError), scale);
+        const auto& layout = laid.layout;
+        const auto* text = find(layout.row, Kind::text);
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(text->lines.size(), 3);
+        EXPECT_TRUE(text->lines.back().endsWith(QStringLiteral("…"))) << text->lines.back().toStdString();
+        EXPECT_LE(text->frame.width(), 290 * scale);
+    }
+}
+
+TEST(IndicatorLayout, AShortErrorIsOneLineWithoutAnEllipsis) {
+    const auto laid = layoutOf(IndicatorState::error("Нет сети"));
+    const auto* text = find(laid.layout.row, Kind::text);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->lines.size(), 1);
+    EXPECT_EQ(text->lines.front(), QStringLiteral("Нет сети"));
+}
+
+TEST(IndicatorLayout, TheAccessTextsKeepToTwoLinesEach) {
+    const auto laid = layoutOf(IndicatorState::accessNeeded());
+    const auto& layout = laid.layout;
+    const auto* column = find(layout.row, Kind::column);
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->children.size(), 3);
+    EXPECT_EQ(column->children[0].lines.size(), 1);
+    for (int i : {1, 2}) EXPECT_LE(column->children[i].lines.size(), 2);
+    EXPECT_LE(column->frame.width(), 300);
+}
+
+TEST(IndicatorLayout, TheCapsuleIsCentredInThePanelAndHoldsItsRowInsideThePadding) {
+    for (const auto& state : {IndicatorState::listening(), IndicatorState::success(), IndicatorState::notice("Слишком коротко"),
+                              IndicatorState::error(longError), IndicatorState::accessNeeded()}) {
+        const auto size = IndicatorController::panelSize(state, 1);
+        const auto laid = layoutOf(state);
+        const auto& layout = laid.layout;
+        EXPECT_NEAR(layout.capsule.center().x(), size.width / 2, 0.5);
+        EXPECT_NEAR(layout.capsule.center().y(), size.height / 2, 0.5);
+        EXPECT_LE(layout.capsule.width(), size.width);
+        const QRectF inner = layout.capsule.adjusted(14 - 0.5, 9 - 0.5, -14 + 0.5, -9 + 0.5);
+        for (const auto& item : layout.row) EXPECT_TRUE(inner.contains(item.frame)) << static_cast<int>(item.item->kind);
+    }
+}
+
+TEST(IndicatorLayout, HiddenHasNoCapsule) { EXPECT_TRUE(layoutOf(IndicatorState::hidden()).layout.capsule.isEmpty()); }
+
+TEST(IndicatorLayout, ListeningWithoutCaptionsIsTheDotAndTheBarsAlone) {
+    const auto laid = layoutOf(IndicatorState::listening(), 1, false);
+    const auto& layout = laid.layout;
+    ASSERT_EQ(layout.row.size(), 2);
+    EXPECT_EQ(layout.row[0].item->kind, Kind::recordingDot);
+    EXPECT_EQ(layout.row[1].item->kind, Kind::waveBars);
+    EXPECT_EQ(layout.row[1].frame.width(), 5 * 3 + 4 * 2.5);
+}
+
+TEST(IndicatorLayout, TheTwoAccessButtonsStackWithoutOverlapping) {
+    const auto laid = layoutOf(IndicatorState::accessNeeded());
+    const auto& layout = laid.layout;
+    std::vector<QRectF> buttons;
+    for (const auto& item : layout.row)
+        for (const auto& child : item.children)
+            if (child.item->kind == Kind::button) buttons.push_back(child.frame);
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_FALSE(buttons[0].intersects(buttons[1]));
+    EXPECT_NEAR(buttons[0].center().x(), buttons[1].center().x(), 0.5);  // a centred column
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
