@@ -12,11 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ParsedEntry {
-    DesktopEntry entry;
-    std::string startupWMClass;
-    std::string executable;  // the file name of Exec='s program
-};
+using ParsedEntry = DesktopEntries::Parsed;
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -64,13 +60,23 @@ std::optional<ParsedEntry> parse(const fs::path& file, std::string id) {
     return ParsedEntry{{std::move(id), keys["Name"]}, keys["StartupWMClass"], programOf(keys["Exec"])};
 }
 
+fs::file_time_type modified(const std::string& directory) {
+    std::error_code error;
+    const auto time = fs::last_write_time(directory, error);
+    return error ? fs::file_time_type::min() : time;
+}
+
 // Every entry once, by id; an id found in an earlier directory shadows the later ones.
-std::vector<ParsedEntry> scan(const std::vector<std::string>& directories) {
+std::vector<ParsedEntry> scan(const std::vector<std::string>& directories,
+                              std::vector<std::pair<std::string, fs::file_time_type>>& stamps) {
     std::vector<ParsedEntry> entries;
     std::vector<std::string> seen;
+    stamps.clear();
     for (const auto& directory : directories) {
+        stamps.emplace_back(directory, modified(directory));
         std::error_code error;
         for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+            if (it->is_directory(error)) stamps.emplace_back(it->path().string(), modified(it->path().string()));
             if (!it->is_regular_file(error) || it->path().extension() != ".desktop") continue;
             auto id = fs::relative(it->path(), directory, error).replace_extension().string();
             std::replace(id.begin(), id.end(), '/', '-');
@@ -105,11 +111,20 @@ std::vector<std::string> DesktopEntries::defaultDirectories() {
 
 DesktopEntries::DesktopEntries(std::vector<std::string> directories) : directories_(std::move(directories)) {}
 
+void DesktopEntries::refresh() {
+    const bool unchanged = scanned_ && std::all_of(stamps_.begin(), stamps_.end(), [](const auto& stamp) {
+        return modified(stamp.first) == stamp.second;
+    });
+    if (unchanged) return;
+    entries_ = scan(directories_, stamps_);
+    scanned_ = true;
+}
+
 std::optional<DesktopEntry> DesktopEntries::find(const std::string& wmClass, const std::string& wmInstance,
-                                                 const std::string& executable) const {
-    const auto entries = scan(directories_);
+                                                 const std::string& executable) {
+    refresh();
     const auto first = [&](auto matches) -> std::optional<DesktopEntry> {
-        for (const auto& parsed : entries) {
+        for (const auto& parsed : entries_) {
             if (matches(parsed)) return parsed.entry;
         }
         return std::nullopt;

@@ -1,7 +1,9 @@
 #pragma once
 // The installed applications' desktop entries, to name a window's program the way menus do.
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace linuxlayer {
@@ -20,11 +22,24 @@ public:
 
     // The entry of a window's program: by StartupWMClass, then by entry id, matching the WM_CLASS
     // class or instance, then by the executable named in Exec=.
+    // The files are read again only when a directory has changed since.
     std::optional<DesktopEntry> find(const std::string& wmClass, const std::string& wmInstance,
-                                     const std::string& executable) const;
+                                     const std::string& executable);
+
+    struct Parsed {
+        DesktopEntry entry;
+        std::string startupWMClass;
+        std::string executable;  // the file name of Exec='s program
+    };
 
 private:
+    using Stamps = std::vector<std::pair<std::string, std::filesystem::file_time_type>>;
+    void refresh();
+
     std::vector<std::string> directories_;
+    std::vector<Parsed> entries_;
+    Stamps stamps_;  // every directory read, with its modification time then
+    bool scanned_ = false;
 };
 
 }  // namespace linuxlayer

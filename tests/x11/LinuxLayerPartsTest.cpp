@@ -1,0 +1,95 @@
+// The parts of the X11 layer that need no display: desktop entries, process identities and the
+// terminal classes.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/linux/DesktopEntries.h"
+#include "platform/linux/ProcessIdentity.h"
+#include "platform/linux/X11PasteKeystroke.h"
+
+namespace fs = std::filesystem;
+using linuxlayer::DesktopEntries;
+using linuxlayer::ProcessIdentity;
+
+class DesktopEntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("entries-" + std::to_string(::getpid()));
+        fs::create_directories(user() / "kde");
+        fs::create_directories(system());
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path user() const { return root_ / "user"; }
+    fs::path system() const { return root_ / "system"; }
+    static void write(const fs::path& file, const std::string& keys) {
+        std::ofstream(file) << "[Desktop Entry]\nType=Application\n" << keys << "\n[Desktop Action new]\nName=New\n";
+    }
+    DesktopEntries entries() const { return DesktopEntries({user().string(), system().string()}); }
+
+    fs::path root_;
+};
+
+TEST_F(DesktopEntriesTest, StartupWMClassWinsOverTheIdAndTheIdOverTheExecutable) {
+    write(system() / "byexec.desktop", "Name=By exec\nExec=/usr/bin/editor %F");
+    write(system() / "org.example.Editor.desktop", "Name=By id\nExec=other");
+    write(system() / "byclass.desktop", "Name=By class\nStartupWMClass=EditorMain\nExec=third");
+    auto list = entries();
+    EXPECT_EQ(list.find("EditorMain", "editor", "editor")->name, "By class");
+    EXPECT_EQ(list.find("editor", "x", "none")->id, "org.example.Editor");
+    EXPECT_EQ(list.find("Unknown", "unknown", "editor")->name, "By exec");
+    EXPECT_FALSE(list.find("Unknown", "unknown", "nothing"));
+}
+
+TEST_F(DesktopEntriesTest, AUserEntryShadowsTheSystemOneAndAHiddenOneDeletesIt) {
+    write(system() / "org.kde.kate.desktop", "Name=Kate\nStartupWMClass=kate");
+    write(user() / "kde" / "gone.desktop", "Name=Gone\nStartupWMClass=gone");
+    write(system() / "gone.desktop", "Name=Gone too\nStartupWMClass=gone\nHidden=true");
+    auto list = entries();
+    EXPECT_EQ(list.find("kate", "kate", "")->name, "Kate");
+    EXPECT_EQ(list.find("gone", "gone", "")->id, "kde-gone");  // the path below applications/ names it
+    write(user() / "org.kde.kate.desktop", "Name=Мой Kate\nStartupWMClass=kate");
+    EXPECT_EQ(list.find("kate", "kate", "")->name, "Мой Kate");  // a new file is seen without a restart
+    // A hidden user entry deletes the program's entry everywhere.
+    write(user() / "org.kde.kate.desktop", "Name=Hidden\nHidden=true");
+    EXPECT_FALSE(entries().find("kate", "kate", ""));
+}
+
+TEST(ProcessIdentityTest, APidOnlyNamesTheProcessThatHadItThen) {
+    const auto self = ProcessIdentity::of(::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_TRUE(self->isRunning());
+    EXPECT_FALSE((ProcessIdentity{self->pid, self->startTime + 1}.isRunning()));
+
+    const pid_t child = ::fork();
+    if (child == 0) _exit(0);
+    const auto identity = ProcessIdentity::of(child);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (identity) {
+        EXPECT_FALSE(identity->isRunning());
+    }
+    EXPECT_FALSE(ProcessIdentity::of(child));
+    EXPECT_FALSE(ProcessIdentity::of(0));
+}
+
+TEST(TerminalClassTest, KnownTerminalsByInstanceOrClassInAnyCase) {
+    struct Row {
+        const char* instance;
+        const char* className;
+        bool terminal;
+    };
+    const Row rows[] = {{"xterm", "XTerm", true},           {"gnome-terminal-server", "Gnome-terminal", true},
+                        {"konsole", "konsole", true},        {"Alacritty", "Alacritty", true},
+                        {"urxvt", "URxvt", true},            {"org.wezfurlong.wezterm", "x", true},
+                        {"gedit", "Gedit", false},           {"xtermish", "Editor", false},
+                        {"", "", false}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(linuxlayer::X11PasteKeystroke::isTerminal(row.instance, row.className), row.terminal)
+            << row.instance << " / " << row.className;
+    }
+}
