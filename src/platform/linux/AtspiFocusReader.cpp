@@ -15,7 +15,7 @@ namespace {
 constexpr int kRequestTimeoutMs = 1000;
 // A search for the focused element visits at most this many nodes: enough for a dialog or an
 // editor window, and bounded for a program with a huge tree.
-constexpr int kSearchBudget = 2000;
+constexpr int kSearchBudget = 500;
 constexpr int kMaxDepth = 64;
 
 class AtspiElement final : public platform::AccessibleElement {
