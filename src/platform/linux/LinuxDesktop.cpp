@@ -10,7 +10,6 @@
 #include "platform/linux/MprisPlayers.h"
 #include "platform/linux/PulseAudioDevices.h"
 #include "platform/linux/PulseCapture.h"
-#include "platform/linux/PulseClient.h"
 #include "platform/linux/PulseOutputAudio.h"
 #include "platform/linux/PulseSoundPlayer.h"
 #include "platform/linux/QtIndicatorPanel.h"
@@ -59,16 +58,15 @@ struct LinuxDesktop::Parts {
     PulseCapture audioCapture{audioLoop};
     FfmpegAudioFiles audioFiles;
     X11Hotkeys hotkeys{x, xkb};
-    PulseClient pulse{"Диктовка"};
     MprisPlayers musicPlayers;
-    PulseOutputAudio outputAudio{pulse, [this] { return musicPlayers.ownerPids(); }};
+    PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     QtIndicatorPanel indicatorPanel;
     QtStatusItem statusItem;
     X11Clipboard clipboard{x, loop};
     X11PasteKeystroke keySynth{x, xkb, loop};
     X11Workspace workspace{x};
     AtspiFocusReader focusReader{x, workspace};
-    PulseSoundPlayer sounds{pulse};
+    PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
     platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem, clipboard, keySynth, workspace, focusReader, sounds, journal};
 };

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 
 #include "platform/OutputAudio.h"
-#include "platform/linux/PulseClient.h"
+#include "platform/linux/PulseLoop.h"
 
 namespace linuxlayer {
 
@@ -15,16 +15,20 @@ namespace linuxlayer {
 class PulseOutputAudio final : public platform::OutputAudio {
 public:
     // `playerPids` names the processes that own a music player, which are never reported.
-    PulseOutputAudio(PulseClient& pulse, std::function<std::set<pid_t>()> playerPids);
+    PulseOutputAudio(PulseLoop& pulse, std::function<std::set<pid_t>()> playerPids);
 
     std::vector<std::string> playingProcesses() override;
     std::optional<bool> defaultOutputMuted() override;
     bool setDefaultOutputMuted(bool muted) override;
 
 private:
-    std::optional<std::string> defaultSinkName();
+    struct Sink {
+        std::string name;
+        bool muted = false;
+    };
+    std::optional<Sink> defaultSink();
 
-    PulseClient& pulse_;
+    PulseLoop& pulse_;
     std::function<std::set<pid_t>()> playerPids_;
     std::string mutedSink_;
 };

@@ -39,28 +39,28 @@ void stateChanged(pa_stream* stream, void* data) {
 
 }  // namespace
 
-PulseSoundPlayer::PulseSoundPlayer(PulseClient& pulse)
+PulseSoundPlayer::PulseSoundPlayer(PulseLoop& pulse)
     : pulse_(pulse), clips_{{"Tink", tones::tink()}, {"Pop", tones::pop()}, {"Basso", tones::basso()}} {}
 
 void PulseSoundPlayer::play(const std::string& name) {
     const auto found = clips_.find(name);
     if (found == clips_.end()) return;
-    pulse_.post([clip = found->second](pa_context* context) {
-        if (!context) return;
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, tones::rate, 1};
-        pa_proplist* props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-        pa_stream* stream = pa_stream_new_with_proplist(context, "Звук диктовки", &spec, nullptr, props);
-        pa_proplist_free(props);
-        if (!stream) return;
-        auto* owned = new Playback{clip};
-        pa_stream_set_state_callback(stream, &stateChanged, owned);
-        if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_unref(stream);
-            delete owned;
-        }
-    });
+    PulseLoop::Lock lock(pulse_);
+    pa_context* context = pulse_.contextLocked();
+    if (!context) return;
+    const pa_sample_spec format{PA_SAMPLE_S16LE, tones::rate, 1};
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+    pa_stream* stream = pa_stream_new_with_proplist(context, "Звук диктовки", &format, nullptr, props);
+    pa_proplist_free(props);
+    if (!stream) return;
+    auto* playback = new Playback{found->second};
+    pa_stream_set_state_callback(stream, &stateChanged, playback);
+    if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        delete playback;
+    }
 }
 
 }  // namespace linuxlayer

@@ -5,19 +5,19 @@
 #include <vector>
 
 #include "platform/SoundPlayer.h"
-#include "platform/linux/PulseClient.h"
+#include "platform/linux/PulseLoop.h"
 
 namespace linuxlayer {
 
 // The helper's own three sounds, played as event sounds, each on a stream of its own that
-// closes itself once drained. Never waits for the sound server.
+// closes itself once drained: play() only hands the clip to the sound server.
 class PulseSoundPlayer final : public platform::SoundPlayer {
 public:
-    explicit PulseSoundPlayer(PulseClient& pulse);
+    explicit PulseSoundPlayer(PulseLoop& pulse);
     void play(const std::string& name) override;
 
 private:
-    PulseClient& pulse_;
+    PulseLoop& pulse_;
     std::map<std::string, std::vector<std::int16_t>> clips_;
 };
 
