@@ -114,6 +114,7 @@ void warningTriangle(QPainter& painter, const QRectF& b, const QColor& tint) {
 void raisedHand(QPainter& painter, const QRectF& b, const QColor& tint) {
     const qreal w = b.width();
     QPainterPath hand;
+    hand.setFillRule(Qt::WindingFill);  // the palm, fingers and thumb overlap: their union, no holes
     hand.addRoundedRect(QRectF(b.left() + w * 0.22, b.top() + w * 0.42, w * 0.56, w * 0.50), w * 0.2, w * 0.2);
     const qreal fingerWidth = w * 0.13;
     const qreal tops[] = {0.16, 0.08, 0.10, 0.20};
