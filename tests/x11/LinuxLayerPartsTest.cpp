@@ -43,6 +43,9 @@ TEST_F(DesktopEntriesTest, StartupWMClassWinsOverTheIdAndTheIdOverTheExecutable)
     EXPECT_EQ(list.find("editor", "x", "none")->id, "org.example.Editor");
     EXPECT_EQ(list.find("Unknown", "unknown", "editor")->name, "By exec");
     EXPECT_FALSE(list.find("Unknown", "unknown", "nothing"));
+    // An interpreter's entry runs in a terminal: it does not name the windows of its scripts.
+    write(system() / "python3.desktop", "Name=Python\nExec=python3\nTerminal=true");
+    EXPECT_FALSE(entries().find("Script.py", "script.py", "python3"));
 }
 
 TEST_F(DesktopEntriesTest, AUserEntryShadowsTheSystemOneAndAHiddenOneDeletesIt) {

@@ -36,7 +36,8 @@ std::string programOf(const std::string& exec) {
     return word.substr(word.rfind('/') + 1);
 }
 
-// Only the [Desktop Entry] group counts; a hidden entry is a deleted one.
+// Only the [Desktop Entry] group counts; a hidden entry is a deleted one. A program that runs in a
+// terminal (a shell, an interpreter) has no window of its own to be named by.
 std::optional<ParsedEntry> parse(const fs::path& file, std::string id) {
     std::ifstream in(file);
     std::string line;
@@ -56,7 +57,10 @@ std::optional<ParsedEntry> parse(const fs::path& file, std::string id) {
         value.erase(0, value.find_first_not_of(' '));
         keys.emplace(std::move(key), std::move(value));
     }
-    if (keys["Hidden"] == "true" || keys["Type"] != "Application" || keys["Name"].empty()) return std::nullopt;
+    if (keys["Hidden"] == "true" || keys["Terminal"] == "true" || keys["Type"] != "Application" ||
+        keys["Name"].empty()) {
+        return std::nullopt;
+    }
     return ParsedEntry{{std::move(id), keys["Name"]}, keys["StartupWMClass"], programOf(keys["Exec"])};
 }
 
