@@ -32,7 +32,9 @@ IPC& IPC::shared() {
 void IPC::startReading(platform::RunLoop& loop, std::function<void()> requestTermination, int inputFd) {
     std::thread([this, &loop, requestTermination = std::move(requestTermination), inputFd] {
         LineReader reader([this, &loop](Json message) {
+            waitForRoom();
             loop.post([this, message = std::move(message)] {
+                delivered();
                 if (onCommand) onCommand(message);
             });
         });
@@ -46,6 +48,22 @@ void IPC::startReading(platform::RunLoop& loop, std::function<void()> requestTer
         Diag::log("stdin закрыт — главный процесс завершился, выходим");
         loop.post(requestTermination);
     }).detach();
+}
+
+void IPC::waitForRoom() {
+    // The writer has no one to wake us, and a parent that does not read is rare: polling will do.
+    while (writeQueue_.backlog() >= maxUndelivered) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::unique_lock lock(pendingMutex_);
+    room_.wait(lock, [this] { return undelivered_ < maxUndelivered; });
+    ++undelivered_;
+}
+
+void IPC::delivered() {
+    {
+        std::lock_guard lock(pendingMutex_);
+        --undelivered_;
+    }
+    room_.notify_one();
 }
 
 void IPC::send(const Json& message) {

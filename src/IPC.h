@@ -1,7 +1,9 @@
 #pragma once
 // The one link to the parent: JSON objects, one per line, on standard input and output.
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -45,8 +47,19 @@ public:
     // Blocks until every line sent before the call is written.
     void flush();
 
+    // Commands read but not yet handled, or replies not yet written, at which the reader stops
+    // reading until the helper catches up: a parent that floods the helper, or stops reading its
+    // replies, fills its own pipe, not the helper's memory.
+    static constexpr size_t maxUndelivered = 1024;
+
 private:
     IPC() = default;
+    void waitForRoom();
+    void delivered();
+
+    std::mutex pendingMutex_;
+    std::condition_variable room_;
+    size_t undelivered_ = 0;
     int outputFd_ = 1;
     SerialQueue writeQueue_;
 };

@@ -24,6 +24,11 @@ void SerialQueue::drain() {
     idle_.wait(lock, [this] { return items_.empty() && !busy_; });
 }
 
+size_t SerialQueue::backlog() {
+    std::lock_guard lock(mutex_);
+    return items_.size();
+}
+
 void SerialQueue::run() {
     std::unique_lock lock(mutex_);
     for (;;) {

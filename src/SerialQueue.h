@@ -16,6 +16,8 @@ public:
     void dispatch(std::function<void()> work);
     // Blocks until everything queued before the call has run.
     void drain();
+    // Items queued and not yet started.
+    size_t backlog();
 
 private:
     void run();

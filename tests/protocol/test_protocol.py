@@ -3,6 +3,9 @@
 import json
 import os
 import signal
+import subprocess
+import threading
+import time
 import sys
 import unittest
 
@@ -66,6 +69,43 @@ class Reading(unittest.TestCase):
             events = helper.remaining_events()
             self.assertEqual([e["type"] for e in events], ["permissions" if i % 2 else "devices" for i in range(5000)])
             self.assertEqual(helper.wait_exit(), 0)
+
+
+def peak_resident_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Flood(unittest.TestCase):
+    COMMANDS = 100_000
+
+    def test_every_reply_in_order_with_bounded_memory(self):
+        # A raw process, so that the parent can truly stop reading: its pipe fills, the helper's
+        # writer blocks, and the helper must stop taking commands rather than pile up replies.
+        proc = subprocess.Popen([SIM_HELPER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(json.loads(proc.stdout.readline())["type"], "ready")
+            marker = lambda i: i % 1000 == 999  # noqa: E731
+            batch = b"".join(b'{"type":"list_devices"}\n' if marker(i) else b'{"type":"permissions"}\n'
+                             for i in range(self.COMMANDS))
+            writer = threading.Thread(target=lambda: (proc.stdin.write(batch), proc.stdin.close()))
+            writer.start()
+            time.sleep(3)  # reading nothing meanwhile
+            peak = peak_resident_kib(proc.pid)
+            types = [json.loads(proc.stdout.readline())["type"] for _ in range(self.COMMANDS)]
+            writer.join()
+            self.assertEqual(types, ["devices" if marker(i) else "permissions" for i in range(self.COMMANDS)])
+            # Holding the whole flood would take well over this; a bounded backlog takes a few MiB.
+            self.assertLess(peak, 16 * 1024, "peak resident KiB while the parent did not read")
+            self.assertEqual(proc.wait(timeout=30), 0)
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stdout.close()
 
 
 class Ending(unittest.TestCase):
