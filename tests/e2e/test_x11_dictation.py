@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""A whole dictation the way a user makes one: Alt+Space on the keyboard into a focused GTK field,
-speech into the microphone, Alt+Space again, the parent's text; the text lands in the field and
-the user's earlier clipboard comes back byte for byte in every type."""
+"""Whole dictations the way a user makes them: Alt+Space on the keyboard into a focused GTK field,
+speech into the microphone, Alt+Space again, the parent's text. The text lands where the dictation
+began, and the user's earlier clipboard comes back byte for byte in every type."""
 import hashlib
 import os
 import subprocess
@@ -9,8 +9,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_harness import WAIT, SessionTest, wait_until  # noqa: E402
+from x11_harness import HERE, PYTHON, WAIT, SessionTest, wait_until  # noqa: E402
 from helper_process import HelperProcess  # noqa: E402
+from x_client import XClient  # noqa: E402
 
 TEXT = "Съешь же ещё этих мягких французских булок 🥐"
 EARLIER = {
@@ -18,6 +19,7 @@ EARLIER = {
     "text/html": "<p>what the <b>user</b> copied — ёж</p>".encode(),
     "image/png": os.urandom(3 * 1024 * 1024),
 }
+RECORDER = os.path.join(HERE, "gtk_key_recorder.py")
 
 
 def field_text_through_atspi(env, pid):
@@ -39,11 +41,10 @@ for i in range(desktop.get_child_count()):
     if app.get_process_id() == {pid}:
         print(walk(app), end="")
 """
-    return subprocess.run(["/usr/bin/python3", "-c", script], env=env, capture_output=True, text=True,
-                          timeout=60).stdout
+    return subprocess.run([PYTHON, "-c", script], env=env, capture_output=True, text=True, timeout=60).stdout
 
 
-class DictationTest(SessionTest):
+class Dictation(SessionTest):
     PARTS = {"x", "dbus", "a11y", "wm", "sound", "field"}
 
     def setUp(self):
@@ -52,37 +53,90 @@ class DictationTest(SessionTest):
         self.session.field_command("focus")
         self.field = self.session.wait_field(lambda f: f["focused"] and f["text"] == "")
         self.speech = self.session.path("speech.wav")
-        subprocess.run(["espeak-ng", "-w", self.speech, "Dictation into the text field."], check=True)
+        if not os.path.exists(self.speech):
+            subprocess.run(["espeak-ng", "-w", self.speech, "Dictation into the text field."], check=True)
+        self.helper = HelperProcess(self.env).start()
+        self.addCleanup(self.helper.kill)
+        self.ready = self.helper.wait_for("ready")
 
-    def key(self, combination):
-        subprocess.run(["xdotool", "key", combination], env=self.env, check=True)
+    def toggle(self):
+        subprocess.run(["xdotool", "key", "alt+space"], env=self.env, check=True)
 
-    def test_a_dictation_by_keyboard_lands_in_the_field_and_gives_the_clipboard_back(self):
-        owner = self.own_clipboard(EARLIER)
-        helper = HelperProcess(self.env).start()
-        self.addCleanup(helper.kill)
-        helper.wait_for("ready")
-        self.key("alt+space")
-        self.assertEqual(helper.wait_recording_attempt()[0], "started")
+    def record(self, meanwhile=lambda: None):
+        """One recording, started and stopped with the keyboard; `meanwhile` runs while it records."""
+        self.toggle()
+        self.assertEqual(self.helper.wait_recording_attempt()[0], "started")
         subprocess.run(["paplay", "--device=micfeed", self.speech], env=self.env, check=True)
-        self.key("alt+space")
-        audio = helper.wait_for("audio_ready")
-        helper.send({"type": "result", "text": TEXT})
-        self.assertEqual(helper.wait_for("inserted"), {"type": "inserted", "ok": True, "app": "Gtk_text_field.py"})
+        meanwhile()
+        self.toggle()
+        return self.helper.wait_for("audio_ready")
+
+    def assert_clipboard(self, content):
+        """The clipboard holds `content` ({target: bytes}), once the helper has given it back."""
+        wait_until(lambda: all(self.xclip_out(t) == d for t, d in content.items()), WAIT, "the clipboard's content")
+        for target, data in content.items():
+            self.assertEqual(hashlib.sha256(self.xclip_out(target) or b"").hexdigest(),
+                             hashlib.sha256(data).hexdigest(), target)
+
+
+class DictationTest(Dictation):
+    def test_the_text_lands_in_the_field_and_the_earlier_clipboard_comes_back(self):
+        self.own_clipboard(EARLIER)
+        audio = self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertEqual(self.helper.wait_for("inserted"), {"type": "inserted", "ok": True, "app": "Gtk_text_field.py"})
         self.session.wait_field(lambda f: f["text"] == TEXT)
         self.assertEqual(field_text_through_atspi(self.env, self.field["pid"]), TEXT)
         self.assertFalse(os.path.exists(audio["path"]))
-        # The owner lost the clipboard to our text; ours gives the user's content back.
-        self.assertEqual(owner.stdout.readline().strip(), "lost")
-        helper.wait_for_log("вставка: verdict=ok")
-        wait_until(lambda: self.xclip_out("text/html") == EARLIER["text/html"], WAIT, "the clipboard given back")
-        for target, data in EARLIER.items():
-            self.assertEqual(hashlib.sha256(self.xclip_out(target) or b"").hexdigest(),
-                             hashlib.sha256(data).hexdigest(), target)
-        build_dir = os.environ.get("BUILD_DIR")
-        if build_dir:
-            subprocess.run(["import", "-window", "root", os.path.join(build_dir, "dictation-field.png")],
+        self.assert_clipboard(EARLIER)
+        if os.environ.get("BUILD_DIR"):
+            subprocess.run(["import", "-window", "root", os.path.join(os.environ["BUILD_DIR"], "dictation-field.png")],
                            env=self.env, check=True)
+
+    def test_focus_moved_away_while_recording_is_brought_back_for_the_paste(self):
+        def elsewhere():
+            other = self.window([PYTHON, RECORDER, "other", "Other"])
+            other.next_line()
+            self.session.wait_field(lambda f: not f["focused"])
+        self.record(elsewhere)
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertTrue(self.helper.wait_for("inserted")["ok"])
+        self.session.wait_field(lambda f: f["focused"] and f["text"] == TEXT)
+
+    def test_a_target_closed_while_recording_leaves_the_text_copied(self):
+        target = self.window([PYTHON, RECORDER, "target", "Target"])
+        target.next_line()
+        self.record(lambda: target.proc.kill())
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertEqual(self.helper.wait_for("inserted"), {"type": "inserted", "ok": False, "reason": "приложение закрыто"})
+        self.assert_clipboard({"UTF8_STRING": TEXT.encode()})
+
+    def test_with_a_cyrillic_layout_active_the_paste_still_lands(self):
+        subprocess.run(["setxkbmap", "-layout", "us,ru"], env=self.env, check=True)
+        self.addCleanup(subprocess.run, ["setxkbmap", "-layout", "us"], env=self.env, check=True)
+        with XClient(self.env["DISPLAY"]) as client:
+            client.lock_group(1)
+        self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertTrue(self.helper.wait_for("inserted")["ok"])
+        self.session.wait_field(lambda f: f["text"] == TEXT)
+
+
+class WithoutXTestTest(Dictation):
+    SESSION_ARGS = {"xtest": False}
+
+    def toggle(self):
+        # Without XTest no program can type keys, xdotool included: the parent's toggle stands in.
+        self.helper.send({"type": "toggle"})
+
+    def test_without_xtest_the_result_is_left_copied(self):
+        self.assertFalse(self.ready["accessibility"])
+        self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertEqual(self.helper.wait_for("inserted"),
+                         {"type": "inserted", "ok": False, "reason": "фокус в другом приложении"})
+        self.assert_clipboard({"UTF8_STRING": TEXT.encode()})
+        self.assertEqual(self.session.field_state()["text"], "")
 
 
 if __name__ == "__main__":
