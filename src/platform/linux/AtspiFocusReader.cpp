@@ -190,8 +190,10 @@ std::optional<platform::Element> AtspiFocusReader::searchFocused(std::int64_t pi
 std::optional<platform::Element> AtspiFocusReader::focusedElement() {
     const auto pid = focusedPid();
     if (available_) {
-        // The latest focus event counts while its program still has the keyboard focus.
-        if (tracked_ && (!pid || pidOfAccessible(atspiOf(tracked_)->get()) == pid)) return tracked_;
+        // The latest focus event counts while its program still has the keyboard focus. A local
+        // copy, since the bus call below may deliver a newer event meanwhile.
+        const auto tracked = tracked_;
+        if (tracked && (!pid || pidOfAccessible(atspiOf(tracked)->get()) == pid)) return tracked;
         // Focus that moved before we listened, or whose event was lost: look for it.
         if (pid) {
             if (auto found = searchFocused(*pid)) {
