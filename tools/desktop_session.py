@@ -580,8 +580,12 @@ def main(argv=None):
         try:
             return proc.wait()
         except KeyboardInterrupt:
-            proc.wait()
             return 130
+        finally:
+            # Stopped ourselves (a signal, Control-C): the command goes first, then the session.
+            start = proc_start_time(proc.pid) if proc.poll() is None else None
+            if start is not None:
+                _terminate(proc.pid, start, proc)
 
 
 if __name__ == "__main__":
