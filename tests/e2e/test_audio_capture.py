@@ -224,6 +224,22 @@ class AudioCaptureTest(unittest.TestCase):
         self.assertEqual(self.probe.log, [])
         self.assertTrue(self.probe.ask("access"))
 
+    def test_file_is_created_exclusively_and_never_through_a_link(self):
+        taken = self.path("taken.m4a")
+        with open(taken, "w") as f:
+            f.write("someone else's")
+        target = self.path("target.wav")
+        link = self.path("link.wav")
+        os.symlink(target, link)
+        for path in (taken, link):
+            with self.subTest(path=os.path.basename(path)):
+                answer = self.probe.ask(f"start {path} {'m4a' if path.endswith('m4a') else 'wav16'}")
+                self.assertEqual(answer, {"error": "Запись не удалась: не удалось создать файл: файл уже существует"})
+                self.assertFalse(self.probe.ask("recording"))
+        self.assertFalse(os.path.exists(target))
+        with open(taken) as f:
+            self.assertEqual(f.read(), "someone else's")
+
     def test_source_unloaded_mid_recording_goes_on_from_the_default_in_the_same_file(self):
         _, source = self.server.add_microphone("brief", 48000, 2)
         self.assertEqual(self.probe.ask(f"start {self.path('moved.wav')} wav16 brief"), {"started": True})
