@@ -125,7 +125,11 @@ void IndicatorWidget::applyWindowShape() {
 
 void IndicatorWidget::applyInputShape() {
     if (!windowHandle()) return;
-    x11panel::setInputArea(windowHandle(), clickThrough_ ? QRect() : layout_.capsule.toAlignedRect());
+    const QRect area = clickThrough_ ? QRect() : layout_.capsule.toAlignedRect();
+    // Level reports redo the layout many times a second; the server hears only of changes.
+    if (inputArea_ == area) return;
+    inputArea_ = area;
+    x11panel::setInputArea(windowHandle(), area);
 }
 
 void IndicatorWidget::setClickThrough(bool clickThrough) {
@@ -149,6 +153,7 @@ void IndicatorWidget::paintEvent(QPaintEvent*) {
 void IndicatorWidget::resizeEvent(QResizeEvent*) { relayout(); }
 
 void IndicatorWidget::showEvent(QShowEvent*) {
+    inputArea_.reset();  // the native window may be new
     applyInputShape();
     if (moving() && !frames_.isActive()) frames_.start();
 }

@@ -50,6 +50,7 @@ private:
     IndicatorPainter painter_;
     IndicatorMotion motion_;
     bool clickThrough_ = true;
+    std::optional<QRect> inputArea_;  // as last given to the window
     bool translucent_ = false;
     std::function<void(platform::IndicatorButton)> buttonHandler_;
 
