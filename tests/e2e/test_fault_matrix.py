@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""Faults the helper meets in a user's session, end to end on the headless desktop: every way it
+is ended in every phase, and being killed outright while the music is silenced. Whatever happens,
+the user's music plays again, their output is heard again and a running recording is handed over."""
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from helper_process import SharedSessionTestCase  # noqa: E402
+
+MPRIS_PLUGIN = "/usr/lib/mpv-mpris/mpris.so"
+WAIT = 30.0
+
+ENDINGS = {
+    "end of input": lambda helper: helper.close_stdin(),
+    "SIGTERM": lambda helper: helper.signal(signal.SIGTERM),
+    "SIGINT": lambda helper: helper.signal(signal.SIGINT),
+    "SIGHUP": lambda helper: helper.signal(signal.SIGHUP),
+}
+
+
+def wait_until(what, predicate, timeout=WAIT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise TimeoutError(what)
+
+
+class FaultMatrix(SharedSessionTestCase):
+    parts = {"x", "dbus", "a11y", "wm", "sound"}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        env = cls.session.env
+        files = cls.session.path("faults")
+        os.makedirs(files, exist_ok=True)
+        cls.tone = os.path.join(files, "tone.wav")
+        subprocess.run(["sox", "-n", "-r", "16000", "-c", "1", cls.tone, "synth", "900", "sine", "440", "vol", "0.3"],
+                       check=True)
+        # The microphone hears a steady tone all along, so every recording is worth handing over.
+        cls.session.spawn("mic-feed", ["paplay", "--device=micfeed", cls.tone])
+        cls.mpv = None
+        cls.env = env
+
+    def tearDown(self):
+        super().tearDown()
+        self.stop_music()
+        self.pactl("set-sink-mute", "@DEFAULT_SINK@", "0")
+
+    # -- the user's sound
+    def pactl(self, *args):
+        return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True).stdout.strip()
+
+    def output_muted(self):
+        return self.pactl("get-sink-mute", "@DEFAULT_SINK@").endswith("yes")
+
+    def player_status(self):
+        run = subprocess.run(["playerctl", "--player=mpv", "status"], env=self.env, capture_output=True, text=True)
+        return run.stdout.strip()
+
+    def start_music(self):
+        self.mpv = self.session.spawn("mpv", ["mpv", "--no-video", "--no-terminal", "--no-config",
+                                              f"--script={MPRIS_PLUGIN}", "--loop-file=inf", self.tone])
+        wait_until("mpv playing", lambda: self.player_status() == "Playing")
+
+    def stop_music(self):
+        if self.mpv:
+            self.mpv.terminate()
+            self.mpv.wait()
+            self.mpv = None
+            wait_until("mpv gone", lambda: self.player_status() == "")
+
+    # -- the helper
+    def started_helper(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        return helper
+
+    def record(self, helper):
+        helper.send({"type": "toggle"})
+        outcome, detail = helper.wait_recording_attempt()
+        self.assertEqual(outcome, "started", detail)
+        time.sleep(1.0)  # well past the shortest usable recording
+
+    def bring_to(self, helper, phase):
+        if phase == "idle":
+            return
+        self.record(helper)
+        if phase == "processing":
+            helper.send({"type": "toggle"})
+            helper.wait_for("audio_ready")
+
+    def test_every_ending_in_every_phase_gives_everything_back(self):
+        for quiet in ("player", "output"):
+            for phase in ("idle", "recording", "processing"):
+                for name, end in ENDINGS.items():
+                    with self.subTest(quiet=quiet, phase=phase, ending=name):
+                        if quiet == "player":
+                            self.start_music()
+                        helper = self.started_helper()
+                        self.bring_to(helper, phase)
+                        if phase == "recording":
+                            if quiet == "player":
+                                self.assertEqual(self.player_status(), "Paused")
+                            else:
+                                self.assertTrue(self.output_muted())
+                        end(helper)
+                        self.assertEqual(helper.wait_exit(), 0)
+                        after = [event["type"] for event in helper.remaining_events()]
+                        self.assertEqual(after, ["audio_ready"] if phase == "recording" else [])
+                        if quiet == "player":
+                            self.assertEqual(self.player_status(), "Playing")
+                        self.assertFalse(self.output_muted())
+                        self.stop_music()
+
+    def test_a_killed_helper_is_mended_by_the_next_start(self):
+        for quiet in ("player", "output"):
+            with self.subTest(quiet=quiet):
+                if quiet == "player":
+                    self.start_music()
+                helper = self.started_helper()
+                self.record(helper)
+                helper.signal(signal.SIGKILL)
+                helper.wait_exit()
+                if quiet == "player":
+                    self.assertEqual(self.player_status(), "Paused")
+                else:
+                    self.assertTrue(self.output_muted())
+                self.started_helper()
+                if quiet == "player":
+                    wait_until("mpv playing again", lambda: self.player_status() == "Playing")
+                wait_until("the output heard again", lambda: not self.output_muted())
+                self.stop_music()
+
+    def test_a_muted_output_the_user_chose_stays_muted_through_a_kill(self):
+        self.pactl("set-sink-mute", "@DEFAULT_SINK@", "1")
+        helper = self.started_helper()
+        self.record(helper)
+        helper.signal(signal.SIGKILL)
+        helper.wait_exit()
+        restarted = self.started_helper()
+        restarted.send({"type": "permissions"})
+        restarted.wait_for("permissions")
+        self.assertTrue(self.output_muted())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
