@@ -59,8 +59,10 @@ class HelperProcess:
     def start(self):
         self.proc = subprocess.Popen([self.binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=self.env)
-        threading.Thread(target=self._read_stdout, daemon=True).start()
-        threading.Thread(target=self._read_stderr, daemon=True).start()
+        self._readers = [threading.Thread(target=self._read_stdout, daemon=True),
+                         threading.Thread(target=self._read_stderr, daemon=True)]
+        for reader in self._readers:
+            reader.start()
         return self
 
     def _read_stdout(self):
@@ -177,8 +179,12 @@ class HelperProcess:
                 self._stderr_cond.wait(left)
 
     def wait_exit(self, timeout=TIMEOUT):
-        """The exit code; raises subprocess.TimeoutExpired if it does not end in time."""
-        return self.proc.wait(timeout)
+        """The exit code, once everything it wrote has been read; raises
+        subprocess.TimeoutExpired if it does not end in time."""
+        code = self.proc.wait(timeout)
+        for reader in self._readers:
+            reader.join(timeout)
+        return code
 
     def kill(self):
         if self.proc and self.proc.poll() is None:

@@ -25,8 +25,7 @@ class StartupTest(HelperTestCase):
                 self.assertEqual(helper.events_until("ready"), [{"type": "ready", "accessibility": xtest}])
                 helper.send({"type": "permissions"})
                 self.assertEqual(helper.wait_for("permissions"), {"type": "permissions", "accessibility": xtest})
-                self.assertIn(f"хелпер запущен, Универсальный доступ: {str(xtest).lower()}",
-                              helper.log_lines())
+                helper.wait_for_log(f"хелпер запущен, Универсальный доступ: {str(xtest).lower()}")
 
     def test_a_default_hotkey_held_by_another_client_warns_before_ready(self):
         # The stock openbox configuration binds Alt+Space to its window menu.
@@ -35,7 +34,7 @@ class StartupTest(HelperTestCase):
             self.assertEqual(helper.events_until("ready"),
                              [{"type": "warning", "message": TAKEN_ALT_SPACE},
                               {"type": "ready", "accessibility": True}])
-            self.assertIn("хоткей: " + TAKEN_ALT_SPACE, helper.log_lines())
+            helper.wait_for_log("хоткей: " + TAKEN_ALT_SPACE)
 
 
 class AnswersTest(SharedSessionTestCase):
