@@ -1,6 +1,9 @@
 // Drives the real Linux desktop ports from a test script: one command per line on standard
-// input, one answer line on standard output. Events that arrive on their own (sleep) are
-// printed as lines too.
+// input, one answer line on standard output ("ready" first). Lines that arrive on their own
+// (sleep, button presses, clicks on the backdrop) start with "event ".
+//
+// Media: players, status ID, pause ID, play ID, playing, muted, mute 0|1, media-pause,
+// media-resume. Sounds: sound NAME. Sleep: watch-sleep. Indicator: see panel() below.
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -60,10 +63,10 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 void announce(const std::string& text) { std::cout << "event " << text << std::endl; }
 
 // "listening", "error:Some text", "notice:Some text", ...
-std::optional<IndicatorState> parseState(const std::string& spec) {
-    const auto colon = spec.find(':');
-    const std::string kind = spec.substr(0, colon);
-    const std::string text = colon == std::string::npos ? "" : spec.substr(colon + 1);
+std::optional<IndicatorState> parseState(const std::string& written) {
+    const auto colon = written.find(':');
+    const std::string kind = written.substr(0, colon);
+    const std::string text = colon == std::string::npos ? "" : written.substr(colon + 1);
     if (kind == "notice") return IndicatorState::notice(text);
     if (kind == "error") return IndicatorState::error(text);
     if (kind == "hidden") return IndicatorState::hidden();
