@@ -91,6 +91,9 @@ class TrayTest(unittest.TestCase):
     def setUpClass(cls):
         cls.session = DesktopSession(parts={"x", "dbus", "wm", "sound", "sni"}).start()
 
+        cls.speech = cls.session.path("speech.wav")
+        subprocess.run(["espeak-ng", "-w", cls.speech, "A short dictation for the tray."], check=True)
+
     @classmethod
     def tearDownClass(cls):
         cls.session.stop()
@@ -124,6 +127,15 @@ class TrayTest(unittest.TestCase):
         wait_until("the red recording icon", lambda: mostly_red(self.item.icon()))
         wait_until("the stop item", lambda: self.item.titles()[0] == ("Остановить диктовку", True))
         self.assertIn("Идёт запись", str(self.item.tooltip()))
+
+    def test_while_the_parent_transcribes_the_toggle_is_disabled_and_the_icon_is_not_red(self):
+        self.helper.send({"type": "toggle"})
+        self.helper.wait_for("recording_started")
+        subprocess.run(["paplay", "--device=micfeed", self.speech], env=self.session.env, check=True)
+        self.helper.send({"type": "toggle"})
+        self.helper.wait_for("audio_ready")
+        wait_until("the disabled toggle", lambda: self.item.titles()[0] == ("Начать диктовку", False))
+        self.assertFalse(mostly_red(self.item.icon()))
 
 
 class LateHostTest(unittest.TestCase):
