@@ -3,6 +3,7 @@
 speech into the microphone, Alt+Space again, the parent's text. The text lands where the dictation
 began, and the user's earlier clipboard comes back byte for byte in every type."""
 import hashlib
+import json
 import os
 import subprocess
 import sys
@@ -110,6 +111,21 @@ class DictationTest(Dictation):
         self.helper.send({"type": "result", "text": TEXT})
         self.assertEqual(self.helper.wait_for("inserted"), {"type": "inserted", "ok": False, "reason": "приложение закрыто"})
         self.assert_clipboard({"UTF8_STRING": TEXT.encode()})
+
+    # The insertion gives the clipboard back after its fixed waits only; it passes once the insertion
+    # also awaits Clipboard::whenTextFetched before the restore.
+    @unittest.expectedFailure
+    def test_a_slow_target_still_gets_the_text_before_the_clipboard_is_given_back(self):
+        # It reads the clipboard 1.5 s after Control+V, later than the fixed waits alone allow.
+        target = self.window([PYTHON, RECORDER, "slow", "Slow", "--paste-after", "1500"])
+        target.next_line()
+        self.own_clipboard(EARLIER)
+        self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertTrue(self.helper.wait_for("inserted")["ok"])
+        self.assertTrue(json.loads(target.next_line())["control"])
+        self.assertEqual(json.loads(target.next_line()), {"pasted": TEXT})
+        self.assert_clipboard(EARLIER)
 
     def test_with_a_cyrillic_layout_active_the_paste_still_lands(self):
         subprocess.run(["setxkbmap", "-layout", "us,ru"], env=self.env, check=True)
