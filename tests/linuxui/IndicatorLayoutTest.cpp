@@ -88,6 +88,18 @@ TEST(IndicatorLayout, TheCapsuleIsCentredInThePanelAndHoldsItsRowInsideThePaddin
     }
 }
 
+TEST(IndicatorLayout, AnEmptyHotkeyTitleLeavesTheHintStartingWithItsSpace) {
+    IndicatorModel model;
+    model.setHotkeyTitle("");
+    model.setState(IndicatorState::listening());
+    const auto scene = IndicatorView::scene(model);
+    const auto layout = linuxlayer::layoutScene(scene, QSizeF(280, 72), 72.0 / 96.0);
+    const auto* column = find(layout.row, Kind::column);
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->children.size(), 2);
+    EXPECT_EQ(column->children[1].lines, QStringList{QStringLiteral(" — закончить")});
+}
+
 TEST(IndicatorLayout, HiddenHasNoCapsule) { EXPECT_TRUE(layoutOf(IndicatorState::hidden()).layout.capsule.isEmpty()); }
 
 TEST(IndicatorLayout, ListeningWithoutCaptionsIsTheDotAndTheBarsAlone) {

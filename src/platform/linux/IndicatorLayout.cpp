@@ -54,7 +54,8 @@ struct Layouter {
                 // The rest does not fit: the last line takes all of it, cut with an ellipsis.
                 shown = metrics.elidedText(content.mid(line.textStart()).simplified(), Qt::ElideRight, width);
             }
-            shown = shown.trimmed();
+            // A wrapped line keeps the space it broke at; a leading space is the text's own.
+            while (!shown.isEmpty() && shown.back().isSpace()) shown.chop(1);
             widest = std::max(widest, metrics.horizontalAdvance(shown));
             out.lines << shown;
             if (last) break;
