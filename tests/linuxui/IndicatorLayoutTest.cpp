@@ -63,6 +63,14 @@ TEST(IndicatorLayout, AShortErrorIsOneLineWithoutAnEllipsis) {
     EXPECT_EQ(text->lines.front(), QStringLiteral("Нет сети"));
 }
 
+TEST(IndicatorLayout, ALineFeedInAnErrorStartsANewLine) {
+    const auto laid = layoutOf(IndicatorState::error("Первая строка\nвторая"));
+    const auto* text = find(laid.layout.row, Kind::text);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->lines.size(), 2);
+    EXPECT_EQ(text->lines[1], QStringLiteral("вторая"));
+}
+
 TEST(IndicatorLayout, TheAccessTextsKeepToTwoLinesEach) {
     const auto laid = layoutOf(IndicatorState::accessNeeded());
     const auto& layout = laid.layout;

@@ -39,7 +39,8 @@ struct Layouter {
         const qreal width = std::max<qreal>(1, item.maxWidth > 0 ? std::min(item.maxWidth, available) : available);
         const QFontMetricsF metrics(out.font);
         out.lineHeight = metrics.height();
-        const QString content = QString::fromStdString(item.text);
+        // Line feeds in a message break its lines, as the layout knows them.
+        const QString content = QString::fromStdString(item.text).replace(QLatin1Char('\n'), QChar::LineSeparator);
         QTextLayout layout(content, out.font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
