@@ -5,6 +5,7 @@ import json
 import math
 import os
 import queue
+import select
 import shutil
 import struct
 import subprocess
@@ -93,6 +94,7 @@ class SoundServer:
         self.session = DesktopSession(parts={"sound"}).start()
         self.env = self.session.env
         self.clocks = {}
+        self.wait_until_delivering("vmic")
 
     def pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self.env, check=True, capture_output=True,
@@ -107,7 +109,21 @@ class SoundServer:
                             f"source_properties=device.description=Mic-{name}")
         self.clocks[name] = self.session.spawn(f"clock-{name}", [
             "parec", "--latency-msec=10", f"--device={name}-feed.monitor", "--raw", "/dev/null"])
+        self.wait_until_delivering(name)
         return sink, source
+
+    def wait_until_delivering(self, source):
+        """A new null-sink microphone stays mute for a moment after it appears; tests start after."""
+        reader = subprocess.Popen(["parec", "--latency-msec=10", f"--device={source}", "--raw"],
+                                  stdout=subprocess.PIPE, env=self.env)
+        try:
+            ready, _, _ = select.select([reader.stdout], [], [], DEADLINE)
+            if not ready or not reader.stdout.read1(4096):
+                raise AssertionError(f"{source} delivers nothing")
+        finally:
+            reader.kill()
+            reader.wait()
+            reader.stdout.close()
 
     def remove_source(self, module):
         self.pactl("unload-module", module)

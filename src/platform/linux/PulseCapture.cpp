@@ -67,14 +67,15 @@ public:
     // Loop thread, from here on.
     void sourceChanged(std::uint32_t index) {
         if (index != pa_stream_get_device_index(stream_)) return;
-        query(pa_context_get_source_info_by_index(pa_stream_get_context(stream_), index, &Stream::sourceAnswered,
-                                                  tag()));
+        auto* tag = newTag();
+        settle(pa_context_get_source_info_by_index(pa_stream_get_context(stream_), index, &Stream::sourceAnswered, tag),
+               tag);
     }
 
     void serverChanged() {
         if (!followsDefault_) return;
-        query(pa_context_get_server_info(pa_stream_get_context(stream_), &Stream::serverAnswered,
-                                         tag()));
+        auto* tag = newTag();
+        settle(pa_context_get_server_info(pa_stream_get_context(stream_), &Stream::serverAnswered, tag), tag);
     }
 
 private:
@@ -82,9 +83,6 @@ private:
         if (!reported_.exchange(true)) callbacks_.routeChanged(change);
     }
 
-    static void query(pa_operation* operation) {
-        if (operation) pa_operation_unref(operation);
-    }
 
     // The answer of a query may come after its stream, or the whole capture, is gone: it finds
     // the stream by id, and frees its tag with the last answer.
@@ -92,7 +90,12 @@ private:
         std::weak_ptr<Registry> registry;
         std::uint64_t id;
     };
-    QueryTag* tag() const { return new QueryTag{owner_.registry_, id_}; }
+    QueryTag* newTag() const { return new QueryTag{owner_.registry_, id_}; }
+    // A query that could not be sent never answers, so its tag is freed here.
+    static void settle(pa_operation* operation, QueryTag* tag) {
+        if (operation) pa_operation_unref(operation);
+        else delete tag;
+    }
     static Stream* find(void* data, bool last) {
         auto* tag = static_cast<QueryTag*>(data);
         Stream* stream = nullptr;
