@@ -32,7 +32,7 @@ own (short, so socket paths fit), removed at stop. The session's environment rem
 desktop variables (DISPLAY, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, PULSE_SERVER, ...) and sets
 only those of the parts started, so a test never reaches the developer's own desktop.
 
-Stopping signals exactly the recorded pids, newest first: SIGTERM, then SIGKILL after 5 s, and a pid
+Stopping (tools/session_processes.py) signals exactly the recorded pids, newest first: SIGTERM, then SIGKILL after 5 s, and a pid
 counts as gone once /proc shows it missing, a zombie, or with another start time (a reused pid).
 
 From Python (run tests with /usr/bin/python3):
@@ -63,7 +63,8 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+from session_processes import SessionError, die_with_parent, proc_start_time, terminate, wait_until
 
 PARTS = ("x", "dbus", "a11y", "wm", "compositor", "sound", "tray", "sni", "field")
 NEEDS = {"wm": {"x"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}, "sni": {"dbus"}}
@@ -80,38 +81,6 @@ SNI_WATCHER_SCRIPT = os.path.join(TOOLS_DIR, "status_notifier_watcher.py")
 STOCK_OPENBOX_RC = "/etc/xdg/openbox/rc.xml"
 PYTHON = "/usr/bin/python3"
 START_TIMEOUT = 30.0
-TERM_GRACE = 5.0
-
-
-class SessionError(RuntimeError):
-    pass
-
-
-# ---------------------------------------------------------------- processes and their identity
-
-def proc_start_time(pid):
-    """Field 22 of /proc/PID/stat, or None when the pid is gone or a zombie."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            stat = f.read().decode("ascii", "replace")
-    except OSError:
-        return None
-    fields = stat[stat.rindex(")") + 2:].split()  # after "pid (comm) "; comm may hold spaces
-    state, start = fields[0], int(fields[19])
-    if state in ("Z", "X", "x"):
-        return None
-    return start
-
-
-def is_alive(pid, start):
-    return proc_start_time(pid) == start
-
-
-def _die_with_parent():
-    """Children of an in-process session get SIGTERM if the test process dies without stopping."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    PR_SET_PDEATHSIG = 1
-    libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def _selection_owner(display, selection):
@@ -131,22 +100,6 @@ def _selection_owner(display, selection):
         return xlib.XGetSelectionOwner(dpy, xlib.XInternAtom(dpy, selection.encode(), 0))
     finally:
         xlib.XCloseDisplay(dpy)
-
-
-def wait_until(predicate, timeout, what, alive=None):
-    """Polls predicate until true; fails early when the process it waits on has died."""
-    deadline = time.monotonic() + timeout
-    delay = 0.02
-    while True:
-        result = predicate()
-        if result:
-            return result
-        if alive is not None and not alive():
-            raise SessionError(f"{what}: the process exited")
-        if time.monotonic() > deadline:
-            raise SessionError(f"{what}: not ready after {timeout:.0f} s")
-        time.sleep(delay)
-        delay = min(delay * 1.5, 0.2)
 
 
 # ---------------------------------------------------------------- display choice and configs
@@ -291,7 +244,7 @@ class DesktopSession:
         log = open(self.path("logs", name + ".log"), "ab")
         proc = subprocess.Popen(argv, stdin=stdin, stdout=stdout or log, stderr=log,
                                 env=env or self.env, start_new_session=True,
-                                preexec_fn=None if self.detached else _die_with_parent)
+                                preexec_fn=None if self.detached else die_with_parent)
         log.close()
         start = wait_until(lambda: proc_start_time(proc.pid), 5, f"{name} start time")
         self._procs[proc.pid] = proc
@@ -500,7 +453,7 @@ def stop_recorded(directory, children=None):
     except (OSError, ValueError):
         recorded = []
     for entry in reversed(recorded):
-        _terminate(entry["pid"], entry["start"], children.get(entry["pid"]))
+        terminate(entry["pid"], entry["start"], children.get(entry["pid"]))
     for proc in children.values():
         proc.poll()  # reap whatever already ended
     try:
@@ -514,24 +467,6 @@ def stop_recorded(directory, children=None):
         runtime = None
     if runtime and os.path.basename(runtime).startswith("xdg-"):
         shutil.rmtree(runtime, ignore_errors=True)
-
-
-def _terminate(pid, start, child=None):
-    def gone():
-        if child is not None:
-            child.poll()
-        return not is_alive(pid, start)
-
-    for sig, grace in ((signal.SIGTERM, TERM_GRACE), (signal.SIGKILL, TERM_GRACE)):
-        if gone():
-            return
-        try:
-            os.kill(pid, sig)
-        except ProcessLookupError:
-            return
-        deadline = time.monotonic() + grace
-        while not gone() and time.monotonic() < deadline:
-            time.sleep(0.02)
 
 
 # ---------------------------------------------------------------- command line
@@ -585,7 +520,7 @@ def main(argv=None):
             # Stopped ourselves (a signal, Control-C): the command goes first, then the session.
             start = proc_start_time(proc.pid) if proc.poll() is None else None
             if start is not None:
-                _terminate(proc.pid, start, proc)
+                terminate(proc.pid, start, proc)
 
 
 if __name__ == "__main__":

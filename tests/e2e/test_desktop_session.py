@@ -11,7 +11,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import helper_process  # noqa: E402,F401  (puts tools/ on the path)
-from desktop_session import DEFAULT_PARTS, DesktopSession, is_alive  # noqa: E402
+from desktop_session import DEFAULT_PARTS, DesktopSession  # noqa: E402
+from session_processes import is_alive  # noqa: E402
 from x_client import BAD_ACCESS, MOD1, XClient  # noqa: E402
 
 SCRIPT = os.path.join(helper_process.TOOLS_DIR, "desktop_session.py")
