@@ -32,8 +32,9 @@ own (short, so socket paths fit), removed at stop. The session's environment rem
 desktop variables (DISPLAY, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, PULSE_SERVER, ...) and sets
 only those of the parts started, so a test never reaches the developer's own desktop.
 
-Stopping (tools/session_processes.py) signals exactly the recorded pids, newest first: SIGTERM, then SIGKILL after 5 s, and a pid
-counts as gone once /proc shows it missing, a zombie, or with another start time (a reused pid).
+Stopping signals exactly the recorded pids, newest first: SIGTERM, then SIGKILL after 5 s, and a pid
+counts as gone once /proc shows it missing, a zombie, or with another start time (a reused pid);
+see tools/session_processes.py.
 
 From Python (run tests with /usr/bin/python3):
 
