@@ -71,9 +71,13 @@ class WorkspaceTest(SessionTest):
         field_app = driver.ask("frontmost")["app"]
         other = self.window([PYTHON, RECORDER, "other", "Other"])
         other.next_line()
-        wait_until(lambda: driver.ask("frontmost")["app"]["pid"] == other.proc.pid, WAIT, "the other window in front")
+        def front():
+            # While the window manager switches, no window may be active for a moment.
+            return (driver.ask("frontmost")["app"] or {}).get("pid")
+
+        wait_until(lambda: front() == other.proc.pid, WAIT, "the other window in front")
         driver.ask("activate", pid=field_app["pid"], instance=field_app["instance"])
-        wait_until(lambda: driver.ask("frontmost")["app"]["pid"] == field_app["pid"], WAIT, "the field back in front")
+        wait_until(lambda: front() == field_app["pid"], WAIT, "the field back in front")
 
     def test_screens_and_the_pointer_are_in_bottom_left_coordinates(self):
         driver = self.driver()
