@@ -17,8 +17,15 @@ namespace {
 // How long a clipboard manager gets at exit to take our content over.
 constexpr auto kHandOverTimeout = std::chrono::seconds(3);
 
-// The plain-text targets a write offers, besides the hint below.
-constexpr const char* kUtf8Targets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"};
+// The UTF-8 targets a text write offers, each with the property type it is sent as; STRING (in
+// Latin-1) and the hint below come with them.
+struct TextTarget {
+    const char* target;
+    const char* type;
+};
+constexpr TextTarget kUtf8Targets[] = {{"UTF8_STRING", "UTF8_STRING"},
+                                       {"text/plain;charset=utf-8", "text/plain;charset=utf-8"},
+                                       {"TEXT", "UTF8_STRING"}};
 // Asks clipboard managers not to keep dictated text in their history.
 constexpr const char* kSecretHint = "x-kde-passwordManagerHint";
 
@@ -103,9 +110,7 @@ std::int64_t X11Clipboard::changeCount() {
 void X11Clipboard::writeText(const std::string& text) {
     const auto utf8 = std::make_shared<const std::string>(text);
     X11Representations content;
-    for (const char* target : kUtf8Targets) {
-        content.push_back({x_.atom(target), x_.atom(target == kUtf8Targets[1] ? target : "UTF8_STRING"), 8, utf8});
-    }
+    for (const auto& [target, type] : kUtf8Targets) content.push_back({x_.atom(target), x_.atom(type), 8, utf8});
     content.push_back({XCB_ATOM_STRING, XCB_ATOM_STRING, 8, std::make_shared<const std::string>(latin1(text))});
     content.push_back({x_.atom(kSecretHint), x_.atom(kSecretHint), 8, std::make_shared<const std::string>("secret")});
     own(std::move(content), true);
