@@ -97,15 +97,23 @@ struct RealAudio {
     linuxlayer::FfmpegAudioFiles files;
 };
 
-std::optional<RecordingResult> record(RealAudio& audio, const std::string& path, bool m4a, platform::Duration span) {
+struct Take {
+    std::optional<RecordingResult> result;
+    double stopSeconds = 0;
+};
+
+Take record(RealAudio& audio, const std::string& path, bool m4a, platform::Duration span) {
     std::filesystem::remove(path);
     sim::SimRunLoop loop{sim::SimRunLoop::Time::realTime};
     AudioRecorder recorder{loop, audio.devices, audio.capture, audio.files};
     recorder.onLevel = [](float level) { benchmark::DoNotOptimize(level); };
-    if (recorder.start(path, m4a ? AudioFormatChoice::m4a : AudioFormatChoice::wav16, "bench48")) return std::nullopt;
+    if (recorder.start(path, m4a ? AudioFormatChoice::m4a : AudioFormatChoice::wav16, "bench48")) return {};
     loop.startTimer(span, [&loop] { loop.stop(); });
     loop.run();
-    return recorder.stop();
+    const auto begin = std::chrono::steady_clock::now();
+    Take take{recorder.stop()};
+    take.stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return take;
 }
 
 void BM_RecorderCpu(benchmark::State& state) {
@@ -116,23 +124,25 @@ void BM_RecorderCpu(benchmark::State& state) {
     // once, before this recording.
     record(audio, (work / "warm-up").string() + (m4a ? ".m4a" : ".wav"), m4a, 1s);
     const auto path = (work / (m4a ? "ours.m4a" : "ours.wav")).string();
-    double cpu = 0, seconds = 0;
+    double cpu = 0, seconds = 0, stop = 0;
     for (auto _ : state) {
         rusage before{}, after{};
         ::getrusage(RUSAGE_SELF, &before);
-        const auto result = record(audio, path, m4a, recordFor);
+        const auto take = record(audio, path, m4a, recordFor);
         ::getrusage(RUSAGE_SELF, &after);
-        if (!result) {
+        if (!take.result) {
             state.SkipWithError("the recorder did not start");
             return;
         }
         cpu = cpuSeconds(after) - cpuSeconds(before);
-        seconds = result->duration;
+        seconds = take.result->duration;
+        stop = take.stopSeconds;
     }
     recorderCpuPerSecond[m4a ? "m4a" : "wav16"] = cpu / seconds;
     state.counters["cpu_ms_per_s"] = cpu / seconds * 1000;
     state.counters["core_percent"] = cpu / seconds * 100;
     state.counters["recorded_s"] = seconds;
+    state.counters["stop_ms"] = stop * 1000;
     if (m4a) state.counters["file_kbit_s"] = double(std::filesystem::file_size(path)) * 8 / seconds / 1000;
 }
 BENCHMARK(BM_RecorderCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

@@ -182,12 +182,6 @@ std::optional<PulseLoop::SourceInfo> PulseLoop::sourceLocked(const std::string& 
     }));
 }
 
-std::optional<PulseLoop::SourceInfo> PulseLoop::sourceLocked(std::uint32_t index) {
-    return first(collectSources(*this, contextLocked(), [&](pa_context* c, SourceQuery* q) {
-        return pa_context_get_source_info_by_index(c, index, &takeSource, q);
-    }));
-}
-
 std::vector<PulseLoop::SourceInfo> PulseLoop::sourcesLocked() {
     return collectSources(*this, contextLocked(), [](pa_context* c, SourceQuery* q) {
         return pa_context_get_source_info_list(c, &takeSource, q);

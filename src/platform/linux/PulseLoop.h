@@ -53,7 +53,6 @@ public:
     };
     // With the lock held: the source of that name now, or the default input when `name` is empty.
     std::optional<SourceInfo> sourceLocked(const std::string& name);
-    std::optional<SourceInfo> sourceLocked(std::uint32_t index);
     // With the lock held: every source in the server's order, monitors included.
     std::vector<SourceInfo> sourcesLocked();
     std::optional<std::string> defaultSourceLocked();
