@@ -5,11 +5,11 @@
 //  - the AAC coders on speech: CPU per audio second and bit rate against the 64 kbit/s asked for.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -20,85 +20,22 @@ extern "C" {
 }
 
 #include "AudioRecorder.h"
+#include "ToneAnalysis.h"
 #include "platform/linux/FfmpegAudioFiles.h"
 #include "platform/linux/SwrConverter.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace {
 
-constexpr double inputRate = 48000;
-constexpr double outputRate = 16000;
-constexpr std::size_t block = 4096;
-
-std::vector<float> stereoSine(double hz, double seconds, float amplitude) {
-    const auto frames = static_cast<std::size_t>(seconds * inputRate);
-    std::vector<float> samples(frames * 2);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const auto value = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * double(i) / inputRate));
-        samples[2 * i] = samples[2 * i + 1] = value;
-    }
-    return samples;
-}
-
-// Through the converter in capture-sized blocks, so its state carries over as in a recording.
-std::vector<float> convert(const std::vector<float>& stereo) {
-    auto converter = linuxlayer::SwrConverter::make({inputRate, 2}, {outputRate, 1});
-    std::vector<float> out;
-    for (std::size_t first = 0; first < stereo.size() / 2; first += block) {
-        converter->convert(stereo.data() + first * 2, std::min(block, stereo.size() / 2 - first), out);
-    }
-    converter->drain(out);
-    return out;
-}
-
-// The middle of a tone, away from the filter's start and end.
-std::vector<double> steady(const std::vector<float>& samples) {
-    const auto skip = static_cast<std::size_t>(0.1 * outputRate);
-    return {samples.begin() + static_cast<std::ptrdiff_t>(skip), samples.end() - static_cast<std::ptrdiff_t>(skip)};
-}
-
-double rms(const std::vector<double>& samples) {
-    double sum = 0;
-    for (double s : samples) sum += s * s;
-    return std::sqrt(sum / double(samples.size()));
-}
-
-double decibels(double ratio) { return 20 * std::log10(ratio); }
-
-// Signal against everything that is not the sine: the best-fitting sine at `hz` is the signal.
-double snr(const std::vector<double>& samples, double hz) {
-    double c = 0, s = 0, cc = 0, ss = 0, cs = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double w = 2 * std::numbers::pi * hz * double(i) / outputRate;
-        c += samples[i] * std::cos(w);
-        s += samples[i] * std::sin(w);
-        cc += std::cos(w) * std::cos(w);
-        ss += std::sin(w) * std::sin(w);
-        cs += std::cos(w) * std::sin(w);
-    }
-    const double det = cc * ss - cs * cs;
-    const double a = (c * ss - s * cs) / det;
-    const double b = (s * cc - c * cs) / det;
-    double signal = 0, noise = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double w = 2 * std::numbers::pi * hz * double(i) / outputRate;
-        const double fit = a * std::cos(w) + b * std::sin(w);
-        signal += fit * fit;
-        noise += (samples[i] - fit) * (samples[i] - fit);
-    }
-    return 10 * std::log10(signal / noise);
-}
-
 void BM_ConverterQuality(benchmark::State& state) {
-    const float amplitude = 0.5f;
-    const double inputRms = amplitude / std::sqrt(2.0);
-    const auto sine997 = stereoSine(997, 2, amplitude);
-    for (auto _ : state) benchmark::DoNotOptimize(convert(sine997));
-    state.counters["snr_997Hz_dB"] = snr(steady(convert(sine997)), 997);
-    state.counters["gain_7kHz_dB"] = decibels(rms(steady(convert(stereoSine(7000, 2, amplitude)))) / inputRms);
-    state.counters["reject_8k2_dB"] = decibels(rms(steady(convert(stereoSine(8200, 2, amplitude)))) / inputRms);
-    state.counters["reject_9k_dB"] = decibels(rms(steady(convert(stereoSine(9000, 2, amplitude)))) / inputRms);
-    state.counters["reject_12k_dB"] = decibels(rms(steady(convert(stereoSine(12000, 2, amplitude)))) / inputRms);
+    const auto to16k = [] { return linuxlayer::SwrConverter::make({tones::inputRate, 2}, {tones::outputRate, 1}); };
+    const auto sine997 = tones::stereoSine(997, 2, 0.5f);
+    for (auto _ : state) benchmark::DoNotOptimize(tones::convert(*to16k(), sine997));
+    state.counters["snr_997Hz_dB"] = tones::snr(tones::steady(tones::convert(*to16k(), sine997)), 997);
+    state.counters["gain_7kHz_dB"] = tones::gain(*to16k(), 7000);
+    state.counters["reject_8k2_dB"] = tones::gain(*to16k(), 8200);
+    state.counters["reject_9k_dB"] = tones::gain(*to16k(), 9000);
+    state.counters["reject_12k_dB"] = tones::gain(*to16k(), 12000);
     state.counters["audio_s"] = benchmark::Counter(2.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ConverterQuality)->Unit(benchmark::kMillisecond);

@@ -136,7 +136,9 @@ private:
         while (pa_stream_readable_size(stream) > 0) {
             if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0) return;
             // A hole (no data, yet a length) is dropped like any fragment, unheard.
-            if (bytes) self->callbacks_.frames(static_cast<const float*>(bytes), size / self->frameBytes_);
+            if (bytes && size >= self->frameBytes_) {
+                self->callbacks_.frames(static_cast<const float*>(bytes), size / self->frameBytes_);
+            }
             pa_stream_drop(stream);
         }
     }
