@@ -10,6 +10,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from x11_harness import HERE, PYTHON, SessionTest, wait_until, WAIT  # noqa: E402
 
 MANAGER = os.path.join(HERE, "x_clipboard_manager.py")
+ABANDONING_OWNER = os.path.join(HERE, "x_abandoning_owner.py")
 TEXT = "Привет, мир — ёж 🎉"
 IMAGE = os.urandom(10 * 1024 * 1024)  # large enough for INCR both ways; its bytes are opaque
 RICH = {
@@ -87,6 +88,15 @@ class ClipboardEngineTest(SessionTest):
         self.assertEqual(offered, ["text/html", "image/png", "text/plain"])
         self.assertEqual(list(pairs), ["text/html"])
         self.assertEqual(pairs["text/html"]["sha256"], digest(b"<i>first</i>"))
+
+    def test_an_owner_that_dies_in_the_middle_of_an_incr_transfer_leaves_no_truncated_copy(self):
+        owner = self.window([PYTHON, ABANDONING_OWNER])
+        self.assertEqual(owner.next_line(), "ready")
+        driver = self.driver()
+        pairs, offered = self.snapshot(driver)
+        self.assertEqual(offered, ["text/html", "image/png", "text/plain"])
+        self.assertEqual(list(pairs), ["text/html"])
+        self.assertEqual(owner.proc.wait(timeout=WAIT), 0)  # it ended after its first chunk, as it may only
 
     def test_an_empty_clipboard_snapshots_empty_and_restores_to_empty(self):
         driver = self.driver()
