@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "ToneAnalysis.h"
+#include "platform/linux/FfmpegAudioFiles.h"
+
+namespace {
+
+using platform::AudioFileKind;
+
+class FfmpegFile : public testing::Test {
+protected:
+    FfmpegFile() {
+        char pattern[] = "/tmp/ffmpeg-file-test-XXXXXX";
+        dir = ::mkdtemp(pattern);
+    }
+    ~FfmpegFile() override { std::filesystem::remove_all(dir); }
+
+    std::unique_ptr<platform::AudioFile> create(const std::string& name, AudioFileKind kind) {
+        auto made = files.create(dir + "/" + name, kind);
+        if (const int* code = std::get_if<int>(&made)) ADD_FAILURE() << "errno " << *code;
+        return made.index() == 0 ? std::move(std::get<0>(made)) : nullptr;
+    }
+
+    std::string dir;
+    linuxlayer::FfmpegAudioFiles files;
+};
+
+std::vector<float> tone(double rate, double seconds) {
+    std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / rate));
+    return samples;
+}
+
+TEST_F(FfmpegFile, WavHoldsTheSamplesAs16BitMonoAt16k) {
+    const std::vector<float> samples{0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -2.0f, 1.0f / 32767};
+    {
+        auto file = create("take.wav", AudioFileKind::wavPcm16);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->format(), (platform::AudioFormat{16000, 1}));
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(file->write(samples.data(), samples.size()), 0);
+    }
+    std::ifstream in(dir + "/take.wav", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 44 + 100 * samples.size() * 2) << "a plain header and the data, nothing else";
+    const auto le16 = [&](std::size_t at) { return std::int16_t(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8)); };
+    const auto le32 = [&](std::size_t at) { return std::uint32_t(std::uint16_t(le16(at))) | (std::uint32_t(std::uint16_t(le16(at + 2))) << 16); };
+    EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
+    EXPECT_EQ(le16(20), 1);   // PCM
+    EXPECT_EQ(le16(22), 1);   // mono
+    EXPECT_EQ(le32(24), 16000u);
+    EXPECT_EQ(le16(34), 16);  // bits
+    EXPECT_EQ(le32(40), 100 * samples.size() * 2);
+    const std::vector<std::int16_t> expected{0, 16384, -16384, 32767, -32767, 32767, -32767, 1};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(le16(44 + 2 * i), expected[i]) << i;
+}
+
+TEST_F(FfmpegFile, M4aDecodesAsMonoAacAt24kWithEveryFlushedSample) {
+    const auto samples = tone(24000, 2.0);
+    {
+        auto file = create("take.m4a", AudioFileKind::aacM4a);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->format(), (platform::AudioFormat{24000, 1}));
+        for (std::size_t first = 0; first < samples.size(); first += 1000) {
+            ASSERT_EQ(file->write(samples.data() + first, std::min<std::size_t>(1000, samples.size() - first)), 0);
+        }
+    }
+    AVFormatContext* input = nullptr;
+    ASSERT_EQ(avformat_open_input(&input, (dir + "/take.m4a").c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
+    ASSERT_EQ(input->nb_streams, 1u);
+    const AVCodecParameters* codec = input->streams[0]->codecpar;
+    EXPECT_EQ(codec->codec_id, AV_CODEC_ID_AAC);
+    EXPECT_EQ(codec->sample_rate, 24000);
+    EXPECT_EQ(codec->ch_layout.nb_channels, 1);
+    EXPECT_NEAR(double(input->duration) / AV_TIME_BASE, 2.0, 0.05) << "the last partial frame is flushed too";
+    avformat_close_input(&input);
+}
+
+TEST_F(FfmpegFile, IsCreatedExclusivelyOwnerOnlyAndNeverThroughALink) {
+    ASSERT_TRUE(create("mine.wav", AudioFileKind::wavPcm16));
+    struct stat info {};
+    ASSERT_EQ(::stat((dir + "/mine.wav").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(std::get<int>(files.create(dir + "/mine.wav", AudioFileKind::aacM4a)), EEXIST);
+    ASSERT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/link.wav").c_str()), 0);
+    EXPECT_EQ(std::get<int>(files.create(dir + "/link.wav", AudioFileKind::wavPcm16)), EEXIST);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
+    EXPECT_EQ(std::get<int>(files.create(dir + "/missing/take.wav", AudioFileKind::wavPcm16)), ENOENT);
+}
+
+TEST_F(FfmpegFile, EveryWriteAfterTheDiskRefusesReportsTheError) {
+    // A file size limit refuses writes the way a full disk does, without privileges.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    auto file = create("full.wav", AudioFileKind::wavPcm16);
+    ASSERT_TRUE(file);
+    const rlimit tiny{4096, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const auto second = tone(16000, 1.0);
+    std::vector<int> results;
+    for (int i = 0; i < 3; ++i) results.push_back(file->write(second.data(), second.size()));
+    file.reset();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(results, std::vector<int>(3, EFBIG));
+}
+
+}  // namespace
