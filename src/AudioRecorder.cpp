@@ -54,6 +54,7 @@ std::optional<PipelineError> AudioRecorder::start(const std::string& path, Audio
         std::lock_guard lock(ioLock_);
         converter_.reset();
         file_.reset();
+        outFormat_.reset();
         return error;
     }
     isRecording_ = true;
