@@ -91,7 +91,7 @@ class DictationTest(Dictation):
         self.assertFalse(os.path.exists(audio["path"]))
         self.assert_clipboard(EARLIER)
         if os.environ.get("BUILD_DIR"):
-            subprocess.run(["import", "-window", "root", os.path.join(os.environ["BUILD_DIR"], "dictation-field.png")],
+            subprocess.run(["/usr/bin/import", "-window", "root", os.path.join(os.environ["BUILD_DIR"], "dictation-field.png")],
                            env=self.env, check=True)
 
     def test_focus_moved_away_while_recording_is_brought_back_for_the_paste(self):
