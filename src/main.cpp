@@ -27,10 +27,18 @@ int main(int argc, char** argv) {
     IPC::shared().setOutput(protocolFd);
 
     AppDelegate delegate(layer.desktop());
+    const auto flushAll = [] {
+        IPC::shared().flush();
+        Diag::flush();
+    };
+    layer.onAbruptExit([&] {
+        Diag::log("связь с дисплеем потеряна — выходим");
+        delegate.requestTermination();
+        flushAll();
+    });
     delegate.applicationDidFinishLaunching();
     layer.run();
 
-    IPC::shared().flush();
-    Diag::flush();
+    flushAll();
     return 0;
 }

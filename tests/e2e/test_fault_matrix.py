@@ -10,7 +10,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import SharedSessionTestCase  # noqa: E402
+from helper_process import SharedSessionTestCase  # noqa: E402  (puts tools/ on the path)
+from desktop_session import DesktopSession  # noqa: E402
 
 MPRIS_PLUGIN = "/usr/lib/mpv-mpris/mpris.so"
 WAIT = 30.0
@@ -83,11 +84,11 @@ class FaultMatrix(SharedSessionTestCase):
         helper.wait_for("ready")
         return helper
 
-    def record(self, helper):
+    def record(self, helper, seconds=1.0):
         helper.send({"type": "toggle"})
         outcome, detail = helper.wait_recording_attempt()
         self.assertEqual(outcome, "started", detail)
-        time.sleep(1.0)  # well past the shortest usable recording
+        time.sleep(seconds)  # well past the shortest usable recording
 
     def bring_to(self, helper, phase):
         if phase == "idle":
@@ -138,6 +139,29 @@ class FaultMatrix(SharedSessionTestCase):
                     wait_until("mpv playing again", lambda: self.player_status() == "Playing")
                 wait_until("the output heard again", lambda: not self.output_muted())
                 self.stop_music()
+
+    def test_the_x_server_gone_ends_the_helper_cleanly_with_everything_given_back(self):
+        # A desktop of its own: this one loses its X server.
+        with DesktopSession(parts=self.parts) as doomed:
+            doomed.spawn("mic-feed", ["paplay", "--device=micfeed", self.tone])
+            env = doomed.env
+            mpv = doomed.spawn("mpv", ["mpv", "--no-video", "--no-terminal", "--no-config",
+                                       f"--script={MPRIS_PLUGIN}", "--loop-file=inf", self.tone])
+            status = lambda: subprocess.run(["playerctl", "--player=mpv", "status"], env=env,  # noqa: E731
+                                            capture_output=True, text=True).stdout.strip()
+            wait_until("mpv playing", lambda: status() == "Playing")
+            helper = self.start_helper(doomed)
+            helper.wait_for("ready")
+            self.record(helper, seconds=3.0)  # a new microphone can take a moment to deliver
+            self.assertEqual(status(), "Paused")
+            x_server = next(p["pid"] for p in doomed.pids if p["name"] == "xvfb")
+            os.kill(x_server, signal.SIGKILL)
+            self.assertEqual(helper.wait_exit(), 0)
+            after = helper.remaining_events()
+            self.assertEqual([e["type"] for e in after], ["audio_ready"], (after, helper.stderr_text()))
+            self.assertEqual(status(), "Playing")
+            mpv.terminate()
+            mpv.wait()
 
     def test_a_muted_output_the_user_chose_stays_muted_through_a_kill(self):
         self.pactl("set-sink-mute", "@DEFAULT_SINK@", "1")

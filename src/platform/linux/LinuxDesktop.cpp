@@ -77,6 +77,33 @@ LinuxDesktop::~LinuxDesktop() = default;
 
 platform::Desktop& LinuxDesktop::desktop() { return parts_->desktop; }
 
-void LinuxDesktop::run() { QApplication::exec(); }
+namespace {
+
+std::function<void()> abruptExitWork;
+QtMessageHandler qtsOwnHandler = nullptr;
+
+// Qt's X11 platform ends the process with exit(1) the moment it finds its display connection
+// broken, and says so in a warning first. That warning is the last moment at which everything
+// still works, so the user's recording, music and output are given back there.
+void watchForDisplayLoss(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (qtsOwnHandler) qtsOwnHandler(type, context, message);
+    if (type != QtWarningMsg || !abruptExitWork || !message.startsWith("The X11 connection broke")) return;
+    auto work = std::move(abruptExitWork);
+    abruptExitWork = nullptr;
+    work();
+    std::_Exit(0);  // what Qt would run next belongs to a display that is gone
+}
+
+}  // namespace
+
+void LinuxDesktop::run() {
+    QApplication::exec();
+    abruptExitWork = nullptr;
+}
+
+void LinuxDesktop::onAbruptExit(std::function<void()> lastWords) {
+    abruptExitWork = std::move(lastWords);
+    if (!qtsOwnHandler) qtsOwnHandler = qInstallMessageHandler(watchForDisplayLoss);
+}
 
 }  // namespace linuxlayer

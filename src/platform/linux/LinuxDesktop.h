@@ -1,6 +1,7 @@
 #pragma once
 // The real Linux desktop behind the ports. Construct it first in main: it blocks the termination
 // signals before any thread starts, so they reach the main thread only.
+#include <functional>
 #include <memory>
 
 #include "platform/Desktop.h"
@@ -15,6 +16,10 @@ public:
     platform::Desktop& desktop();
     // Runs the Qt loop until the run loop's stop().
     void run();
+    // Qt ends the process on its own (exit(1)) when the X server goes away. `lastWords` then runs
+    // first, on the main thread, and the process exits with 0 after it; it never runs once the
+    // loop has ended normally.
+    void onAbruptExit(std::function<void()> lastWords);
 
 private:
     struct Parts;
