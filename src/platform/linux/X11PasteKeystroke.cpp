@@ -130,15 +130,12 @@ void X11PasteKeystroke::type() {
     if (!hasXTest(c)) return;
     const auto keys = pasteKeys(keyboard_);
     if (!keys) return;
-    bool terminal = false;
-    if (const auto focus = inputFocusWindow(x_)) {
-        const auto client = clientWindowOf(x_, *focus);
-        const auto window = client ? client : activeWindow(x_);
-        if (window) {
-            const auto wmClass = windowClass(x_, *window);
-            terminal = wmClass && isTerminal(wmClass->instance, wmClass->name);
-        }
-    }
+    // The keys go to the window with the input focus; its program's window carries WM_CLASS.
+    const auto focus = inputFocusWindow(x_);
+    auto window = focus ? clientWindowOf(x_, *focus) : std::nullopt;
+    if (!window) window = activeWindow(x_);
+    const auto wmClass = window ? windowClass(x_, *window) : std::nullopt;
+    const bool terminal = wmClass && isTerminal(wmClass->instance, wmClass->name);
     const auto press = [&](std::uint8_t type, xcb_keycode_t key) {
         xcb_test_fake_input(c, type, key, XCB_CURRENT_TIME, x_.root(), 0, 0, 0);
     };
