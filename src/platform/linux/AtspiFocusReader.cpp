@@ -167,9 +167,7 @@ void AtspiFocusReader::onFocusEvent(AtspiEvent* event, void* data) {
 void AtspiFocusReader::exposeAccessibility(std::int64_t) {}
 
 std::optional<std::int64_t> AtspiFocusReader::focusedPid() {
-    auto window = inputFocusWindow(x_);
-    if (window) window = clientWindowOf(x_, *window).value_or(*window);
-    if (!window) window = activeWindow(x_);
+    const auto window = focusedProgramWindow(x_);
     if (!window) return std::nullopt;
     return workspace_.pidOf(*window);
 }

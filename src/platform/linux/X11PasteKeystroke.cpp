@@ -130,10 +130,7 @@ void X11PasteKeystroke::type() {
     if (!hasXTest(c)) return;
     const auto keys = pasteKeys(keyboard_);
     if (!keys) return;
-    // The keys go to the window with the input focus; its program's window carries WM_CLASS.
-    const auto focus = inputFocusWindow(x_);
-    auto window = focus ? clientWindowOf(x_, *focus) : std::nullopt;
-    if (!window) window = activeWindow(x_);
+    const auto window = focusedProgramWindow(x_);
     const auto wmClass = window ? windowClass(x_, *window) : std::nullopt;
     const bool terminal = wmClass && isTerminal(wmClass->instance, wmClass->name);
     const auto press = [&](std::uint8_t type, xcb_keycode_t key) {

@@ -82,4 +82,10 @@ std::optional<xcb_window_t> inputFocusWindow(XcbConnection& x) {
     return reply->focus;
 }
 
+std::optional<xcb_window_t> focusedProgramWindow(XcbConnection& x) {
+    const auto focus = inputFocusWindow(x);
+    auto window = focus ? clientWindowOf(x, *focus) : std::nullopt;
+    return window ? window : activeWindow(x);
+}
+
 }  // namespace linuxlayer

@@ -35,5 +35,7 @@ std::optional<XRect> rootFrame(XcbConnection& x, xcb_window_t window);
 std::optional<xcb_window_t> activeWindow(XcbConnection& x);
 // The window that has the keyboard focus; nothing for none or PointerRoot.
 std::optional<xcb_window_t> inputFocusWindow(XcbConnection& x);
+// The program window that gets the keys: that of the input focus, else the active window.
+std::optional<xcb_window_t> focusedProgramWindow(XcbConnection& x);
 
 }  // namespace linuxlayer
