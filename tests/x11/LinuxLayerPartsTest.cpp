@@ -62,6 +62,16 @@ TEST_F(DesktopEntriesTest, AUserEntryShadowsTheSystemOneAndAHiddenOneDeletesIt) 
     EXPECT_FALSE(entries().find("kate", "kate", ""));
 }
 
+TEST_F(DesktopEntriesTest, TheNameIsInTheUsersLanguageWhereTheEntryHasIt) {
+    write(system() / "editor.desktop", "Name=Editor\nName[ru]=Редактор\nName[pt_BR]=Editor BR\nStartupWMClass=ed");
+    const std::pair<const char*, const char*> rows[] = {
+        {"ru_RU", "Редактор"}, {"pt_BR", "Editor BR"}, {"pt_PT", "Editor"}, {"C", "Editor"}, {"", "Editor"}};
+    for (const auto& [locale, name] : rows) {
+        DesktopEntries list({user().string(), system().string()}, locale);
+        EXPECT_EQ(list.find("ed", "ed", "")->name, name) << locale;
+    }
+}
+
 TEST(ProcessIdentityTest, APidOnlyNamesTheProcessThatHadItThen) {
     const auto self = ProcessIdentity::of(::getpid());
     ASSERT_TRUE(self);

@@ -38,7 +38,17 @@ std::string programOf(const std::string& exec) {
 
 // Only the [Desktop Entry] group counts; a hidden entry is a deleted one. A program that runs in a
 // terminal (a shell, an interpreter) has no window of its own to be named by.
-std::optional<ParsedEntry> parse(const fs::path& file, std::string id) {
+// Name[lang_COUNTRY], then Name[lang], then Name, as the desktop entry format orders them.
+std::string localizedName(std::map<std::string, std::string>& keys, const std::string& locale) {
+    if (locale.empty()) return keys["Name"];
+    const auto language = locale.substr(0, locale.find('_'));
+    for (const auto& key : {"Name[" + locale + "]", "Name[" + language + "]"}) {
+        if (!keys[key].empty()) return keys[key];
+    }
+    return keys["Name"];
+}
+
+std::optional<ParsedEntry> parse(const fs::path& file, std::string id, const std::string& locale) {
     std::ifstream in(file);
     std::string line;
     bool inMainGroup = false;
@@ -61,7 +71,7 @@ std::optional<ParsedEntry> parse(const fs::path& file, std::string id) {
         keys["Name"].empty()) {
         return std::nullopt;
     }
-    return ParsedEntry{{std::move(id), keys["Name"]}, keys["StartupWMClass"], programOf(keys["Exec"])};
+    return ParsedEntry{{std::move(id), localizedName(keys, locale)}, keys["StartupWMClass"], programOf(keys["Exec"])};
 }
 
 fs::file_time_type modified(const std::string& directory) {
@@ -71,7 +81,7 @@ fs::file_time_type modified(const std::string& directory) {
 }
 
 // Every entry once, by id; an id found in an earlier directory shadows the later ones.
-std::vector<ParsedEntry> scan(const std::vector<std::string>& directories,
+std::vector<ParsedEntry> scan(const std::vector<std::string>& directories, const std::string& locale,
                               std::vector<std::pair<std::string, fs::file_time_type>>& stamps) {
     std::vector<ParsedEntry> entries;
     std::vector<std::string> seen;
@@ -86,7 +96,7 @@ std::vector<ParsedEntry> scan(const std::vector<std::string>& directories,
             std::replace(id.begin(), id.end(), '/', '-');
             if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
             seen.push_back(id);
-            if (auto parsed = parse(it->path(), id)) entries.push_back(std::move(*parsed));
+            if (auto parsed = parse(it->path(), id, locale)) entries.push_back(std::move(*parsed));
         }
     }
     return entries;
@@ -113,14 +123,15 @@ std::vector<std::string> DesktopEntries::defaultDirectories() {
     return directories;
 }
 
-DesktopEntries::DesktopEntries(std::vector<std::string> directories) : directories_(std::move(directories)) {}
+DesktopEntries::DesktopEntries(std::vector<std::string> directories, std::string locale)
+    : directories_(std::move(directories)), locale_(locale == "C" ? "" : std::move(locale)) {}
 
 void DesktopEntries::refresh() {
     const bool unchanged = scanned_ && std::all_of(stamps_.begin(), stamps_.end(), [](const auto& stamp) {
         return modified(stamp.first) == stamp.second;
     });
     if (unchanged) return;
-    entries_ = scan(directories_, stamps_);
+    entries_ = scan(directories_, locale_, stamps_);
     scanned_ = true;
 }
 

@@ -10,7 +10,7 @@ namespace linuxlayer {
 
 struct DesktopEntry {
     std::string id;    // "org.gnome.gedit": the file's name below applications/, without ".desktop"
-    std::string name;  // its Name=
+    std::string name;  // its Name= in the user's language where it has one
 };
 
 class DesktopEntries {
@@ -18,7 +18,9 @@ public:
     // The directories searched, most important first: $XDG_DATA_HOME (~/.local/share), then
     // $XDG_DATA_DIRS (/usr/local/share:/usr/share), each with applications/ appended.
     static std::vector<std::string> defaultDirectories();
-    explicit DesktopEntries(std::vector<std::string> directories = defaultDirectories());
+    // `locale` is the user's language as "lang_COUNTRY" (Qt's system locale name); "C" or empty
+    // takes the untranslated names.
+    explicit DesktopEntries(std::vector<std::string> directories = defaultDirectories(), std::string locale = "");
 
     // The entry of a window's program: by StartupWMClass, then by entry id, matching the WM_CLASS
     // class or instance, then by the executable named in Exec=.
@@ -37,6 +39,7 @@ private:
     void refresh();
 
     std::vector<std::string> directories_;
+    std::string locale_;
     std::vector<Parsed> entries_;
     Stamps stamps_;  // every directory read, with its modification time then
     bool scanned_ = false;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <xcb/res.h>
 
@@ -47,7 +48,10 @@ std::optional<platform::Screen> screenAt(double rootX, double rootY) {
 
 }  // namespace
 
-X11Workspace::X11Workspace(XcbConnection& x) : x_(x), timeWindow_(xcb_generate_id(x.connection())) {
+X11Workspace::X11Workspace(XcbConnection& x)
+    : x_(x),
+      entries_(DesktopEntries::defaultDirectories(), QLocale::system().name().toStdString()),
+      timeWindow_(xcb_generate_id(x.connection())) {
     auto* c = x.connection();
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, timeWindow_, x.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
