@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""Figures of the shipped helper on a headless desktop: time from start to `ready`, resident memory
+idle and while recording, and wake-ups per second while idle. Prints figures; asserts nothing.
+
+    bench/desktop/helper_figures.py build/dev/src/platform/linux/dictation-helper
+"""
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+from helper_process import HelperProcess  # noqa: E402  (puts tools/ on the path)
+from desktop_session import DesktopSession  # noqa: E402
+
+STARTS = 15
+IDLE_SECONDS = 10
+
+
+def status_kib(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def context_switches(pid):
+    """Every switch of every thread: each one is a wake-up of the process."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as status:
+                for line in status:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    with DesktopSession(parts={"x", "dbus", "a11y", "wm", "sound", "tray", "field"}) as session:
+        starts = []
+        for _ in range(STARTS):
+            began = time.monotonic()
+            with HelperProcess(session.env, binary) as helper:
+                helper.wait_for("ready")
+                starts.append((time.monotonic() - began) * 1000)
+                helper.close_stdin()
+                helper.wait_exit()
+
+        with HelperProcess(session.env, binary) as helper:
+            helper.wait_for("ready")
+            time.sleep(2)  # start-up work settles
+            pid = helper.proc.pid
+            idle_rss = status_kib(pid, "VmRSS")
+            before = context_switches(pid)
+            time.sleep(IDLE_SECONDS)
+            wakeups = (context_switches(pid) - before) / IDLE_SECONDS
+            helper.send({"type": "toggle"})
+            helper.wait_for("recording_started")
+            time.sleep(3)
+            recording_rss = status_kib(pid, "VmRSS")
+            helper.send({"type": "toggle"})
+            helper.close_stdin()
+            helper.wait_exit()
+
+    print(f"start to ready: median {statistics.median(starts):.1f} ms, min {min(starts):.1f} ms, "
+          f"max {max(starts):.1f} ms over {STARTS} starts (target <= 80 ms)")
+    print(f"resident memory: idle {idle_rss / 1024:.1f} MiB, recording {recording_rss / 1024:.1f} MiB "
+          f"(target <= 35 MiB)")
+    print(f"wake-ups while idle: {wakeups:.2f} per second over {IDLE_SECONDS} s (target 0)")
+
+
+if __name__ == "__main__":
+    main()
