@@ -12,9 +12,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from helper_process import SharedSessionTestCase  # noqa: E402  (puts tools/ on the path)
 from desktop_session import DesktopSession  # noqa: E402
+from line_process import wait_until  # noqa: E402
 
 MPRIS_PLUGIN = "/usr/lib/mpv-mpris/mpris.so"
-WAIT = 30.0
 
 ENDINGS = {
     "end of input": lambda helper: helper.close_stdin(),
@@ -22,15 +22,6 @@ ENDINGS = {
     "SIGINT": lambda helper: helper.signal(signal.SIGINT),
     "SIGHUP": lambda helper: helper.signal(signal.SIGHUP),
 }
-
-
-def wait_until(what, predicate, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.05)
-    raise TimeoutError(what)
 
 
 class FaultMatrix(SharedSessionTestCase):
