@@ -198,6 +198,8 @@ class AudioCaptureTest(unittest.TestCase):
                 self.assertGreater(loudest, 0.02)
                 self.assertGreater(max(self.probe.levels), 0.004)
                 self.assertTrue(all(0 <= level <= 1.5 for level in self.probe.levels))
+                # At most one report per 0.05 s, however small the server's fragments are.
+                self.assertLessEqual(len(self.probe.levels), 20 * result["duration"] + 2)
 
     def test_m4a_is_aac_mono_24k_near_64_kbit(self):
         result = self.record("speech.m4a", fmt="m4a", uid="mic48", feed="mic48-feed")
