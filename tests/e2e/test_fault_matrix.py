@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import SharedSessionTestCase  # noqa: E402  (puts tools/ on the path)
+from helper_process import HelperProcess, SharedSessionTestCase  # noqa: E402  (puts tools/ on the path)
 from desktop_session import DesktopSession  # noqa: E402
 from line_process import wait_until  # noqa: E402
 
@@ -153,6 +153,30 @@ class FaultMatrix(SharedSessionTestCase):
             self.assertEqual(status(), "Playing")
             mpv.terminate()
             mpv.wait()
+
+    @unittest.skipUnless(os.geteuid() == 0, "mounting a small file system takes root")
+    def test_a_temporary_directory_that_fills_up_ends_the_recording_with_what_fits(self):
+        tiny = self.session.path("tiny")
+        os.makedirs(tiny, exist_ok=True)
+        # About two seconds of 16 kHz 16-bit mono, and a recording of four.
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0700", "tmpfs", tiny], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", tiny])
+        helper = HelperProcess(dict(self.env, XDG_RUNTIME_DIR=tiny)).start()
+        self.helpers.append(helper)
+        helper.wait_for("ready")
+        self.record(helper, seconds=4.0)
+        ready = helper.wait_for("audio_ready")
+        failures = [l for l in helper.log_lines() if l.startswith("запись прервана: ошибка записи файла: ")]
+        self.assertEqual(len(failures), 1, helper.log_lines())
+        self.assertLess(ready["duration"], 3.0)
+        # What fits is a whole, readable recording for the parent.
+        probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                "default=nw=1:nk=1", ready["path"]], capture_output=True, text=True)
+        self.assertEqual(probe.returncode, 0, probe.stderr)
+        self.assertGreater(float(probe.stdout), 0.4)
+        helper.send({"type": "result", "text": "готово"})
+        helper.wait_for("inserted")
+        self.assertEqual([n for n in os.listdir(tiny) if n.startswith("ov-dictation-")], [])
 
     def test_a_muted_output_the_user_chose_stays_muted_through_a_kill(self):
         self.pactl("set-sink-mute", "@DEFAULT_SINK@", "1")
