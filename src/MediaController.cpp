@@ -94,8 +94,9 @@ bool MediaController::pauseIfPlaying() {
 }
 
 void MediaController::resumeIfPausedByUs() {
-    if (mutedByUs_) {
-        output_.setDefaultOutputMuted(false);
+    // A sound server that is away (restarting) keeps the unmute owed, in memory and in the
+    // journal, for the next chance: it may well bring the output back muted.
+    if (mutedByUs_ && output_.setDefaultOutputMuted(false)) {
         mutedByUs_ = false;
         Diag::log("музыка: выход включён обратно");
     }

@@ -70,3 +70,23 @@ TEST_F(MediaJournal, AnUnreadableRecordIsDroppedWithoutTouchingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MediaUnmute, AnUnmuteTheServerRefusesStaysOwedUntilItWorks) {
+    CapturedOutput out;
+    sim::SimDesktop desk;
+    MediaController media(desk.desktop);
+    desk.outputAudio.playing = {"pacat"};
+    ASSERT_TRUE(media.pauseIfPlaying());
+    desk.outputAudio.writable = false;  // the sound server is restarting
+    media.resumeIfPausedByUs();
+    EXPECT_TRUE(desk.journal.record);
+    EXPECT_TRUE(media.pauseIfPlaying());  // still silenced for the next dictation
+    desk.outputAudio.writable = true;
+    media.resumeIfPausedByUs();
+    EXPECT_EQ(desk.outputAudio.muted, false);
+    EXPECT_FALSE(desk.journal.record);
+}
+
+}  // namespace
