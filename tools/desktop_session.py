@@ -388,6 +388,10 @@ class DesktopSession:
         self.spawn("microphone-clock", ["parec", "--latency-msec=10", "--device=micfeed.monitor",
                                         "--raw", "/dev/null"])
 
+    def restart_sound(self):
+        """Brings the sound server up again after a test killed it, as a user's session would."""
+        self._start_sound()
+
     def _start_tray(self):
         proc = self.spawn("trayer", ["trayer", "--edge", "top", "--align", "right",
                                      "--widthtype", "request", "--height", "28",

@@ -178,6 +178,24 @@ class FaultMatrix(SharedSessionTestCase):
         helper.wait_for("inserted")
         self.assertEqual([n for n in os.listdir(tiny) if n.startswith("ov-dictation-")], [])
 
+    def test_the_sound_server_killed_mid_recording_hands_the_audio_over_and_comes_back(self):
+        with DesktopSession(parts=self.parts) as shaky:
+            shaky.spawn("mic-feed", ["paplay", "--device=micfeed", self.tone])
+            helper = self.start_helper(shaky)
+            helper.wait_for("ready")
+            self.record(helper, seconds=3.0)  # a new microphone can take a moment to deliver
+            server = next(p["pid"] for p in shaky.pids if p["name"] == "pulseaudio")
+            os.kill(server, signal.SIGKILL)
+            self.assertGreater(helper.wait_for("audio_ready")["duration"], 0.4)
+            self.assertIn("запись прервана: микрофон пропал — запись завершена", helper.log_lines())
+            helper.send({"type": "error", "message": "Сбой"})
+
+            shaky.restart_sound()
+            shaky.spawn("mic-feed-again", ["paplay", "--device=micfeed", self.tone])
+            self.record(helper, seconds=3.0)
+            helper.send({"type": "toggle"})
+            self.assertGreater(helper.wait_for("audio_ready")["duration"], 0.4)
+
     def test_a_muted_output_the_user_chose_stays_muted_through_a_kill(self):
         self.pactl("set-sink-mute", "@DEFAULT_SINK@", "1")
         helper = self.started_helper()
