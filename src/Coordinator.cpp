@@ -285,6 +285,10 @@ async::Detached Coordinator::insert(std::string text) {
     co_await async::sleepFor(loop, 120ms);  // the target must see the new content before the keystroke
     if (alive.expired()) co_return;
     Paster::sendCmdV(desktop_.keySynth);
+    // The user's clipboard must not come back before the target has read the text: a slow program
+    // would paste the old content. The desktop says when the read happened, within a limit.
+    const auto fetched = std::make_shared<bool>(false);
+    clipboard.whenTextFetched(3s, [fetched] { *fetched = true; });
 
     co_await async::sleepFor(loop, 400ms);
     if (alive.expired()) co_return;
@@ -294,6 +298,10 @@ async::Detached Coordinator::insert(std::string text) {
 
     if (config_.restoreClipboard) {
         co_await async::sleepFor(loop, 600ms);  // the target reads the clipboard late; give it time
+        while (!*fetched) {
+            co_await async::sleepFor(loop, 20ms);
+            if (alive.expired()) co_return;
+        }
         if (alive.expired()) co_return;
         // A copy made meanwhile is newer than what we saved: it stays.
         if (clipboard.changeCount() == ourWrite) Paster::restoreClipboard(clipboard, saved);

@@ -112,9 +112,6 @@ class DictationTest(Dictation):
         self.assertEqual(self.helper.wait_for("inserted"), {"type": "inserted", "ok": False, "reason": "приложение закрыто"})
         self.assert_clipboard({"UTF8_STRING": TEXT.encode()})
 
-    # The insertion gives the clipboard back after its fixed waits only; it passes once the insertion
-    # also awaits Clipboard::whenTextFetched before the restore.
-    @unittest.expectedFailure
     def test_a_slow_target_still_gets_the_text_before_the_clipboard_is_given_back(self):
         # It reads the clipboard 1.5 s after Control+V, later than the fixed waits alone allow.
         target = self.window([PYTHON, RECORDER, "slow", "Slow", "--paste-after", "1500"])
