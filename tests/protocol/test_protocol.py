@@ -85,10 +85,14 @@ class Flood(unittest.TestCase):
     def test_every_reply_in_order_with_bounded_memory(self):
         # A raw process, so that the parent can truly stop reading: its pipe fills, the helper's
         # writer blocks, and the helper must stop taking commands rather than pile up replies.
+        # Under AddressSanitizer freed memory is held back for a while; let it go at once, so that
+        # what stays resident is what the helper really holds.
+        env = dict(os.environ, ASAN_OPTIONS="quarantine_size_mb=0")
         proc = subprocess.Popen([SIM_HELPER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL)
+                                stderr=subprocess.DEVNULL, env=env)
         try:
             self.assertEqual(json.loads(proc.stdout.readline())["type"], "ready")
+            at_rest = peak_resident_kib(proc.pid)
             marker = lambda i: i % 1000 == 999  # noqa: E731
             batch = b"".join(b'{"type":"list_devices"}\n' if marker(i) else b'{"type":"permissions"}\n'
                              for i in range(self.COMMANDS))
@@ -100,7 +104,7 @@ class Flood(unittest.TestCase):
             writer.join()
             self.assertEqual(types, ["devices" if marker(i) else "permissions" for i in range(self.COMMANDS)])
             # Holding the whole flood would take well over this; a bounded backlog takes a few MiB.
-            self.assertLess(peak, 16 * 1024, "peak resident KiB while the parent did not read")
+            self.assertLess(peak - at_rest, 12 * 1024, f"resident KiB grew from {at_rest} while the parent did not read")
             self.assertEqual(proc.wait(timeout=30), 0)
         finally:
             proc.kill()
