@@ -12,16 +12,15 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include <QMouseEvent>
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include "IndicatorWindow.h"
 #include "MediaController.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/QtIndicatorPanel.h"
+#include "../StdinLineLoop.h"
 
 namespace {
 
@@ -211,27 +210,11 @@ private:
 int main(int argc, char** argv) {
     linuxlayer::LinuxDesktop layer(argc, argv);
     Driver driver(layer.desktop());
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const auto got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            input.setEnabled(false);
-            layer.desktop().loop.stop();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(got));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const std::string text = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            const auto line = words(text);
-            if (line.empty()) continue;
-            const auto space = text.find(' ', text.find_first_not_of(' '));
-            const auto answer = driver.run(line, space == std::string::npos ? "" : text.substr(space + 1));
-            std::cout << (answer.empty() ? "unknown" : answer) << std::endl;
-        }
+    runStdinLineLoop(layer, "ready", [&](const std::string& text) {
+        const auto line = words(text);
+        if (line.empty()) return std::string("unknown");
+        const auto space = text.find(' ', text.find_first_not_of(' '));
+        const auto answer = driver.run(line, space == std::string::npos ? "" : text.substr(space + 1));
+        return answer.empty() ? std::string("unknown") : answer;
     });
-    std::cout << "ready" << std::endl;
-    layer.run();
 }

@@ -4,13 +4,12 @@
 #include <iostream>
 #include <string>
 
-#include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QSocketNotifier>
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/LinuxDesktop.h"
+#include "../StdinLineLoop.h"
 
 namespace {
 
@@ -164,27 +163,10 @@ private:
 int main(int argc, char** argv) {
     linuxlayer::LinuxDesktop layer(argc, argv);
     Driver driver(layer.desktop());
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[65536];
-        const auto got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            input.setEnabled(false);
-            layer.desktop().loop.stop();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(got));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const auto line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.empty()) continue;
-            const auto command = json::parse(line, nullptr, false);
-            auto answer = command.is_object() ? driver.run(command) : json{{"error", "not an object"}};
-            if (command.is_object() && command.contains("id")) answer["id"] = command["id"];
-            std::cout << answer.dump() << std::endl;
-        }
+    runStdinLineLoop(layer, json{{"ready", true}}.dump(), [&](const std::string& line) {
+        const auto command = json::parse(line, nullptr, false);
+        auto answer = command.is_object() ? driver.run(command) : json{{"error", "not an object"}};
+        if (command.is_object() && command.contains("id")) answer["id"] = command["id"];
+        return answer.dump();
     });
-    std::cout << json{{"ready", true}}.dump() << std::endl;
-    layer.run();
 }

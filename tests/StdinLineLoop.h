@@ -1,0 +1,36 @@
+#pragma once
+// The main loop of a test driver: lines from stdin, each answered with one line on stdout, on the
+// real desktop layer's loop, so that the driver's calls run where the helper's would.
+#include <functional>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include "platform/linux/LinuxDesktop.h"
+
+// Runs until stdin ends. `answer` gets every non-empty line and returns the reply line.
+inline void runStdinLineLoop(linuxlayer::LinuxDesktop& layer, const std::string& readyLine,
+                             const std::function<std::string(const std::string&)>& answer) {
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[65536];
+        const auto got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false);
+            layer.desktop().loop.stop();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!line.empty()) std::cout << answer(line) << std::endl;
+        }
+    });
+    std::cout << readyLine << std::endl;
+    layer.run();
+}
