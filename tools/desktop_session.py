@@ -53,10 +53,8 @@ Options: --parts x,dbus,... --no-xtest --two-monitors --stock-wm --field-kind en
 """
 
 import argparse
-import ctypes
 import json
 import os
-import re
 import select
 import shlex
 import shutil
@@ -65,6 +63,8 @@ import subprocess
 import sys
 import tempfile
 
+from session_config import (STOCK_OPENBOX_RC, free_display_numbers, openbox_config_without_alt_space,
+                            pulse_default_pa, selection_owner)
 from session_processes import SessionError, die_with_parent, proc_start_time, terminate, wait_until
 
 PARTS = ("x", "dbus", "a11y", "wm", "compositor", "sound", "tray", "sni", "field")
@@ -79,75 +79,8 @@ DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_AD
 TOOLS_DIR = os.path.dirname(os.path.abspath(__file__))
 FIELD_SCRIPT = os.path.join(TOOLS_DIR, "gtk_text_field.py")
 SNI_WATCHER_SCRIPT = os.path.join(TOOLS_DIR, "status_notifier_watcher.py")
-STOCK_OPENBOX_RC = "/etc/xdg/openbox/rc.xml"
 PYTHON = "/usr/bin/python3"
 START_TIMEOUT = 30.0
-
-
-def _selection_owner(display, selection):
-    """The X window owning a selection (0 when none), via Xlib so no extra package is needed."""
-    xlib = ctypes.CDLL("libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
-    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = xlib.XOpenDisplay(display.encode())
-    if not dpy:
-        return 0
-    try:
-        return xlib.XGetSelectionOwner(dpy, xlib.XInternAtom(dpy, selection.encode(), 0))
-    finally:
-        xlib.XCloseDisplay(dpy)
-
-
-# ---------------------------------------------------------------- display choice and configs
-
-def _unix_socket_paths():
-    try:
-        with open("/proc/net/unix") as f:
-            next(f)
-            return {line.split()[-1] for line in f if len(line.split()) >= 8}
-    except OSError:
-        return set()
-
-
-def free_display_numbers(first=20, last=999):
-    """Display numbers with neither a lock file nor a listening socket (a -nolock server leaves
-    only the socket, possibly in the abstract namespace)."""
-    for n in range(first, last + 1):
-        sockets = _unix_socket_paths()
-        path = f"/tmp/.X11-unix/X{n}"
-        if os.path.exists(f"/tmp/.X{n}-lock") or path in sockets or "@" + path in sockets:
-            continue
-        yield n
-
-
-def openbox_config_without_alt_space(target):
-    with open(STOCK_OPENBOX_RC) as f:
-        rc = f.read()
-    rc, count = re.subn(r'[ \t]*<keybind key="A-space">.*?</keybind>\n?', "", rc, flags=re.S)
-    if count != 1:
-        raise SessionError(f"{STOCK_OPENBOX_RC}: expected one A-space keybind, found {count}")
-    with open(target, "w") as f:
-        f.write(rc)
-    return target
-
-
-def pulse_default_pa(socket):
-    return "\n".join([
-        f"load-module module-native-protocol-unix socket={socket} auth-anonymous=1",
-        "load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
-        "load-module module-null-sink sink_name=micfeed rate=16000 channels=1"
-        " sink_properties=device.description=MicrophoneFeed",
-        "load-module module-remap-source master=micfeed.monitor source_name=vmic channels=1"
-        ' source_properties="device.description=VirtualMicrophone device.class=sound"',
-        "set-default-sink speakers",
-        "set-default-source vmic",
-        "",
-    ])
 
 
 # ---------------------------------------------------------------- the session
@@ -361,7 +294,7 @@ class DesktopSession:
     def _start_compositor(self):
         proc = self.spawn("xcompmgr", ["xcompmgr"])
         display = self.vars["DISPLAY"]
-        wait_until(lambda: _selection_owner(display, "_NET_WM_CM_S0"), START_TIMEOUT, "xcompmgr",
+        wait_until(lambda: selection_owner(display, "_NET_WM_CM_S0"), START_TIMEOUT, "xcompmgr",
                    alive=self._alive(proc))
 
     def _start_sound(self):
@@ -397,7 +330,7 @@ class DesktopSession:
                                      "--widthtype", "request", "--height", "28",
                                      "--SetDockType", "true", "--SetPartialStrut", "true"])
         display = self.vars["DISPLAY"]
-        wait_until(lambda: _selection_owner(display, "_NET_SYSTEM_TRAY_S0"), START_TIMEOUT,
+        wait_until(lambda: selection_owner(display, "_NET_SYSTEM_TRAY_S0"), START_TIMEOUT,
                    "trayer", alive=self._alive(proc))
 
     def _start_sni(self):
