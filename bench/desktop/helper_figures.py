@@ -26,6 +26,15 @@ def status_kib(pid, field):
     return 0
 
 
+def proportional_kib(pid):
+    """Resident memory with each shared library page counted by the share of it that is ours."""
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    return 0
+
+
 def context_switches(pid):
     """Every switch of every thread: each one is a wake-up of the process."""
     total = 0
@@ -57,6 +66,8 @@ def main():
             time.sleep(2)  # start-up work settles
             pid = helper.proc.pid
             idle_rss = status_kib(pid, "VmRSS")
+            idle_pss = proportional_kib(pid)
+            idle_anon = status_kib(pid, "RssAnon")
             before = context_switches(pid)
             time.sleep(IDLE_SECONDS)
             wakeups = (context_switches(pid) - before) / IDLE_SECONDS
@@ -64,6 +75,7 @@ def main():
             helper.wait_for("recording_started")
             time.sleep(3)
             recording_rss = status_kib(pid, "VmRSS")
+            recording_pss = proportional_kib(pid)
             helper.send({"type": "toggle"})
             helper.close_stdin()
             helper.wait_exit()
@@ -72,6 +84,8 @@ def main():
           f"max {max(starts):.1f} ms over {STARTS} starts (target <= 80 ms)")
     print(f"resident memory: idle {idle_rss / 1024:.1f} MiB, recording {recording_rss / 1024:.1f} MiB "
           f"(target <= 35 MiB)")
+    print(f"  of which our own (anonymous) idle {idle_anon / 1024:.1f} MiB; proportional set idle "
+          f"{idle_pss / 1024:.1f} MiB, recording {recording_pss / 1024:.1f} MiB")
     print(f"wake-ups while idle: {wakeups:.2f} per second over {IDLE_SECONDS} s (target 0)")
 
 
