@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 
 #include "AudioRecorder.h"
-#include "platform/linux/FfmpegAudioFiles.h"
+#include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 #include "platform/linux/PulseAudioDevices.h"
 #include "platform/linux/PulseCapture.h"
 #include "platform/linux/PulseLoop.h"

@@ -21,8 +21,8 @@ extern "C" {
 
 #include "AudioRecorder.h"
 #include "ToneAnalysis.h"
-#include "platform/linux/FfmpegAudioFiles.h"
-#include "platform/linux/SwrConverter.h"
+#include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
+#include "platform/linux/ffmpeg/SwrConverter.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace {

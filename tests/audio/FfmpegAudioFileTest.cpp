@@ -15,7 +15,7 @@ extern "C" {
 }
 
 #include "ToneAnalysis.h"
-#include "platform/linux/FfmpegAudioFiles.h"
+#include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "ToneAnalysis.h"
-#include "platform/linux/SwrConverter.h"
+#include "platform/linux/ffmpeg/SwrConverter.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "AudioInputDevice.h"
 #include "AudioRecorder.h"
 #include "FdWrite.h"
-#include "platform/linux/FfmpegAudioFiles.h"
+#include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 #include "platform/linux/PulseAudioDevices.h"
 #include "platform/linux/PulseCapture.h"
 #include "platform/linux/PulseLoop.h"

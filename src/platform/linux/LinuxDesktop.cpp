@@ -5,7 +5,7 @@
 #include <QApplication>
 
 #include "platform/linux/AtspiFocusReader.h"
-#include "platform/linux/FfmpegAudioFiles.h"
+#include "platform/linux/LoadedAudioFiles.h"
 #include "platform/linux/LogindSleepWatcher.h"
 #include "platform/linux/MprisPlayers.h"
 #include "platform/linux/PulseAudioDevices.h"
@@ -56,7 +56,7 @@ struct LinuxDesktop::Parts {
     PulseLoop audioLoop;  // its thread is the audio thread
     PulseAudioDevices audioDevices{audioLoop};
     PulseCapture audioCapture{audioLoop};
-    FfmpegAudioFiles audioFiles;
+    LoadedAudioFiles audioFiles;
     X11Hotkeys hotkeys{x, xkb};
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
@@ -97,6 +97,7 @@ void watchForDisplayLoss(QtMsgType type, const QMessageLogContext& context, cons
 }  // namespace
 
 void LinuxDesktop::run() {
+    parts_->audioFiles.loadInBackground();
     QApplication::exec();
     abruptExitWork = nullptr;
 }

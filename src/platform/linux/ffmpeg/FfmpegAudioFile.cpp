@@ -1,4 +1,4 @@
-#include "platform/linux/FfmpegAudioFile.h"
+#include "platform/linux/ffmpeg/FfmpegAudioFile.h"
 
 #include <algorithm>
 #include <cerrno>

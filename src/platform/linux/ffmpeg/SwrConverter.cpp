@@ -1,4 +1,4 @@
-#include "platform/linux/SwrConverter.h"
+#include "platform/linux/ffmpeg/SwrConverter.h"
 
 #include <climits>
 

@@ -1,7 +1,7 @@
-#include "platform/linux/FfmpegAudioFiles.h"
+#include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 
-#include "platform/linux/FfmpegAudioFile.h"
-#include "platform/linux/SwrConverter.h"
+#include "platform/linux/ffmpeg/FfmpegAudioFile.h"
+#include "platform/linux/ffmpeg/SwrConverter.h"
 
 namespace linuxlayer {
 
