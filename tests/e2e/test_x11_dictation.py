@@ -94,6 +94,24 @@ class DictationTest(Dictation):
             subprocess.run(["/usr/bin/import", "-window", "root", os.path.join(os.environ["BUILD_DIR"], "dictation-field.png")],
                            env=self.env, check=True)
 
+    def test_a_ten_megabyte_image_and_rich_text_come_back_byte_for_byte_after_a_paste(self):
+        # Both ways by INCR: the snapshot reads the image in pieces, and the restore serves it so.
+        rich = "<p>Отчёт — <b>жирный</b>, <i>курсив</i> 🎉</p>"
+        big = {
+            "UTF8_STRING": "Отчёт — жирный, курсив 🎉".encode(),
+            "text/plain;charset=utf-8": "Отчёт — жирный, курсив 🎉".encode(),
+            "text/html": rich.encode(),
+            "text/rtf": b"{\\rtf1\\ansi {\\b bold} and {\\i italic}}",
+            "application/x-qt-richtext": rich.encode(),
+            "image/png": os.urandom(10 * 1024 * 1024),
+        }
+        self.own_clipboard(big)
+        self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertTrue(self.helper.wait_for("inserted")["ok"])
+        self.session.wait_field(lambda f: f["text"] == TEXT)
+        self.assert_clipboard(big)
+
     def test_focus_moved_away_while_recording_is_brought_back_for_the_paste(self):
         def elsewhere():
             other = self.window([PYTHON, RECORDER, "other", "Other"])
