@@ -48,8 +48,8 @@ struct LinuxDesktop::Parts {
     SignalTermination termination;  // first: blocks the signals before Qt starts its threads
     QApplication app;
     QtRunLoop loop;
-    XTestTrust trust;
     XcbConnection x;  // our own X connection, shared by the X11 services
+    XTestTrust trust{x};
     XkbKeyboard xkb{x};
     XkbKeyboardLayout keyboard{xkb};
     LogindSleepWatcher sleep;

@@ -1,5 +1,7 @@
 #include "platform/linux/XTestTrust.h"
 
+#include "platform/linux/XcbConnection.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -10,14 +12,9 @@
 namespace linuxlayer {
 
 bool XTestTrust::isTrusted() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    bool present = false;
-    if (!xcb_connection_has_error(connection)) {
-        const xcb_query_extension_reply_t* reply = xcb_get_extension_data(connection, &xcb_test_id);
-        present = reply != nullptr && reply->present != 0;
-    }
-    xcb_disconnect(connection);
-    return present;
+    if (!x_.usable()) return false;
+    const xcb_query_extension_reply_t* reply = xcb_get_extension_data(x_.connection(), &xcb_test_id);
+    return reply != nullptr && reply->present != 0;
 }
 
 void XTestTrust::prompt() {
