@@ -24,6 +24,22 @@ ENDINGS = {
 }
 
 
+def status_kib(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def resident_kib(pid):
+    return status_kib(pid, "VmRSS")
+
+
+def peak_resident_kib(pid):
+    return status_kib(pid, "VmHWM")
+
+
 class FaultMatrix(SharedSessionTestCase):
     parts = {"x", "dbus", "a11y", "wm", "sound"}
 
@@ -195,6 +211,19 @@ class FaultMatrix(SharedSessionTestCase):
             self.record(helper, seconds=3.0)
             helper.send({"type": "toggle"})
             self.assertGreater(helper.wait_for("audio_ready")["duration"], 0.4)
+
+    def test_a_flood_of_commands_is_answered_in_order_with_bounded_memory(self):
+        helper = self.started_helper()
+        pid = helper.proc.pid
+        time.sleep(2)  # what the helper loads once it is up has loaded
+        at_rest = resident_kib(pid)
+        count = 100_000
+        marker = lambda i: i % 1000 == 999  # noqa: E731
+        helper.write(b"".join(b'{"type":"list_devices"}\n' if marker(i) else b'{"type":"permissions"}\n'
+                              for i in range(count)))
+        types = [helper.next_event()["type"] for _ in range(count)]
+        self.assertEqual(types, ["devices" if marker(i) else "permissions" for i in range(count)])
+        self.assertLess(peak_resident_kib(pid) - at_rest, 16 * 1024, "resident KiB grew under the flood")
 
     def test_a_muted_output_the_user_chose_stays_muted_through_a_kill(self):
         self.pactl("set-sink-mute", "@DEFAULT_SINK@", "1")
