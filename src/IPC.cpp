@@ -67,12 +67,9 @@ void IPC::delivered() {
 }
 
 void IPC::send(const Json& message) {
-    std::string line;
-    try {
-        line = message.dump();
-    } catch (const Json::exception&) {
-        return;  // not valid UTF-8: nothing sensible can go on the wire
-    }
+    // Names read from the desktop (window classes, device names) are bytes of no promised encoding;
+    // a message lost for one stray byte would leave the parent waiting for audio that never comes.
+    std::string line = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     line.push_back('\n');
     writeQueue_.dispatch([fd = outputFd_, line = std::move(line)] { writeAll(fd, line); });
 }

@@ -38,8 +38,8 @@ public:
     // then posts `requestTermination` to the loop. Called once.
     void startReading(platform::RunLoop& loop, std::function<void()> requestTermination, int inputFd = 0);
 
-    // Serialises on the caller's thread and queues one compact UTF-8 line; a message that
-    // cannot be serialised is dropped.
+    // Serialises on the caller's thread and queues one compact UTF-8 line; bytes that are not
+    // UTF-8 go out as U+FFFD.
     void send(const Json& message);
 
     // The descriptor protocol lines go to; standard output unless main guarded it.

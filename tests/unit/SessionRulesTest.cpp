@@ -240,4 +240,24 @@ TEST_F(Session, ShutdownGivesTheMusicBackInEveryPhase) {
     EXPECT_EQ(player.plays, 1);
 }
 
+TEST_F(Session, AProgramNameThatIsNotUtf8StillReachesTheParent) {
+    // Window classes are arbitrary bytes: a Latin-1 name must not cost the parent the audio and
+    // leave the session waiting for a result that can never come.
+    sim.workspace.bringToFront(sim.workspace.launch("Caf\xe9", "caf\xe9", 5151));
+    press();
+    speak(2);
+    press();
+    const auto sent = out.events();
+    ASSERT_EQ(types(sent), (Lines{"recording_started", "audio_ready"}));
+    EXPECT_EQ(sent[0].value("app", ""), "Caf\xef\xbf\xbd");
+    EXPECT_EQ(sent[1].value("bundleId", ""), "caf\xef\xbf\xbd");
+}
+
+TEST_F(Session, InvalidBytesInATextReachTheParentAsReplacementCharacters) {
+    IPC::shared().send({{"type", "cancelled"}, {"reason", "Caf\xe9"}});
+    const auto sent = out.events();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value("reason", ""), "Caf\xef\xbf\xbd");
+}
+
 }  // namespace
