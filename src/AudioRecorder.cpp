@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "AudioInputDevice.h"
 #include "Log.h"
@@ -49,12 +50,15 @@ std::optional<PipelineError> AudioRecorder::start(const std::string& path, Audio
     auto error = attachTap();
     if (!error) error = startEngine();
     if (error) {
-        // A failed start leaves nothing open: the coordinator deletes the file it named.
+        // A failed start leaves nothing behind: the file holds no audio, and the coordinator,
+        // which deletes recordings only once they are stopped, would never see it again.
         engine_.reset();
         std::lock_guard lock(ioLock_);
         converter_.reset();
         file_.reset();
         outFormat_.reset();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);  // ours: created exclusively a moment ago
         return error;
     }
     isRecording_ = true;

@@ -111,6 +111,7 @@ TEST_P(RecorderStartFailures, LeaveTheRecorderIdleWithNothingOpen) {
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(sim.microphone.streaming());
     EXPECT_EQ(sim.audioFiles.filesOpen, 0);
+    EXPECT_FALSE(std::filesystem::exists(path())) << "no empty recording is left in the temporary directory";
     EXPECT_FALSE(recorder.stop());
 }
 
