@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* microphoneRefused = "Нет доступа к микрофону — открыли окно Орванта, там что делать.";
 constexpr double shortestUsableSeconds = 0.4;
+// A timer counts in 64-bit nanoseconds, which overflow after 292 years and would fire at once;
+// no recording runs for a century, so a longer limit is no limit.
+constexpr double longestLimitSeconds = 100.0 * 365 * 24 * 60 * 60;
 
 // One decimal, whatever the process locale says about the decimal separator.
 std::string oneDecimal(double value) {
@@ -162,7 +165,7 @@ void Coordinator::startRecorder(const std::string& id, const std::string& path, 
     Diag::log("запись начата, приложение: " + snapshot.bundleID);
 
     invalidateLengthLimit();
-    if (config_.maxSeconds > 0) {
+    if (config_.maxSeconds > 0 && config_.maxSeconds < longestLimitSeconds) {
         maxDurationTimer_ = desktop_.loop.startTimer(seconds(config_.maxSeconds), [this, id] {
             desktop_.loop.post(weakly([this, id] {
                 if (phase_ != Phase::recording || currentID_ != id) return;

@@ -55,13 +55,17 @@ TEST_F(Session, TheLengthLimitAndAPressAtTheSameMomentHandOverOnce) {
 }
 
 TEST_F(Session, WithoutALimitTheRecordingGoesOnUntilTheUserStops) {
-    coordinator.apply(limitedTo(0));
-    press();
-    advanceMs(3'600'000);
-    EXPECT_EQ(coordinator.phase(), Phase::recording);
-    speak(1);
-    press();
-    EXPECT_EQ(types(events()), (Lines{"recording_started", "audio_ready"}));
+    // No limit, and limits longer than any timer can count, which are no limit in practice.
+    for (double limit : {0.0, -5.0, 1e10, 1e300}) {
+        SessionFixture s;
+        s.coordinator.apply(limitedTo(limit));
+        s.press();
+        s.advanceMs(3'600'000);
+        EXPECT_EQ(s.coordinator.phase(), Phase::recording) << limit;
+        s.speak(1);
+        s.press();
+        EXPECT_EQ(types(s.events()), (Lines{"recording_started", "audio_ready"})) << limit;
+    }
 }
 
 TEST_F(Session, AnErrorDuringARecordingAbandonsItWithoutStoppingTheRecorder) {
