@@ -10,7 +10,7 @@ using HotkeyRef = std::uint64_t;
 struct HotkeyRegistration {
     enum class Outcome {
         ok,      // `ref` holds the registration
-        taken,   // another program or the system holds the combination
+        taken,   // another program, the system, or another id of ours holds the combination
         failed,  // any other refusal; `status` is the service's own error code
     };
     Outcome outcome = Outcome::failed;

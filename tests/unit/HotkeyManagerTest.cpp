@@ -45,7 +45,7 @@ class HotkeyApply : public Hotkeys, public testing::WithParamInterface<ApplyRow>
 TEST_P(HotkeyApply, RegistersAndReportsInOrderOfIds) {
     const auto& row = GetParam();
     // Something held before: every id is replaced or released by the apply.
-    ASSERT_TRUE(manager.apply(controlK, controlK).empty());
+    ASSERT_TRUE(manager.apply(controlK, HotkeySpec{40, HotkeySpec::controlBit | HotkeySpec::shiftBit}).empty());
     row.desktop(desk.hotkeys);
 
     EXPECT_EQ(manager.apply(optionSpace, row.transcripts), row.failures);
@@ -87,6 +87,18 @@ TEST_F(Hotkeys, ApplyingTheSameSettingsTwiceRegistersEachAnew) {
     press(optionSpace);
     press(optionShiftSpace);
     EXPECT_EQ(presses, (std::vector<std::string>{"record", "history"}));
+}
+
+TEST_F(Hotkeys, OneCombinationForBothIdsLeavesTheSecondTaken) {
+    EXPECT_EQ(manager.apply(optionSpace, optionSpace), std::vector<std::string>{takenSpace});
+    EXPECT_TRUE(manager.isRegistered(1));
+    EXPECT_FALSE(manager.isRegistered(2));
+    press(optionSpace);
+    EXPECT_EQ(presses, std::vector<std::string>{"record"});
+
+    // Once id 1 lets go of it, the combination is free for id 2.
+    manager.unregister(1);
+    EXPECT_EQ(manager.registerHotkey(optionSpace, 2), std::nullopt);
 }
 
 TEST_F(Hotkeys, PressesRunOnTheLoopAfterTheHandlerReturned) {

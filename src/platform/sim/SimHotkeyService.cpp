@@ -1,12 +1,15 @@
 #include "platform/sim/SimHotkeyService.h"
 
+#include <algorithm>
+
 namespace sim {
 
 platform::HotkeyRegistration SimHotkeyService::registerHotkey(std::uint32_t id, std::uint32_t macKeyCode,
                                                               std::uint32_t carbonModifiers) {
     using Outcome = platform::HotkeyRegistration::Outcome;
     const Combination combination{macKeyCode, carbonModifiers};
-    if (takenByOthers.contains(combination)) return {Outcome::taken, 10, 0};
+    // Our own other id counts as holding it too, as on the real desktop.
+    if (takenByOthers.contains(combination) || isHeld(combination)) return {Outcome::taken, 10, 0};
     if (const auto refusal = refusals.find(combination); refusal != refusals.end()) {
         return {Outcome::failed, refusal->second, 0};
     }
@@ -28,6 +31,10 @@ void SimHotkeyService::press(std::uint32_t macKeyCode, std::uint32_t carbonModif
 
 void SimHotkeyService::deliver(std::uint32_t id) {
     if (handler_) handler_(id);
+}
+
+bool SimHotkeyService::isHeld(const Combination& combination) const {
+    return std::ranges::any_of(registrations_, [&](const auto& entry) { return entry.second.combination == combination; });
 }
 
 std::optional<SimHotkeyService::Combination> SimHotkeyService::registered(std::uint32_t id) const {

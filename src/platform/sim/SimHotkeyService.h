@@ -42,6 +42,8 @@ public:
     int unregisterCalls = 0;
 
 private:
+    bool isHeld(const Combination& combination) const;
+
     std::function<void(std::uint32_t)> handler_;
     std::map<platform::HotkeyRef, Registration> registrations_;
     platform::HotkeyRef nextRef_ = 1;
