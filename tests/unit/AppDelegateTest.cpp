@@ -57,6 +57,33 @@ TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
     }
 }
 
+// A default hotkey someone else holds is reported, and logged, before `ready`; so is one refused
+// for another reason, with its status. `config` registers both anew and reports again.
+TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
+    const std::string taken = "Сочетание ⌥Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
+    const std::string refused = "Не удалось зарегистрировать сочетание ⌥⇧Пробел (ошибка -9878).";
+    desk.hotkeys.takenByOthers.insert({49, 2048});
+    desk.hotkeys.refusals[{49, 2560}] = -9878;
+    start();
+    EXPECT_EQ(out.events(), (std::vector<Json>{{{"type", "warning"}, {"message", taken}},
+                                               {{"type", "warning"}, {"message", refused}},
+                                               {{"type", "ready"}, {"accessibility", true}}}));
+    const auto log = out.logLines();
+    ASSERT_GE(log.size(), 2U);
+    EXPECT_EQ(log[0], "хоткей: " + taken);
+    EXPECT_EQ(log[1], "хоткей: " + refused);
+
+    desk.hotkeys.takenByOthers.clear();
+    EXPECT_EQ(reply(R"({"type":"config","config":{}})"),
+              (std::vector<Json>{{{"type", "warning"}, {"message", refused}}}));
+    desk.hotkeys.refusals.clear();
+    EXPECT_TRUE(reply(R"({"type":"suspend_hotkeys"})").empty());
+    EXPECT_FALSE(desk.hotkeys.registered(1));
+    EXPECT_TRUE(reply(R"({"type":"config"})").empty());
+    EXPECT_TRUE(desk.hotkeys.registered(1));
+    EXPECT_TRUE(desk.hotkeys.registered(2));
+}
+
 TEST_F(Delegate, AnswersPermissionsAtTheTimeAsked) {
     start();
     desk.trust.trusted = false;
