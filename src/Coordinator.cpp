@@ -37,7 +37,8 @@ Coordinator::Coordinator(platform::Desktop& desktop)
     : desktop_(desktop), recorder_(desktop), media_(desktop), indicator_(desktop), sounds_(desktop.sounds) {
     recorder_.onLevel = weakly([this](float level) { indicator_.model().setLevel(level); });
     recorder_.onFailure = weakly([this](const std::string& message) {
-        if (phase_ != Phase::recording) return;
+        // A capture left running by an abandoned dictation may fail while the next one waits to start.
+        if (phase_ != Phase::recording || recordingID_ != currentID_) return;
         Diag::log("запись прервана: " + message);
         stopAndProcess(message);
     });

@@ -126,6 +126,27 @@ TEST_F(Session, AnAbandonedDictationsLimitDoesNotEndTheNextOne) {
     EXPECT_EQ(out.logLines(), (Lines{"музыка: пауза mpv (MPRIS)", "запись начата, приложение: org.example.Editor"}));
 }
 
+// The capture an abandoned dictation left running fails while the next one waits for the music
+// to fade: that failure is not the next dictation's.
+TEST_F(Session, AnAbandonedCapturesFailureDoesNotEndTheNextOne) {
+    press();
+    speak(1);
+    coordinator.handleError("сервис недоступен");
+    sim.musicPlayers.add("mpv", "mpv", platform::PlaybackStatus::playing);
+    events();
+    out.logLines();
+    press();
+    advanceMs(100);
+    sim.microphone.startFailure = "устройство занято";
+    sim.microphone.changeRoute(platform::RouteChange::moved);
+    settle();
+    sim.microphone.startFailure.reset();
+    advanceMs(200);
+    EXPECT_EQ(coordinator.phase(), Phase::recording);
+    EXPECT_EQ(types(events()), Lines{"recording_started"});
+    EXPECT_EQ(out.logLines(), (Lines{"музыка: пауза mpv (MPRIS)", "запись начата, приложение: org.example.Editor"}));
+}
+
 TEST_F(Session, SwitchedOffTheHotkeyDoesNothingInAnyPhase) {
     Config off;
     off.enabled = false;
