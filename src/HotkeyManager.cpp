@@ -46,12 +46,12 @@ void HotkeyManager::unregister(std::uint32_t id) {
 }
 
 std::vector<std::string> HotkeyManager::apply(const HotkeySpec& record, const std::optional<HotkeySpec>& transcripts) {
+    // Released first, so that the transcripts combination can move to the record hotkey without
+    // being reported as held by someone else.
+    unregister(transcriptsId);
     std::vector<std::string> failures;
     if (auto failure = registerHotkey(record, recordId)) failures.push_back(std::move(*failure));
-    if (!transcripts) {
-        unregister(transcriptsId);
-        return failures;
-    }
+    if (!transcripts) return failures;
     if (auto failure = registerHotkey(*transcripts, transcriptsId)) failures.push_back(std::move(*failure));
     return failures;
 }

@@ -101,6 +101,17 @@ TEST_F(Hotkeys, OneCombinationForBothIdsLeavesTheSecondTaken) {
     EXPECT_EQ(manager.registerHotkey(optionSpace, 2), std::nullopt);
 }
 
+TEST_F(Hotkeys, TheTranscriptsCombinationCanMoveToTheRecordHotkey) {
+    ASSERT_TRUE(manager.apply(optionSpace, optionShiftSpace).empty());
+    EXPECT_TRUE(manager.apply(optionShiftSpace, optionSpace).empty());
+    EXPECT_EQ(desk.hotkeys.registered(1), std::make_optional(std::pair{optionShiftSpace.keyCode, optionShiftSpace.carbonModifiers}));
+    EXPECT_EQ(desk.hotkeys.registered(2), std::make_optional(std::pair{optionSpace.keyCode, optionSpace.carbonModifiers}));
+
+    press(optionShiftSpace);
+    press(optionSpace);
+    EXPECT_EQ(presses, (std::vector<std::string>{"record", "history"}));
+}
+
 TEST_F(Hotkeys, PressesRunOnTheLoopAfterTheHandlerReturned) {
     manager.apply(optionSpace, optionShiftSpace);
     desk.hotkeys.press(49, HotkeySpec::optionBit);
