@@ -125,6 +125,37 @@ class MediaTest(unittest.TestCase):
         self.assertEqual(self.driver.ask("muted"), "false")
         self.assertEqual(json.loads(self.driver.ask("playing")), [])
 
+    def test_an_unmute_the_server_refused_still_goes_to_the_sink_that_was_muted(self):
+        default = self.pactl("get-default-sink").strip()
+        self.addCleanup(self.pactl, "set-default-sink", default)
+        modules = []
+
+        def load_sink(name):
+            modules.append(self.pactl("load-module", "module-null-sink", f"sink_name={name}").strip())
+
+        def unload_sinks():
+            for module in modules:
+                subprocess.run(["pactl", "unload-module", module], env=self.env, capture_output=True)
+        self.addCleanup(unload_sinks)
+
+        load_sink("headset")
+        load_sink("speakers")
+        self.pactl("set-default-sink", "headset")
+        self.assertEqual(self.driver.ask("mute 1"), "true")
+        # The headset is pulled out: its unmute cannot be delivered and stays owed.
+        self.pactl("unload-module", modules.pop(0))
+        self.pactl("set-default-sink", "speakers")
+        self.pactl("set-sink-mute", "speakers", "1")
+        self.assertEqual(self.driver.ask("mute 0"), "false")
+        # The retry does not touch the speakers, which the user muted.
+        self.assertEqual(self.driver.ask("mute 0"), "false")
+        self.assertTrue(self.pactl("get-sink-mute", "speakers").strip().endswith("yes"))
+        # Plugged in again, the headset gets its unmute.
+        load_sink("headset")
+        self.pactl("set-sink-mute", "headset", "1")
+        self.assertEqual(self.driver.ask("mute 0"), "true")
+        self.assertTrue(self.pactl("get-sink-mute", "headset").strip().endswith("no"))
+
     def dictation(self):
         """A started dictation of the shipped helper; the second toggle ends it."""
         helper = HelperProcess(self.session.env).start()

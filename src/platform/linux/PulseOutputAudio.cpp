@@ -115,7 +115,8 @@ bool PulseOutputAudio::setDefaultOutputMuted(bool muted) {
                   pulse_.completeLocked(pa_context_set_sink_mute_by_name(context, target.c_str(), muted, &muteWritten, &write)) &&
                   write.written;
     }
-    mutedSink_ = muted && written ? target : std::string();
+    // A refused unmute stays owed to the sink that was muted, not to whichever is the default now.
+    if (written) mutedSink_ = muted ? target : std::string();
     return written;
 }
 
