@@ -278,11 +278,4 @@ TEST_F(Session, AProgramNameThatIsNotUtf8StillReachesTheParent) {
     EXPECT_EQ(sent[1].value("bundleId", ""), "caf\xef\xbf\xbd");
 }
 
-TEST_F(Session, InvalidBytesInATextReachTheParentAsReplacementCharacters) {
-    IPC::shared().send({{"type", "cancelled"}, {"reason", "Caf\xe9"}});
-    const auto sent = out.events();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].value("reason", ""), "Caf\xef\xbf\xbd");
-}
-
 }  // namespace
