@@ -59,8 +59,8 @@ void MediaController::undoEarlierRun() {
             }
         }
     }
+    // What it cannot undo now (the sound server still coming up) stays in the journal.
     resumeIfPausedByUs();
-    journal_.clear();
 }
 
 bool MediaController::pauseIfPlaying() {

@@ -32,6 +32,20 @@ TEST_F(MediaJournal, NextRunUnmutesWhatAKilledRunMuted) {
     EXPECT_FALSE(desk.journal.record);
 }
 
+TEST_F(MediaJournal, AnUnmuteRefusedAtTheNextRunStaysJournaledForTheRunAfter) {
+    desk.outputAudio.playing = {"pacat"};
+    ASSERT_TRUE(first->pauseIfPlaying());
+    desk.outputAudio.writable = false;  // the sound server is still coming up
+    killAndRestart();
+    EXPECT_EQ(desk.outputAudio.muted, true);
+    EXPECT_TRUE(desk.journal.record) << "killed again now, the unmute would be forgotten";
+
+    desk.outputAudio.writable = true;
+    next = std::make_unique<MediaController>(desk.desktop);
+    EXPECT_EQ(desk.outputAudio.muted, false);
+    EXPECT_FALSE(desk.journal.record);
+}
+
 TEST_F(MediaJournal, NextRunResumesThePlayerOnlyWhileStillPaused) {
     for (auto later : {PlaybackStatus::paused, PlaybackStatus::playing, PlaybackStatus::stopped}) {
         sim::SimDesktop local;
