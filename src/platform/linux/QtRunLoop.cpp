@@ -1,5 +1,8 @@
 #include "platform/linux/QtRunLoop.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QCoreApplication>
 
 namespace linuxlayer {
@@ -19,7 +22,11 @@ platform::TimerId QtRunLoop::startTimer(platform::Duration delay, std::function<
     auto* timer = new QTimer(&context_);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, platform::Duration::zero()));
+    // QTimer counts in an int of milliseconds: a longer delay would wrap and fire early, so it
+    // waits the longest QTimer can, about 24 days, which no wait of the helper's reaches.
+    constexpr auto longest = std::chrono::milliseconds(std::numeric_limits<int>::max());
+    const auto ms = std::min(std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, platform::Duration::zero())),
+                             longest);
     QObject::connect(timer, &QTimer::timeout, &context_, [this, id, action = std::move(action)] {
         // The timer is gone from the table before the action runs, so the action may start new ones.
         if (auto it = timers_.find(id); it != timers_.end()) {
