@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <filesystem>
-#include <thread>
 
 #include "Log.h"
 
@@ -34,8 +33,12 @@ platform::AudioFiles* LoadedAudioFiles::files() {
     return files_;
 }
 
+LoadedAudioFiles::~LoadedAudioFiles() {
+    if (loader_.joinable()) loader_.join();
+}
+
 void LoadedAudioFiles::loadInBackground() {
-    std::thread([this] { files(); }).detach();
+    if (!loader_.joinable()) loader_ = std::thread([this] { files(); });
 }
 
 std::variant<std::unique_ptr<platform::AudioFile>, int> LoadedAudioFiles::create(const std::string& path,

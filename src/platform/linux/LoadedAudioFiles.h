@@ -1,5 +1,6 @@
 #pragma once
 #include <mutex>
+#include <thread>
 
 #include "platform/AudioFiles.h"
 
@@ -9,6 +10,7 @@ namespace linuxlayer {
 // once the helper is up, or at the latest when the first recording needs them.
 class LoadedAudioFiles final : public platform::AudioFiles {
 public:
+    ~LoadedAudioFiles() override;
     void loadInBackground();
 
     std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string& path,
@@ -21,6 +23,7 @@ private:
 
     std::once_flag loaded_;
     platform::AudioFiles* files_ = nullptr;
+    std::thread loader_;  // joined on the way out: it writes into this object
 };
 
 }  // namespace linuxlayer
