@@ -18,6 +18,7 @@ std::string systemErrorText(int code) {
     case EMFILE:
     case ENFILE: return "открыто слишком много файлов";
     case EIO: return "ошибка ввода-вывода";
+    case ELIBACC: return "не найден модуль записи звука";
     default: return "системная ошибка " + std::to_string(code);
     }
 }

@@ -3,6 +3,7 @@
 is ended in every phase, and being killed outright while the music is silenced. Whatever happens,
 the user's music plays again, their output is heard again and a running recording is handed over."""
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -224,6 +225,22 @@ class FaultMatrix(SharedSessionTestCase):
         types = [helper.next_event()["type"] for _ in range(count)]
         self.assertEqual(types, ["devices" if marker(i) else "permissions" for i in range(count)])
         self.assertLess(peak_resident_kib(pid) - at_rest, 16 * 1024, "resident KiB grew under the flood")
+
+    def test_a_helper_installed_without_its_audio_module_says_so(self):
+        alone = self.session.path("alone")
+        os.makedirs(alone, exist_ok=True)
+        binary = os.path.join(alone, "dictation-helper")
+        shutil.copy(os.environ["HELPER"], binary)  # without dictation-ffmpeg.so beside it
+        helper = HelperProcess(self.env, binary).start()
+        self.helpers.append(helper)
+        helper.wait_for("ready")
+        helper.send({"type": "toggle"})
+        outcome, line = helper.wait_recording_attempt()
+        self.assertEqual(outcome, "failed")
+        self.assertIn("не найден модуль записи звука", line)
+        helper.wait_for_log("модуль FFmpeg не загружен: ")
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        self.assertEqual([n for n in os.listdir(runtime) if n.startswith("ov-dictation-")], [])
 
     def test_a_muted_output_the_user_chose_stays_muted_through_a_kill(self):
         self.pactl("set-sink-mute", "@DEFAULT_SINK@", "1")

@@ -44,7 +44,7 @@ void LoadedAudioFiles::loadInBackground() {
 std::variant<std::unique_ptr<platform::AudioFile>, int> LoadedAudioFiles::create(const std::string& path,
                                                                                   platform::AudioFileKind kind) {
     if (auto* loaded = files()) return loaded->create(path, kind);
-    return ENOENT;
+    return ELIBACC;  // the module this needs is not there
 }
 
 std::unique_ptr<platform::AudioConverter> LoadedAudioFiles::makeConverter(platform::AudioFormat from,
