@@ -163,7 +163,10 @@ void X11Hotkeys::unregisterHotkey(platform::HotkeyRef ref) {
     if (it == grabs_.end()) return;
     ungrab(it->second);
     grabs_.erase(it);
-    xcb_flush(x_.connection());
+    // A round trip: once this returns the server has let the keys go, so a program that takes
+    // the combination next finds it free.
+    XcbOwned<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(x_.connection(), xcb_get_input_focus(x_.connection()), nullptr));
 }
 
 void X11Hotkeys::onPress(std::function<void(std::uint32_t)> handler) { handler_ = std::move(handler); }
