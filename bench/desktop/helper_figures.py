@@ -13,26 +13,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from helper_process import HelperProcess  # noqa: E402  (puts tools/ on the path)
 from desktop_session import DesktopSession  # noqa: E402
+from proc_figures import proportional_kib, status_kib  # noqa: E402
 
 STARTS = 15
 IDLE_SECONDS = 10
-
-
-def status_kib(pid, field):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def proportional_kib(pid):
-    """Resident memory with each shared library page counted by the share of it that is ours."""
-    with open(f"/proc/{pid}/smaps_rollup") as rollup:
-        for line in rollup:
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    return 0
 
 
 def context_switches(pid):

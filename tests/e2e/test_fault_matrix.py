@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from helper_process import HelperProcess, SharedSessionTestCase  # noqa: E402  (puts tools/ on the path)
 from desktop_session import DesktopSession  # noqa: E402
 from line_process import wait_until  # noqa: E402
+from proc_figures import peak_resident_kib, resident_kib  # noqa: E402
 
 MPRIS_PLUGIN = "/usr/lib/mpv-mpris/mpris.so"
 
@@ -23,22 +24,6 @@ ENDINGS = {
     "SIGINT": lambda helper: helper.signal(signal.SIGINT),
     "SIGHUP": lambda helper: helper.signal(signal.SIGHUP),
 }
-
-
-def status_kib(pid, field):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def resident_kib(pid):
-    return status_kib(pid, "VmRSS")
-
-
-def peak_resident_kib(pid):
-    return status_kib(pid, "VmHWM")
 
 
 class FaultMatrix(SharedSessionTestCase):

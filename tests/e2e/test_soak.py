@@ -9,17 +9,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from helper_process import SharedSessionTestCase  # noqa: E402
+from proc_figures import resident_kib  # noqa: E402
 
 DICTATIONS = 100
 WARM_UP = 10
-
-
-def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def descriptors(pid):

@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from helper_process import HelperProcess  # noqa: E402
+from proc_figures import peak_resident_kib  # noqa: E402
 
 SIM_HELPER = os.environ["SIM_HELPER"]
 END_OF_INPUT = "stdin закрыт — главный процесс завершился, выходим"
@@ -69,14 +70,6 @@ class Reading(unittest.TestCase):
             events = helper.remaining_events()
             self.assertEqual([e["type"] for e in events], ["permissions" if i % 2 else "devices" for i in range(5000)])
             self.assertEqual(helper.wait_exit(), 0)
-
-
-def peak_resident_kib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
 
 
 class Flood(unittest.TestCase):
