@@ -292,7 +292,7 @@ async::Detached Coordinator::insert(std::string text) {
     // The user's clipboard must not come back before the target has read the text: a slow program
     // would paste the old content. The desktop says when the read happened, within a limit.
     const auto fetched = std::make_shared<bool>(false);
-    clipboard.whenTextFetched(3s, [fetched] { *fetched = true; });
+    clipboard.whenTextFetched(3s, [fetched](bool) { *fetched = true; });
 
     co_await async::sleepFor(loop, 400ms);
     if (alive.expired()) co_return;

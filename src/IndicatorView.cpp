@@ -86,7 +86,7 @@ std::vector<IndicatorItem> items(const IndicatorModel& model) {
                        {text("Не могу вставить текст сам", 13 * s, IndicatorFontWeight::semibold),
                         text("macOS не разрешил Орванту вставку. Это включается одной галочкой — покажу, где.", 10.5 * s,
                              IndicatorFontWeight::regular, IndicatorTint::secondary, 2),
-                        text("Текст уже скопирован: нажмите ⌘V, чтобы вставить вручную.", 10.5 * s,
+                        text("Текст уже скопирован: нажмите " + model.pasteShortcut() + ", чтобы вставить вручную.", 10.5 * s,
                              IndicatorFontWeight::regular, IndicatorTint::secondary, 2)},
                        300 * s),
                 column(IndicatorAlignment::center, 4,

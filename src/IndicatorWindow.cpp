@@ -38,6 +38,11 @@ void IndicatorModel::setShowHotkeyHint(bool show) {
     changed();
 }
 
+void IndicatorModel::setPasteShortcut(std::string shortcut) {
+    pasteShortcut_ = std::move(shortcut);
+    changed();
+}
+
 IndicatorModel::ObserverId IndicatorModel::observe(std::function<void()> observer) {
     observers_.emplace_back(nextObserver_, std::move(observer));
     return nextObserver_++;

@@ -47,7 +47,7 @@ private:
     std::string text_;
 };
 
-// Passive holder shared by the controller and the view. Every assignment to one of the six
+// Passive holder shared by the controller and the view. Every assignment to one of the seven
 // observable members tells the observers, which redraw from the current values.
 class IndicatorModel {
 public:
@@ -59,6 +59,8 @@ public:
     double scale() const { return scale_; }
     const std::string& hotkeyTitle() const { return hotkeyTitle_; }
     bool showHotkeyHint() const { return showHotkeyHint_; }
+    // The shortcut that pastes by hand where the user is, for the texts that ask them to.
+    const std::string& pasteShortcut() const { return pasteShortcut_; }
 
     void setState(IndicatorState state);
     void setLevel(float level);
@@ -66,6 +68,7 @@ public:
     void setScale(double scale);
     void setHotkeyTitle(std::string title);
     void setShowHotkeyHint(bool show);
+    void setPasteShortcut(std::string shortcut);
 
     // Called after each assignment, also when the value did not change.
     ObserverId observe(std::function<void()> observer);
@@ -86,6 +89,7 @@ private:
     double scale_ = 1.0;
     std::string hotkeyTitle_ = "⌥Пробел";
     bool showHotkeyHint_ = true;
+    std::string pasteShortcut_ = "Ctrl+V";
     std::vector<std::pair<ObserverId, std::function<void()>>> observers_;
     ObserverId nextObserver_ = 1;
 };

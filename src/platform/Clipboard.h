@@ -47,13 +47,14 @@ public:
     // items whose type is not offered yet.
     virtual void write(const std::vector<ClipboardItem>& items) = 0;
 
-    // Calls `done` on the main thread once the program with the keyboard focus has fetched the
-    // text last written with writeText(), or once `limit` has passed, so that a paste into a slow
-    // program completes before the clipboard is given back. A desktop that cannot tell calls it
-    // at once, possibly before returning.
-    virtual void whenTextFetched(Duration limit, std::function<void()> done) {
+    // Calls `done` on the main thread with true once the program with the keyboard focus has
+    // fetched the text last written with writeText(), or with false once `limit` has passed (or
+    // the text is no longer ours to serve): a paste counts as done only when its target has read
+    // the text, and the user's clipboard must not come back before that. A desktop that cannot
+    // tell calls it at once with true, possibly before returning.
+    virtual void whenTextFetched(Duration limit, std::function<void(bool fetched)> done) {
         (void)limit;
-        done();
+        done(true);
     }
 };
 

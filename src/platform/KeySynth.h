@@ -1,5 +1,7 @@
 #pragma once
 // Synthesised keyboard input into other programs.
+#include <string>
+
 namespace platform {
 
 class KeySynth {
@@ -10,6 +12,9 @@ public:
     // X11 Ctrl+V, Ctrl+Shift+V in terminals) and waits briefly for held modifiers to be released.
     // Reports nothing: a keystroke the target ignores goes unnoticed.
     virtual void sendPaste() = 0;
+    // The shortcut sendPaste() would type into the window that has the keyboard focus now, as the
+    // user would press it by hand ("Ctrl+V", "Ctrl+Shift+V" in a terminal).
+    virtual std::string pasteShortcutName() = 0;
 };
 
 }  // namespace platform

@@ -39,7 +39,7 @@ class PasteTest(SessionTest):
         self.assertIn("count", driver.ask("count"))
         driver.ask("paste")
         self.session.wait_field(lambda f: f["text"] == TEXT)
-        self.assertEqual(json.loads(driver.next_line()), {"fetched_or_limit": True, "id": ident})
+        self.assertEqual(json.loads(driver.next_line()), {"fetched": True, "id": ident})
 
     def test_a_held_modifier_delays_the_paste_until_it_is_let_go(self):
         driver = self.driver()

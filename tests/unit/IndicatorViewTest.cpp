@@ -91,7 +91,7 @@ const std::vector<std::string> accessNeeded = {
     "symbol hand.raised.fill orange 17",
     "column leading gap3 width300 [«Не могу вставить текст сам» 13 semibold; "
     "«macOS не разрешил Орванту вставку. Это включается одной галочкой — покажу, где.» 10.5 regular secondary lines2; "
-    "«Текст уже скопирован: нажмите ⌘V, чтобы вставить вручную.» 10.5 regular secondary lines2]",
+    "«Текст уже скопирован: нажмите Ctrl+V, чтобы вставить вручную.» 10.5 regular secondary lines2]",
     "column center gap4 [button «Как разрешить» prominent → help; button «Позже» bordered → dismiss]",
 };
 

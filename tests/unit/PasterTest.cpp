@@ -32,7 +32,8 @@ class ClipboardRoundTrip : public testing::TestWithParam<PasterRow> {};
 
 TEST_P(ClipboardRoundTrip, ComesBackAsItWas) {
     const PasterRow& row = GetParam();
-    sim::SimClipboard clipboard;
+    sim::SimRunLoop loop;
+    sim::SimClipboard clipboard{loop};
     clipboard.items = row.clipboard;
     clipboard.unreadableTypes = row.unreadable;
 

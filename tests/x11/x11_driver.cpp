@@ -54,8 +54,8 @@ public:
         }
         if (name == "await_fetch") {
             const auto id = command.value("id", 0);
-            d_.clipboard.whenTextFetched(std::chrono::milliseconds(command.value("limit_ms", 0)), [id] {
-                std::cout << json{{"id", id}, {"fetched_or_limit", true}}.dump() << std::endl;
+            d_.clipboard.whenTextFetched(std::chrono::milliseconds(command.value("limit_ms", 0)), [id](bool fetched) {
+                std::cout << json{{"id", id}, {"fetched", fetched}}.dump() << std::endl;
             });
             return {{"ok", true}};
         }

@@ -70,14 +70,14 @@ bool sameClient(XcbConnection& x, xcb_window_t a, xcb_window_t b) {
 
 X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
     : x_(x),
-      loop_(loop),
       window_(createWindow(x)),
       watch_(x, window_),
       reader_(x, watch_, window_),
       owner_(x, loop, window_),
       subscription_(x.subscribe({XCB_SELECTION_REQUEST, XCB_SELECTION_CLEAR, XCB_PROPERTY_NOTIFY,
                                  std::uint8_t(x.xfixesFirstEvent() + XCB_XFIXES_SELECTION_NOTIFY)},
-                                [this](const xcb_generic_event_t& event) { handle(event); })) {
+                                [this](const xcb_generic_event_t& event) { handle(event); })),
+      waiters_(loop) {
     owner_.onDelivered = [this](xcb_window_t requestor, xcb_atom_t target) { delivered(requestor, target); };
     watch_.onOwner = [this](xcb_window_t owner, xcb_timestamp_t since) {
         if (owner == window_) {
@@ -85,14 +85,13 @@ X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
         } else if (holdingOurText_) {
             // Somebody copied over our text; nobody will fetch it from us any more.
             holdingOurText_ = false;
-            releaseWaiters();
+            waiters_.answerAll(false);
         }
     };
 }
 
 X11Clipboard::~X11Clipboard() {
     handOverToManager();
-    for (auto& waiter : waiters_) loop_.cancelTimer(waiter.timer);
     xcb_destroy_window(x_.connection(), window_);
     xcb_flush(x_.connection());
 }
@@ -136,7 +135,8 @@ void X11Clipboard::own(X11Representations content, bool isOurText) {
     x_.dispatchPending();
     holdingOurText_ = isOurText && owner_.owns();
     textFetched_ = false;
-    if (!holdingOurText_) releaseWaiters();
+    // A text replaced before it was read will never be.
+    waiters_.answerAll(false);
 }
 
 std::vector<std::vector<std::string>> X11Clipboard::itemTypes() {
@@ -202,35 +202,15 @@ void X11Clipboard::delivered(xcb_window_t requestor, xcb_atom_t target) {
     const auto focus = inputFocusWindow(x_);
     if (focus && !sameClient(x_, *focus, requestor)) return;
     textFetched_ = true;
-    releaseWaiters();
+    waiters_.answerAll(true);
 }
 
-void X11Clipboard::whenTextFetched(platform::Duration limit, std::function<void()> done) {
+void X11Clipboard::whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) {
     if (!holdingOurText_ || textFetched_) {
-        loop_.post(std::move(done));
+        waiters_.answerAtOnce(std::move(done), textFetched_);
         return;
     }
-    Waiter waiter{std::move(done)};
-    const auto id = std::make_shared<platform::TimerId>(0);
-    waiter.timer = loop_.startTimer(limit, [this, id] {
-        const auto expired = std::find_if(waiters_.begin(), waiters_.end(),
-                                          [&](const Waiter& w) { return w.timer == *id; });
-        if (expired == waiters_.end()) return;
-        auto expiredDone = std::move(expired->done);
-        waiters_.erase(expired);
-        expiredDone();
-    });
-    *id = waiter.timer;
-    waiters_.push_back(std::move(waiter));
-}
-
-void X11Clipboard::releaseWaiters() {
-    auto waiters = std::move(waiters_);
-    waiters_.clear();
-    for (auto& waiter : waiters) {
-        loop_.cancelTimer(waiter.timer);
-        loop_.post(std::move(waiter.done));
-    }
+    waiters_.add(limit, std::move(done));
 }
 
 // The clipboard-manager protocol: converting CLIPBOARD_MANAGER to SAVE_TARGETS asks the manager

@@ -5,6 +5,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/RunLoop.h"
+#include "platform/TimedWaiters.h"
 #include "platform/linux/X11SelectionOwner.h"
 #include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/X11SelectionWatch.h"
@@ -25,26 +26,19 @@ public:
     std::vector<std::vector<std::string>> itemTypes() override;
     std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;
     void write(const std::vector<platform::ClipboardItem>& items) override;
-    void whenTextFetched(platform::Duration limit, std::function<void()> done) override;
+    void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
     // Every event of the engine: requests to us as owner, answers to our reads, owner notices.
     bool handle(const xcb_generic_event_t& event);
 
 private:
-    struct Waiter {
-        std::function<void()> done;
-        platform::TimerId timer = 0;
-    };
-
     void own(X11Representations content, bool isOurText);
     void delivered(xcb_window_t requestor, xcb_atom_t target);
-    void releaseWaiters();
     void handOverToManager();
     std::string tagOf(const X11Representation& representation);
     X11Representation fromPort(const platform::ClipboardRepresentation& representation);
 
     XcbConnection& x_;
-    platform::RunLoop& loop_;
     xcb_window_t window_;
     X11SelectionWatch watch_;
     X11SelectionReader reader_;
@@ -53,7 +47,7 @@ private:
     xcb_window_t snapshotOwner_ = XCB_WINDOW_NONE;  // whom itemTypes() asked, for data()
     bool holdingOurText_ = false;                   // the content is what writeText() put there
     bool textFetched_ = false;
-    std::vector<Waiter> waiters_;
+    platform::TimedWaiters waiters_;
 };
 
 }  // namespace linuxlayer

@@ -125,14 +125,20 @@ bool X11PasteKeystroke::modifiersHeld() {
     return state && state->baseMods != 0;
 }
 
+bool X11PasteKeystroke::terminalFocused() {
+    const auto window = focusedProgramWindow(x_);
+    const auto wmClass = window ? windowClass(x_, *window) : std::nullopt;
+    return wmClass && isTerminal(wmClass->instance, wmClass->name);
+}
+
+std::string X11PasteKeystroke::pasteShortcutName() { return terminalFocused() ? "Ctrl+Shift+V" : "Ctrl+V"; }
+
 void X11PasteKeystroke::type() {
     auto* c = x_.connection();
     if (!hasXTest(c)) return;
     const auto keys = pasteKeys(keyboard_);
     if (!keys) return;
-    const auto window = focusedProgramWindow(x_);
-    const auto wmClass = window ? windowClass(x_, *window) : std::nullopt;
-    const bool terminal = wmClass && isTerminal(wmClass->instance, wmClass->name);
+    const bool terminal = terminalFocused();
     const auto press = [&](std::uint8_t type, xcb_keycode_t key) {
         xcb_test_fake_input(c, type, key, XCB_CURRENT_TIME, x_.root(), 0, 0, 0);
     };

@@ -23,12 +23,14 @@ public:
     // Waits (at most 2 s, on the loop) until the user has let go of every modifier, since a held
     // Alt would turn the paste into Control+Alt+V, then types the shortcut.
     void sendPaste() override;
+    std::string pasteShortcutName() override;
 
     // Whether a window of this WM_CLASS is a terminal emulator.
     static bool isTerminal(const std::string& instance, const std::string& className);
 
 private:
     bool modifiersHeld();
+    bool terminalFocused();
     void type();
     void finishWaiting();
 

@@ -8,9 +8,28 @@ platform::ClipboardItem textItem(const std::string& text) { return {{SimClipboar
 
 }  // namespace
 
-void SimClipboard::userCopies(std::vector<platform::ClipboardItem> newItems) {
+void SimClipboard::userCopies(std::vector<platform::ClipboardItem> newItems) { replace(std::move(newItems), false); }
+
+void SimClipboard::replace(std::vector<platform::ClipboardItem> newItems, bool isOurText) {
     items = std::move(newItems);
     ++changeCount_;
+    holdingOurText_ = isOurText;
+    textFetched_ = false;
+    waiters_.answerAll(false);  // a text replaced before it was read will never be
+}
+
+void SimClipboard::targetFetches() {
+    if (!holdingOurText_ || textFetched_) return;
+    textFetched_ = true;
+    waiters_.answerAll(true);
+}
+
+void SimClipboard::whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) {
+    if (!holdingOurText_ || textFetched_) {
+        waiters_.answerAtOnce(std::move(done), textFetched_);
+        return;
+    }
+    waiters_.add(limit, std::move(done));
 }
 
 void SimClipboard::userCopiesText(const std::string& text) { userCopies({textItem(text)}); }
@@ -23,7 +42,7 @@ std::optional<std::string> SimClipboard::plainText() const {
     return std::nullopt;
 }
 
-void SimClipboard::writeText(const std::string& text) { userCopies({textItem(text)}); }
+void SimClipboard::writeText(const std::string& text) { replace({textItem(text)}, true); }
 
 std::vector<std::vector<std::string>> SimClipboard::itemTypes() {
     std::vector<std::vector<std::string>> types;

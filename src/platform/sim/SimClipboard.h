@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Clipboard.h"
+#include "platform/TimedWaiters.h"
 
 namespace sim {
 
@@ -23,14 +24,25 @@ public:
     // The first item's plain text, if it has one.
     std::optional<std::string> plainText() const;
 
+    explicit SimClipboard(platform::RunLoop& loop) : waiters_(loop) {}
+
+    // What the target of a paste does: it reads the clipboard.
+    void targetFetches();
+
     void writeText(const std::string& text) override;
     std::int64_t changeCount() override { return changeCount_; }
     std::vector<std::vector<std::string>> itemTypes() override;
     std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;
     void write(const std::vector<platform::ClipboardItem>& newItems) override;
+    void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
 private:
+    void replace(std::vector<platform::ClipboardItem> newItems, bool isOurText);
+
     std::int64_t changeCount_ = 1;
+    bool holdingOurText_ = false;  // the content is what writeText() put there
+    bool textFetched_ = false;
+    platform::TimedWaiters waiters_;
 };
 
 }  // namespace sim

@@ -37,7 +37,7 @@ public:
     SimOutputAudio outputAudio;
     SimIndicatorPanel indicatorPanel;
     SimStatusItem statusItem;
-    SimClipboard clipboard;
+    SimClipboard clipboard{loop};
     SimFocusReader focusReader;
     SimKeySynth keySynth{clipboard, focusReader};
     SimWorkspace workspace{loop};

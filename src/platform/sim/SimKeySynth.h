@@ -20,8 +20,10 @@ public:
         std::optional<std::string> text;       // the clipboard's plain text at that moment
     };
     std::vector<Paste> pastes;
+    std::string shortcutName = "Ctrl+V";
 
     void sendPaste() override;
+    std::string pasteShortcutName() override { return shortcutName; }
 
 private:
     SimClipboard& clipboard_;
