@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr const char* notReceived = "приложение не приняло текст";
 constexpr const char* microphoneRefused = "Нет доступа к микрофону — открыли окно Орванта, там что делать.";
 constexpr double shortestUsableSeconds = 0.4;
 // A timer counts in 64-bit nanoseconds, which overflow after 292 years and would fire at once;
@@ -70,7 +71,8 @@ void Coordinator::apply(const Config& config) {
 }
 
 void Coordinator::toggle() {
-    if (!config_.enabled) return;
+    // Switched off, the helper starts nothing new; a recording already running must still stop.
+    if (!config_.enabled && phase_ != Phase::recording) return;
     switch (phase_) {
         case Phase::idle: startRecording(); break;
         case Phase::recording: stopAndProcess(std::nullopt); break;
@@ -88,18 +90,37 @@ void Coordinator::handleStatus(const std::string& state) {
 }
 
 void Coordinator::handleError(const std::string& message) {
+    // The parent has given up on this dictation: nothing of it may go on behind the user's back.
+    discardRecording();
     cleanupAudio();
+    media_.resumeIfPausedByUs();
+    // An insertion under way stops at its next step; the user's clipboard comes back now, before
+    // a next dictation could save our text as theirs.
+    giveClipboardBack();
     setPhase(Phase::idle);
     currentID_.reset();
-    indicator_.update(IndicatorState::error(message));
+    const IndicatorState shown = IndicatorState::error(message);
+    if (indicator_.model().state().kind() == IndicatorState::Kind::hidden) {
+        indicator_.show(shown, std::nullopt);
+    } else {
+        indicator_.update(shown);
+    }
     indicator_.hide(6.0);
     sounds_.play("Basso");
     Diag::log("ошибка обработки: " + message);
 }
 
+void Coordinator::discardRecording() {
+    if (phase_ != Phase::recording) return;
+    invalidateLengthLimit();
+    if (recorder_.isRecording()) (void)recorder_.stop();
+    recordingID_.reset();
+}
+
 void Coordinator::shutdown() {
     if (phase_ == Phase::recording) stopAndProcess(std::nullopt);
     media_.resumeIfPausedByUs();
+    giveClipboardBack();  // an insertion cut short by the way out still owes it
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -244,15 +265,19 @@ void Coordinator::cleanupAudio() {
 void Coordinator::handleResult(const std::string& text) {
     if (phase_ != Phase::processing) return;
     cleanupAudio();  // the parent has read the audio
-    insert(text);
+    insert(Paster::pasteableText(text), currentID_);
 }
 
-async::Detached Coordinator::insert(std::string text) {
+async::Detached Coordinator::insert(std::string text, std::optional<std::string> id) {
     const std::weak_ptr<const bool> alive = alive_;
     platform::RunLoop& loop = desktop_.loop;
+    // An `error` may end this dictation at any wait, and the user may start the next one: from
+    // then on this insertion touches nothing. The error gives the user's clipboard back itself.
+    const auto current = [this, alive, id] {
+        return !alive.expired() && phase_ == Phase::processing && currentID_ == id;
+    };
     co_await async::nextTurn(loop);  // a task of its own: the command that brought the text returns first
-    if (alive.expired()) co_return;
-    const std::optional<std::string> id = currentID_;
+    if (!current()) co_return;
 
     if (!config_.autoPaste) {
         markCopied(text, "автовставка выключена");
@@ -267,7 +292,7 @@ async::Detached Coordinator::insert(std::string text) {
 
     const FocusSnapshot snapshot = *snapshot_;  // a new recording may replace the member meanwhile
     const auto verdict = co_await snapshot.validateForInsertion(desktop_);
-    if (alive.expired()) co_return;
+    if (!current()) co_return;
     Diag::log("вставка: verdict=" + std::string(FocusSnapshot::name(verdict)) + " app=" + snapshot.bundleID +
               " axTrusted=" + (desktop_.trust.isTrusted() ? "true" : "false"));
     if (verdict == FocusSnapshot::ValidationResult::appGone) {
@@ -282,39 +307,61 @@ async::Detached Coordinator::insert(std::string text) {
     }
 
     platform::Clipboard& clipboard = desktop_.clipboard;
-    const Paster::ClipboardSnapshot saved = Paster::snapshotClipboard(clipboard);
+    Paster::ClipboardSnapshot saved = Paster::snapshotClipboard(clipboard);
     clipboard.writeText(text);
-    const auto ourWrite = clipboard.changeCount();
+    heldClipboard_ = HeldClipboard{std::move(saved), clipboard.changeCount()};
 
     co_await async::sleepFor(loop, 120ms);  // the target must see the new content before the keystroke
-    if (alive.expired()) co_return;
+    if (!current()) co_return;
     Paster::sendCmdV(desktop_.keySynth);
-    // The user's clipboard must not come back before the target has read the text: a slow program
-    // would paste the old content. The desktop says when the read happened, within a limit.
-    const auto fetched = std::make_shared<bool>(false);
-    clipboard.whenTextFetched(3s, [fetched](bool) { *fetched = true; });
+    // Only the target's read of the text proves the paste: a keystroke that lands where no field
+    // takes text would otherwise pass for one, and the dictation would be lost with the restore.
+    const auto received = std::make_shared<std::optional<bool>>();
+    clipboard.whenTextFetched(3s, [received](bool fetched) { *received = fetched; });
 
     co_await async::sleepFor(loop, 400ms);
-    if (alive.expired()) co_return;
+    if (!current()) co_return;
+    while (!received->has_value()) {
+        co_await async::sleepFor(loop, 20ms);
+        if (!current()) co_return;
+    }
+    if (!**received) {
+        heldClipboard_.reset();  // the text the user has not received stays where they can paste it
+        showCopied(notReceived);
+        finishInsertion(id);
+        co_return;
+    }
+
     indicator_.update(IndicatorState::success());
     indicator_.hide(1.2);
     IPC::shared().send({{"type", "inserted"}, {"ok", true}, {"app", snapshot.appName}});
 
     if (config_.restoreClipboard) {
-        co_await async::sleepFor(loop, 600ms);  // the target reads the clipboard late; give it time
-        while (!*fetched) {
-            co_await async::sleepFor(loop, 20ms);
-            if (alive.expired()) co_return;
-        }
-        if (alive.expired()) co_return;
-        // A copy made meanwhile is newer than what we saved: it stays.
-        if (clipboard.changeCount() == ourWrite) Paster::restoreClipboard(clipboard, saved);
+        co_await async::sleepFor(loop, 600ms);  // the target may read the clipboard again late
+        if (!current()) co_return;
+        giveClipboardBack();
+    } else {
+        heldClipboard_.reset();
     }
     finishInsertion(id);
 }
 
+void Coordinator::giveClipboardBack() {
+    if (!heldClipboard_) return;
+    // A copy made meanwhile is newer than what we saved: it stays.
+    if (desktop_.clipboard.changeCount() == heldClipboard_->ourWrite) {
+        Paster::restoreClipboard(desktop_.clipboard, heldClipboard_->saved);
+    }
+    heldClipboard_.reset();
+}
+
 void Coordinator::markCopied(const std::string& text, const std::string& reason) {
     desktop_.clipboard.writeText(text);
+    showCopied(reason);
+}
+
+void Coordinator::showCopied(const std::string& reason) {
+    indicator_.model().setPasteShortcut(desktop_.keySynth.pasteShortcutName());
     if (desktop_.trust.isTrusted()) {
         indicator_.update(IndicatorState::successCopied());
         indicator_.hide(1.8);

@@ -13,6 +13,7 @@
 #include "FocusSnapshot.h"
 #include "IndicatorWindow.h"
 #include "MediaController.h"
+#include "Paster.h"
 #include "Sounds.h"
 #include "platform/Desktop.h"
 
@@ -52,8 +53,13 @@ private:
     void stopAndProcess(const std::optional<std::string>& interrupted);
     void finishCancelled(const std::string& message);
     void cleanupAudio();
-    async::Detached insert(std::string text);
+    // Ends a running capture without handing it over: the parent gave up on it.
+    void discardRecording();
+    async::Detached insert(std::string text, std::optional<std::string> id);
+    void giveClipboardBack();
     void markCopied(const std::string& text, const std::string& reason);
+    // The text is on the clipboard already: says so to the user and the parent.
+    void showCopied(const std::string& reason);
     void finishInsertion(const std::optional<std::string>& id);
 
     // Wraps `action` so that it does nothing once the coordinator is gone.
@@ -79,5 +85,11 @@ private:
     // The dictation the recorder was last started for: a capture left running by an abandoned
     // dictation is not this one's audio.
     std::optional<std::string> recordingID_;
+    // The user's clipboard while a paste has replaced it, and the count our write left.
+    struct HeldClipboard {
+        Paster::ClipboardSnapshot saved;
+        std::int64_t ourWrite = 0;
+    };
+    std::optional<HeldClipboard> heldClipboard_;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -184,35 +184,120 @@ TEST_F(Session, ASecondResultDuringAnInsertionStartsASecondOne) {
     EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, true}, {false, false}}));
 }
 
-TEST_F(Session, AnErrorDuringAnInsertionEndsTheDictationWhileThePasteGoesOn) {
+// An `error` after the `result` ends the insertion wherever it stands: nothing more is pasted,
+// shown, played or reported for it, and the user's clipboard comes back.
+struct AbandonedInsertionRow {
+    std::string name;
+    long long errorAtMs;  // after the result
+    std::size_t pastes;
+    Events events;
+};
+void PrintTo(const AbandonedInsertionRow& row, std::ostream* os) { *os << row.name; }
+
+class AbandonedInsertion : public SessionTable<AbandonedInsertionRow> {};
+
+TEST_P(AbandonedInsertion, StopsAndGivesTheClipboardBack) {
+    const AbandonedInsertionRow& row = GetParam();
+    sim.clipboard.userCopies(before);
     recordAndHandOver();
+    events();
+    const auto soundsBefore = sounds().size();
     coordinator.handleResult(text);
     settle();
-    advanceMs(50);
+    advanceMs(row.errorAtMs);
+    const std::size_t shownBefore = shown.size();
     coordinator.handleError("отменено");
+    EXPECT_EQ(sim.clipboard.items, before) << "the user's clipboard is back at once";
+    advanceMs(10000);
+
+    EXPECT_EQ(sim.keySynth.pastes.size(), row.pastes);
+    EXPECT_EQ(events(), row.events);
+    EXPECT_EQ(after(shownStates(), shownBefore),
+              (Lines{"error: отменено", "hidden"}));
+    EXPECT_EQ(after(sounds(), soundsBefore), Lines{"Basso"});
+    EXPECT_EQ(sim.clipboard.items, before);
     EXPECT_EQ(coordinator.phase(), Phase::idle);
-    advanceMs(3000);
-    EXPECT_EQ(field->text, text);
-    EXPECT_EQ(events(), Events{pasted()});
     EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, true}, {false, false}}));
 }
 
-// An insertion that outlives its dictation must not end the next one.
+INSTANTIATE_TEST_SUITE_P(Table, AbandonedInsertion,
+                         testing::Values(AbandonedInsertionRow{"BeforeTheValidation", 0, 0, {}},
+                                         AbandonedInsertionRow{"BeforeTheKeystroke", 50, 0, {}},
+                                         AbandonedInsertionRow{"BeforeTheReport", 300, 1, {}},
+                                         AbandonedInsertionRow{"WhileTheClipboardWaits", 800, 1, {pasted()}}),
+                         RowName{});
+
+// The next dictation's capsule, sounds and clipboard belong to it alone.
 TEST_F(Session, AnOldInsertionLeavesTheNextDictationAlone) {
     recordAndHandOver();
     coordinator.handleResult("старое");
     settle();
     coordinator.handleError("отменено");
-    recordAndHandOver(1);
-    advanceMs(3000);
-    EXPECT_EQ(coordinator.phase(), Phase::processing) << "the next dictation still waits for its text";
+    advanceMs(6000);
     events();
+    const auto soundsBefore = sounds().size();
+    const std::size_t shownBefore = shown.size();
+    press();
+    speak(2);
+    advanceMs(3000);
+    EXPECT_EQ(coordinator.phase(), Phase::recording) << "the next dictation is still recording";
+    EXPECT_EQ(after(shownStates(), shownBefore),
+              Lines{"listening"});
+    EXPECT_EQ(after(sounds(), soundsBefore), Lines{"Tink"});
+    press();
+    EXPECT_EQ(types(events()), (Lines{"recording_started", "audio_ready"}));
     coordinator.handleResult("новое");
     settle();
     advanceMs(3000);
     EXPECT_EQ(events(), Events{pasted()});
-    EXPECT_EQ(field->text, "староеновое");
+    EXPECT_EQ(field->text, "новое");
     EXPECT_EQ(coordinator.phase(), Phase::idle);
+}
+
+// A keystroke that lands where nothing takes text is no paste: the text stays on the clipboard
+// for the user, and their old clipboard is not put back over it.
+TEST_F(Session, APasteTheTargetNeverReadsLeavesTheTextCopied) {
+    field->takesPaste = false;
+    sim.keySynth.shortcutName = "Ctrl+Shift+V";
+    sim.clipboard.userCopies(before);
+    recordAndHandOver();
+    events();
+    out.logLines();
+    const std::size_t shownBefore = shown.size();
+    coordinator.handleResult(text);
+    settle();
+    advanceMs(20000);
+    EXPECT_EQ(sim.keySynth.pastes.size(), 1u);
+    EXPECT_EQ(events(), Events{copied("приложение не приняло текст")});
+    EXPECT_EQ(after(shownStates(), shownBefore),
+              (Lines{"successCopied", "hidden"}));
+    EXPECT_EQ(coordinator.indicatorModel().pasteShortcut(), "Ctrl+Shift+V");
+    EXPECT_EQ(sim.clipboard.items, plain(text));
+    EXPECT_EQ(out.logLines(), (Lines{verdict("ok"), notPasted("приложение не приняло текст")}));
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+}
+
+// A NUL would cut the text short in the field; other control characters would land as junk.
+TEST_F(Session, ControlCharactersNeverReachTheField) {
+    recordAndHandOver();
+    events();
+    coordinator.handleResult(std::string("до\0после\x07\tконец\n", 28));
+    settle();
+    advanceMs(3000);
+    EXPECT_EQ(field->text, "допосле\tконец\n");
+    EXPECT_EQ(events(), Events{pasted()});
+}
+
+// Termination in the middle of a paste still gives the user's clipboard back.
+TEST_F(Session, ShutdownDuringAnInsertionGivesTheClipboardBack) {
+    sim.clipboard.userCopies(before);
+    recordAndHandOver();
+    coordinator.handleResult(text);
+    settle();
+    advanceMs(700);
+    ASSERT_EQ(sim.clipboard.items, plain(text));
+    coordinator.shutdown();
+    EXPECT_EQ(sim.clipboard.items, before);
 }
 
 TEST_F(Session, TheIndicatorsButtonsHideItAndTellTheParent) {

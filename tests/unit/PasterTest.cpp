@@ -70,4 +70,25 @@ TEST(Paster, PastesIntoTheFocusedElement) {
     EXPECT_EQ(field->text, "текст");
 }
 
+struct PasteableRow {
+    std::string name;
+    std::string text;
+    std::string pasted;
+};
+void PrintTo(const PasteableRow& row, std::ostream* os) { *os << row.name; }
+
+class PasteableText : public testing::TestWithParam<PasteableRow> {};
+
+TEST_P(PasteableText, KeepsWhatAFieldCanHold) { EXPECT_EQ(Paster::pasteableText(GetParam().text), GetParam().pasted); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PasteableText,
+    testing::Values(PasteableRow{"PlainTextUntouched", "Привет, мир! 👋🏽 e\u0301", "Привет, мир! 👋🏽 e\u0301"},
+                    PasteableRow{"NulDropped", std::string("до\0после", 15), "допосле"},
+                    PasteableRow{"LineBreaksAndTabsKept", "а\r\nб\tв\n", "а\r\nб\tв\n"},
+                    PasteableRow{"OtherControlsDropped", "a\x01\x07\x1b[0m\x7f\u0085b", "a[0mb"},
+                    PasteableRow{"FormattingCharactersKept", "a\u200db\u00ad", "a\u200db\u00ad"},
+                    PasteableRow{"BrokenBytesDropped", "a\xff\xc3" "b", "ab"}),
+    RowName{});
+
 }  // namespace

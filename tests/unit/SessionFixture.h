@@ -151,6 +151,11 @@ inline Lines types(const Events& events) {
     return names;
 }
 
+// What came after the first `count` entries.
+inline Lines after(const Lines& lines, std::size_t count) {
+    return count < lines.size() ? Lines(lines.begin() + static_cast<long>(count), lines.end()) : Lines{};
+}
+
 inline Config limitedTo(double seconds) {
     Config c;
     c.maxSeconds = seconds;

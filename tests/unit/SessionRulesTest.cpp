@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "RowName.h"
 #include "SessionFixture.h"
 
 namespace {
@@ -68,28 +69,59 @@ TEST_F(Session, WithoutALimitTheRecordingGoesOnUntilTheUserStops) {
     }
 }
 
-TEST_F(Session, AnErrorDuringARecordingAbandonsItWithoutStoppingTheRecorder) {
+// An `error` while the microphone is open ends everything the recording started: the capture,
+// its file, the length limit and the music pause. The next dictation starts afresh.
+struct ErrorWhileRecordingRow {
+    std::string name;
+    long long errorAtMs;  // after the press; the recorder starts 250 ms after it, once the music is paused
+    Lines events;
+};
+void PrintTo(const ErrorWhileRecordingRow& row, std::ostream* os) { *os << row.name; }
+
+class ErrorWhileRecording : public SessionTable<ErrorWhileRecordingRow> {};
+
+TEST_P(ErrorWhileRecording, EndsTheCaptureTheLimitAndTheMusicPause) {
+    const ErrorWhileRecordingRow& row = GetParam();
+    auto& player = sim.musicPlayers.add("mpv", "mpv", platform::PlaybackStatus::playing);
     coordinator.apply(limitedTo(3));
     press();
-    speak(1);
-    ASSERT_EQ(audioFiles().size(), 1u);
+    advanceMs(row.errorAtMs);
+    ASSERT_EQ(sim.microphone.streaming(), row.errorAtMs > 250);
     coordinator.handleError("сервис недоступен");
     EXPECT_EQ(coordinator.phase(), Phase::idle);
+    EXPECT_FALSE(sim.microphone.streaming()) << "the microphone is closed";
     EXPECT_TRUE(audioFiles().empty());
-    EXPECT_TRUE(sim.microphone.streaming()) << "the recorder is left to the next start";
+    EXPECT_EQ(player.plays, 1) << "the music is back";
     advanceMs(7000);
-    EXPECT_EQ(types(events()), Lines{"recording_started"}) << "the old limit finds the dictation over";
-    EXPECT_EQ(shown, (Shows{{0, "listening"}, {0, "error: сервис недоступен"}, {6000, "hidden"}}));
-    EXPECT_EQ(sounds(), (Lines{"Tink", "Basso"}));
-    EXPECT_EQ(out.logLines(), (Lines{"запись начата, приложение: org.example.Editor", "ошибка обработки: сервис недоступен"}));
+    EXPECT_EQ(types(events()), row.events) << "the old limit finds nothing to stop";
+    EXPECT_EQ(shownStates().back(), "hidden");
+    EXPECT_EQ(sounds().back(), "Basso");
+    EXPECT_TRUE(audioFiles().empty());
 
     press();
+    advanceMs(250);
     speak(1);
     press();
     const auto next = events();
-    EXPECT_EQ(types(next), (Lines{"recording_started", "audio_ready"}));
+    ASSERT_EQ(types(next), (Lines{"recording_started", "audio_ready"}));
     EXPECT_EQ(next[1]["duration"], 1.0);
-    EXPECT_EQ(sim.microphone.streamsOpened, 2);
+    EXPECT_EQ(player.plays, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrorWhileRecording,
+                         testing::Values(ErrorWhileRecordingRow{"WhileTheMusicFades", 100, {}},
+                                         ErrorWhileRecordingRow{"WhileTheMicrophoneRecords", 1250, {"recording_started"}}),
+                         RowName{});
+
+TEST_F(Session, AnErrorWhileIdleIsShownOnTheMainScreen) {
+    coordinator.handleError("сервис недоступен");
+    EXPECT_EQ(shown, (Shows{{0, "error: сервис недоступен"}}));
+    ASSERT_TRUE(sim.indicatorPanel.frame);
+    EXPECT_TRUE(sim.workspace.screenList[0].visibleFrame.contains(sim.indicatorPanel.frame->center()));
+    advanceMs(6000);
+    EXPECT_EQ(shownStates().back(), "hidden");
+    EXPECT_EQ(sounds(), Lines{"Basso"});
+    EXPECT_TRUE(phaseChanges.empty());
 }
 
 // The capture an abandoned dictation left running is not the audio of the next one, which is
@@ -147,7 +179,8 @@ TEST_F(Session, AnAbandonedCapturesFailureDoesNotEndTheNextOne) {
     EXPECT_EQ(out.logLines(), (Lines{"музыка: пауза mpv (MPRIS)", "запись начата, приложение: org.example.Editor"}));
 }
 
-TEST_F(Session, SwitchedOffTheHotkeyDoesNothingInAnyPhase) {
+// Switched off, nothing new starts; a recording already running can still be stopped.
+TEST_F(Session, SwitchedOffStartsNothingButStillStops) {
     Config off;
     off.enabled = false;
 
@@ -160,11 +193,8 @@ TEST_F(Session, SwitchedOffTheHotkeyDoesNothingInAnyPhase) {
     coordinator.apply(off);
     speak(1);
     press();
-    EXPECT_EQ(coordinator.phase(), Phase::recording) << "a running recording goes on";
+    EXPECT_EQ(coordinator.phase(), Phase::processing) << "the running recording stops";
 
-    coordinator.apply({});
-    press();
-    coordinator.apply(off);
     press();
     EXPECT_EQ(coordinator.phase(), Phase::processing);
     EXPECT_EQ(types(events()), (Lines{"recording_started", "audio_ready"}));
@@ -255,14 +285,13 @@ TEST_F(Session, TheIndicatorFollowsTheFocusToItsScreenButARefusalUsesTheMainScre
     EXPECT_TRUE(main.visibleFrame.contains(sim.indicatorPanel.frame->center()));
 }
 
-TEST_F(Session, ShutdownGivesTheMusicBackInEveryPhase) {
+TEST_F(Session, ShutdownGivesTheMusicBackBeforeTheRecorderStarts) {
     auto& player = sim.musicPlayers.add("mpv", "mpv", platform::PlaybackStatus::playing);
     press();
-    advanceMs(250);
-    coordinator.handleError("сервис недоступен");
-    EXPECT_EQ(player.plays, 0) << "an error leaves the pause in place";
+    advanceMs(100);
     coordinator.shutdown();
     EXPECT_EQ(player.plays, 1);
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
 }
 
 TEST_F(Session, AProgramNameThatIsNotUtf8StillReachesTheParent) {
