@@ -45,6 +45,14 @@ std::vector<IndicatorItem> items(const IndicatorModel& model) {
         if (caption) row.push_back(text(title, 13 * s));
         return row;
     };
+    // The caption, and under it the key that does what comes next when hints are on.
+    auto captionWithHint = [&](const char* title, std::string hint) {
+        IndicatorItem titleText = text(title, 13 * s);
+        if (!model.showHotkeyHint()) return titleText;
+        return column(IndicatorAlignment::leading, 1,
+                      {std::move(titleText),
+                       text(std::move(hint), 10 * s, IndicatorFontWeight::regular, IndicatorTint::secondary, 1)});
+    };
     switch (model.state().kind()) {
         case IndicatorState::Kind::hidden:
             return {};
@@ -54,15 +62,7 @@ std::vector<IndicatorItem> items(const IndicatorModel& model) {
                 {.kind = Kind::waveBars, .barHeights = barHeights(model.level()), .barWidth = 3, .barSpacing = 2.5,
                  .barCornerRadius = 1.5},
             };
-            if (!caption) return row;
-            IndicatorItem listening = text("Слушаю", 13 * s);
-            if (!model.showHotkeyHint()) {
-                row.push_back(std::move(listening));
-                return row;
-            }
-            row.push_back(column(IndicatorAlignment::leading, 1,
-                                 {std::move(listening), text(model.hotkeyTitle() + " — закончить", 10 * s,
-                                                             IndicatorFontWeight::regular, IndicatorTint::secondary, 1)}));
+            if (caption) row.push_back(captionWithHint("Слушаю", model.hotkeyTitle() + " — закончить"));
             return row;
         }
         case IndicatorState::Kind::transcribing:
@@ -71,8 +71,12 @@ std::vector<IndicatorItem> items(const IndicatorModel& model) {
             return withCaption({.kind = Kind::spinner, .spinnerScale = s}, "Исправляю текст");
         case IndicatorState::Kind::success:
             return withCaption(symbol("checkmark.circle.fill", IndicatorTint::green, 16 * s), "Вставлено");
-        case IndicatorState::Kind::successCopied:
-            return withCaption(symbol("doc.on.clipboard.fill", IndicatorTint::blue, 15 * s), "Скопировано");
+        case IndicatorState::Kind::successCopied: {
+            // The text was not pasted: the user pastes it by hand, so they are told how.
+            std::vector<IndicatorItem> row{symbol("doc.on.clipboard.fill", IndicatorTint::blue, 15 * s)};
+            if (caption) row.push_back(captionWithHint("Скопировано", model.pasteShortcut() + " — вставить"));
+            return row;
+        }
         case IndicatorState::Kind::notice:
             return {symbol("info.circle", IndicatorTint::secondary, 15 * s), text(model.state().text(), 12 * s)};
         case IndicatorState::Kind::error:

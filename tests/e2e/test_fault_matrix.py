@@ -114,6 +114,34 @@ class FaultMatrix(SharedSessionTestCase):
                         self.assertFalse(self.output_muted())
                         self.stop_music()
 
+    def helper_streams(self, helper):
+        """The record streams the helper has open on the sound server."""
+        listing = self.pactl("list", "source-outputs")
+        return listing.count(f'application.process.id = "{helper.proc.pid}"')
+
+    def test_an_error_while_recording_closes_the_microphone_and_gives_everything_back(self):
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        recordings = lambda: [n for n in os.listdir(runtime) if n.startswith("ov-dictation-")]  # noqa: E731
+        for quiet in ("player", "output"):
+            with self.subTest(quiet=quiet):
+                if quiet == "player":
+                    self.start_music()
+                helper = self.started_helper()
+                self.record(helper)
+                self.assertEqual(self.helper_streams(helper), 1)
+                helper.send({"type": "error", "message": "Сервис недоступен"})
+                wait_until("the microphone closed", lambda: self.helper_streams(helper) == 0)
+                self.assertEqual(recordings(), [])
+                if quiet == "player":
+                    wait_until("mpv playing again", lambda: self.player_status() == "Playing")
+                wait_until("the output heard again", lambda: not self.output_muted())
+                helper.wait_for_log("ошибка обработки: Сервис недоступен")
+                # The next dictation is a whole one.
+                self.record(helper)
+                helper.send({"type": "toggle"})
+                self.assertGreater(helper.wait_for("audio_ready")["duration"], 0.4)
+                self.stop_music()
+
     def test_a_killed_helper_is_mended_by_the_next_start(self):
         for quiet in ("player", "output"):
             with self.subTest(quiet=quiet):

@@ -142,6 +142,24 @@ class DictationTest(Dictation):
         self.assertEqual(json.loads(target.next_line()), {"pasted": TEXT})
         self.assert_clipboard(EARLIER)
 
+    def test_an_error_right_after_the_result_leaves_the_next_dictation_alone(self):
+        self.own_clipboard(EARLIER)
+        self.record()
+        self.helper.send({"type": "result", "text": "старое"})
+        self.helper.send({"type": "error", "message": "Отменено"})
+        self.assert_clipboard(EARLIER)
+        self.toggle()
+        self.assertEqual(self.helper.wait_recording_attempt()[0], "started")
+        subprocess.run(["paplay", "--device=micfeed", self.speech], env=self.env, check=True)
+        self.toggle()
+        between = self.helper.events_until("audio_ready")
+        self.assertEqual([e["type"] for e in between], ["recording_started", "audio_ready"])
+        self.assertEqual(self.session.field_state()["text"], "", "the abandoned text was never pasted")
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertTrue(self.helper.wait_for("inserted")["ok"])
+        self.session.wait_field(lambda f: f["text"] == TEXT)
+        self.assert_clipboard(EARLIER)
+
     def test_with_a_cyrillic_layout_active_the_paste_still_lands(self):
         subprocess.run(["setxkbmap", "-layout", "us,ru"], env=self.env, check=True)
         self.addCleanup(subprocess.run, ["setxkbmap", "-layout", "us"], env=self.env, check=True)
