@@ -121,17 +121,19 @@ class FaultMatrix(SharedSessionTestCase):
 
     def test_an_error_while_recording_closes_the_microphone_and_gives_everything_back(self):
         runtime = self.env["XDG_RUNTIME_DIR"]
-        recordings = lambda: [n for n in os.listdir(runtime) if n.startswith("ov-dictation-")]  # noqa: E731
+        # Recordings handed over earlier in the session are the parent's to delete, not ours.
+        recordings = lambda: {n for n in os.listdir(runtime) if n.startswith("ov-dictation-")}  # noqa: E731
         for quiet in ("player", "output"):
             with self.subTest(quiet=quiet):
                 if quiet == "player":
                     self.start_music()
                 helper = self.started_helper()
+                earlier = recordings()
                 self.record(helper)
                 self.assertEqual(self.helper_streams(helper), 1)
                 helper.send({"type": "error", "message": "Сервис недоступен"})
                 wait_until("the microphone closed", lambda: self.helper_streams(helper) == 0)
-                self.assertEqual(recordings(), [])
+                self.assertEqual(recordings(), earlier)
                 if quiet == "player":
                     wait_until("mpv playing again", lambda: self.player_status() == "Playing")
                 wait_until("the output heard again", lambda: not self.output_muted())

@@ -153,7 +153,7 @@ class DictationTest(Dictation):
         subprocess.run(["paplay", "--device=micfeed", self.speech], env=self.env, check=True)
         self.toggle()
         between = self.helper.events_until("audio_ready")
-        self.assertEqual([e["type"] for e in between], ["recording_started", "audio_ready"])
+        self.assertEqual([e["type"] for e in between], ["audio_ready"], "nothing of the abandoned insertion")
         self.assertEqual(self.session.field_state()["text"], "", "the abandoned text was never pasted")
         self.helper.send({"type": "result", "text": TEXT})
         self.assertTrue(self.helper.wait_for("inserted")["ok"])
