@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "IndicatorView.h"
+#include "Log.h"
 
 // ---- IndicatorModel ----
 
@@ -60,6 +62,15 @@ void IndicatorModel::changed() {
 
 // ---- IndicatorController ----
 
+namespace {
+
+// Below half size the texts can no longer be read; eight times is far past any size one reads
+// from across a room, and bounds the panel where no screen is known.
+constexpr double minScale = 0.5;
+constexpr double maxScale = 8.0;
+
+}  // namespace
+
 IndicatorController::IndicatorController(platform::Desktop& desktop)
     : loop_(desktop.loop), workspace_(desktop.workspace), panel_(desktop.indicatorPanel) {
     model_.observe([this] { render(); });
@@ -91,10 +102,26 @@ platform::Point IndicatorController::placement(const platform::Rect& vf, platfor
     return {x, y};
 }
 
+double IndicatorController::drawableScale(double requested, const std::optional<platform::Screen>& screen) {
+    if (std::isnan(requested)) return 1.0;
+    double ceiling = maxScale;
+    if (screen) {
+        // The panel of accessNeeded is the largest of all states.
+        const platform::Size largest = panelSize(IndicatorState::accessNeeded(), 1.0);
+        const double fits = std::min(screen->visibleFrame.width / largest.width, screen->visibleFrame.height / largest.height);
+        ceiling = std::clamp(fits, 1.0, maxScale);
+    }
+    return std::clamp(requested, minScale, ceiling);
+}
+
 void IndicatorController::show(const IndicatorState& state, const std::optional<platform::Screen>& screen) {
     cancelHide();
+    const auto target = screen ? screen : fallbackScreen();
+    const double drawn = drawableScale(scale, target);
+    noteClamp(scale, drawn);
+
     model_.setShowText(showText);
-    model_.setScale(scale);
+    model_.setScale(drawn);
     model_.setState(state);
 
     const platform::Size size = panelSize(state, model_.scale());
@@ -103,7 +130,6 @@ void IndicatorController::show(const IndicatorState& state, const std::optional<
     frame_.height = size.height;
     panel_.setClickThrough(!state.takesClicks());
 
-    const auto target = screen ? screen : fallbackScreen();
     if (target) {
         const platform::Point origin = placement(target->visibleFrame, size);
         frame_.x = origin.x;
@@ -112,6 +138,19 @@ void IndicatorController::show(const IndicatorState& state, const std::optional<
     panel_.setFrame(frame_);
     render();
     if (target) panel_.orderFront();
+}
+
+void IndicatorController::noteClamp(double requested, double drawn) {
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (same(requested, drawn)) {
+        loggedClamp_.reset();
+        return;
+    }
+    if (loggedClamp_ && same(loggedClamp_->first, requested) && same(loggedClamp_->second, drawn)) return;
+    loggedClamp_ = {requested, drawn};
+    char text[128];
+    std::snprintf(text, sizeof text, "индикатор: масштаб %g вне допустимого, взят %.3g", requested, drawn);
+    Diag::log(text);
 }
 
 void IndicatorController::update(const IndicatorState& state) {

@@ -102,7 +102,8 @@ public:
     IndicatorController(const IndicatorController&) = delete;
     IndicatorController& operator=(const IndicatorController&) = delete;
 
-    // Copied into the model at every show; changing them takes effect at the next show.
+    // Copied into the model at every show; changing them takes effect at the next show. The
+    // scale is taken within what the screen can show (drawableScale).
     bool showText = true;
     double scale = 1.0;
 
@@ -122,7 +123,13 @@ public:
     static platform::Point placement(const platform::Rect& visibleFrame, platform::Size size);
 
 private:
+    // `requested` kept between a fixed floor and ceiling and, on a screen, no larger than lets
+    // the largest panel fit its visible frame, though never below 1, the default. Not a number
+    // gives 1.
+    static double drawableScale(double requested, const std::optional<platform::Screen>& screen);
     void cancelHide();
+    // Logs a scale that had to be changed, once until it or what it became changes.
+    void noteClamp(double requested, double drawn);
     void render();
     std::optional<platform::Screen> screenFor(platform::Point point) const;
     std::optional<platform::Screen> fallbackScreen() const;
@@ -134,5 +141,7 @@ private:
     bool panelCreated_ = false;
     platform::Rect frame_{};
     std::optional<platform::TimerId> hideTimer_;
+    // The last scale that had to be changed, and what it became.
+    std::optional<std::pair<double, double>> loggedClamp_;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -3,6 +3,7 @@
 is ended in every phase, and being killed outright while the music is silenced. Whatever happens,
 the user's music plays again, their output is heard again and a running recording is handed over."""
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -14,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from helper_process import HelperProcess, SharedSessionTestCase  # noqa: E402  (puts tools/ on the path)
 from desktop_session import DesktopSession  # noqa: E402
 from line_process import wait_until  # noqa: E402
-from proc_figures import peak_resident_kib, resident_kib  # noqa: E402
+from proc_figures import peak_resident_kib, resident_kib, status_kib  # noqa: E402
 
 MPRIS_PLUGIN = "/usr/lib/mpv-mpris/mpris.so"
 
@@ -240,6 +241,20 @@ class FaultMatrix(SharedSessionTestCase):
         types = [helper.next_event()["type"] for _ in range(count)]
         self.assertEqual(types, ["devices" if marker(i) else "permissions" for i in range(count)])
         self.assertLess(peak_resident_kib(pid) - at_rest, 16 * 1024, "resident KiB grew under the flood")
+
+    def test_an_indicator_scale_no_screen_can_hold_is_drawn_at_what_fits_and_the_helper_keeps_answering(self):
+        helper = self.started_helper()
+        # Drawn as asked, the panel would want gigabytes; with its address space bounded a relapse
+        # fails here instead of starving the machine.
+        bound = (status_kib(helper.proc.pid, "VmSize") + 1024 * 1024) * 1024
+        resource.prlimit(helper.proc.pid, resource.RLIMIT_AS, (bound, bound))
+        helper.send({"type": "config", "config": {"indicatorScale": 1e9}})
+        self.record(helper)
+        helper.send({"type": "permissions"})
+        helper.wait_for("permissions")
+        self.assertRegex(helper.wait_for_log("индикатор: масштаб"), r"^индикатор: масштаб 1e\+09 вне допустимого, взят \d")
+        helper.send({"type": "toggle"})
+        helper.wait_for("audio_ready")
 
     def test_a_helper_installed_without_its_audio_module_says_so(self):
         alone = self.session.path("alone")

@@ -215,7 +215,8 @@ class HelperOnSecondMonitorTest(PanelSession):
         helper.wait_for("ready")
         helper.send({"type": "toggle"})
         self.assertEqual(helper.wait_recording_attempt()[0], "started")
-        search = ["xdotool", "search", "--onlyvisible", "--name", "^Диктовка$"]
+        # At the top level: the tray icon docked in the tray bears the same name.
+        search = ["xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--name", "^Диктовка$"]
         panel = int(wait_until("the helper's panel", lambda: subprocess.run(
             search, env=self.env, capture_output=True, text=True).stdout.split())[0])
         frame = self.visible_frame(monitor_left=1920, monitor_width=1920)

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The tray icon of the shipped helper as a StatusNotifierItem: its menu read and clicked over
-com.canonical.dbusmenu, its icon while recording, and the XEmbed tray where no watcher runs."""
+com.canonical.dbusmenu, its icon while recording, and the XEmbed tray where no watcher runs.
+Whatever the tray, every click on the icon presents the menu."""
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -79,6 +81,22 @@ class StatusNotifierItem:
         return self.prop(self.service, self.path, ITEM, "ToolTip")
 
 
+def x(env, *argv):
+    return subprocess.run(argv, env=env, capture_output=True, text=True).stdout
+
+
+def choose_from_presented_menu(test, helper, env):
+    """Waits for the helper's menu to pop up as a window of its own, chooses "Настройки
+    диктовки…" (second from the bottom) with the keyboard, and waits for it to close."""
+    # At the top level, so neither an icon docked in a tray nor a hidden panel counts.
+    def menus():
+        return x(env, "xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--pid", str(helper.proc.pid)).split()
+    wait_until("the menu on screen", menus)
+    x(env, "xdotool", "key", "Up", "Up", "Return")
+    test.assertEqual(helper.wait_for("open_settings")["type"], "open_settings")
+    wait_until("the menu closed", lambda: not menus())
+
+
 def mostly_red(icon):
     width, height, data = icon
     pixels = [bytes(data[i:i + 4]) for i in range(0, len(data), 4)]
@@ -128,6 +146,13 @@ class TrayTest(unittest.TestCase):
         wait_until("the stop item", lambda: self.item.titles()[0] == ("Остановить диктовку", True))
         self.assertIn("Идёт запись", str(self.item.tooltip()))
 
+    def test_every_click_a_host_passes_on_presents_the_menu(self):
+        # Hosts that draw the exported menu themselves never ask; these are the clicks they pass on.
+        for click, method in (("left", "Activate"), ("right", "ContextMenu"), ("middle", "SecondaryActivate")):
+            with self.subTest(click=click):
+                self.item.call(self.item.service, self.item.path, ITEM, method, GLib.Variant("(ii)", (600, 400)), None)
+                choose_from_presented_menu(self, self.helper, self.session.env)
+
     def test_while_the_parent_transcribes_the_toggle_is_disabled_and_the_icon_is_not_red(self):
         self.helper.send({"type": "toggle"})
         self.helper.wait_for("recording_started")
@@ -155,15 +180,25 @@ class LateHostTest(unittest.TestCase):
         item = StatusNotifierItem(self.session.env["DBUS_SESSION_BUS_ADDRESS"])
         wait_until("the menu", lambda: item.titles()[:1] == [("Начать диктовку", True)])
 
-    def test_a_system_tray_that_comes_later_docks_the_icon(self):
+    def test_a_system_tray_that_comes_later_docks_the_icon_named_and_opening_the_menu_on_either_click(self):
+        env = self.session.env
         self.session._start_tray()
 
         def docked():
-            trays = subprocess.run(["xdotool", "search", "--class", "trayer"], env=self.session.env,
-                                   capture_output=True, text=True).stdout.split()
-            return any('"dictation-helper"' in subprocess.run(["xwininfo", "-tree", "-id", tray], env=self.session.env,
-                                                              capture_output=True, text=True).stdout for tray in trays)
-        wait_until("the icon in the tray", docked)
+            for tray in x(env, "xdotool", "search", "--class", "trayer").split():
+                found = re.search(r'^\s*(0x[0-9a-f]+) .*\("dictation-helper" ', x(env, "xwininfo", "-tree", "-id", tray), re.M)
+                if found:
+                    return int(found.group(1), 16)
+        icon = wait_until("the icon in the tray", docked)
+        names = x(env, "xprop", "-id", str(icon), "_NET_WM_NAME", "WM_NAME")
+        self.assertEqual(names.count('"Диктовка"'), 2, names)
+
+        info = x(env, "xwininfo", "-id", str(icon))
+        corner = [int(re.search(rf"Absolute upper-left {axis}:\s+(-?\d+)", info).group(1)) for axis in "XY"]
+        for click, button in (("left", "1"), ("right", "3")):
+            with self.subTest(click=click):
+                x(env, "xdotool", "mousemove", str(corner[0] + 5), str(corner[1] + 5), "click", button)
+                choose_from_presented_menu(self, self.helper, env)
 
 
 if __name__ == "__main__":

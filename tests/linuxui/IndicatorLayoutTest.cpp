@@ -1,11 +1,18 @@
-// The indicator's layout with real fonts: line limits, the capsule in the panel, the buttons.
+// The indicator's layout with real fonts: line limits, the capsule in the panel, the buttons;
+// and what drawing a panel larger than the screen may cost.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include <QApplication>
+#include <QScreen>
 
 #include "IndicatorView.h"
 #include "IndicatorWindow.h"
 #include "platform/linux/IndicatorLayout.h"
+#include "platform/linux/IndicatorPainter.h"
+#include "platform/linux/QtIndicatorPanel.h"
 
 namespace {
 
@@ -129,6 +136,37 @@ TEST(IndicatorLayout, TheTwoAccessButtonsStackWithoutOverlapping) {
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_FALSE(buttons[0].intersects(buttons[1]));
     EXPECT_NEAR(buttons[0].center().x(), buttons[1].center().x(), 0.5);  // a centred column
+}
+
+long residentKib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Handed a frame and a scene far larger than any screen, the panel's window keeps to the desktop
+// and its drawing, shadow included, costs what the window holds rather than what was asked for.
+TEST(IndicatorPanel, AFrameAndSceneLargerThanTheDesktopCostNoMoreThanTheDesktop) {
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    linuxlayer::QtIndicatorPanel panel;
+    panel.setFrame({-1e6, -1e6, 540e6, 148e6});
+    ASSERT_NE(panel.window(), nullptr);
+    EXPECT_LE(panel.window()->width(), desktop.width());
+    EXPECT_LE(panel.window()->height(), desktop.height());
+    EXPECT_GT(panel.window()->width(), 0);
+
+    const auto laid = layoutOf(IndicatorState::accessNeeded(), 40);
+    ASSERT_GT(laid.layout.capsule.width() * laid.layout.capsule.height(), 30e6);  // 120 MB of shadow, were it all made
+    QImage window(desktop, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::transparent);
+    linuxlayer::IndicatorPainter drawer;  // keeps its shadow for the next frame
+    const long before = residentKib();
+    {
+        QPainter painter(&window);
+        drawer.paint(painter, laid.scene, laid.layout, {}, true);
+    }
+    EXPECT_LT(residentKib() - before, 32 * 1024);
 }
 
 }  // namespace

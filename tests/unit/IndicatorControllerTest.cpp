@@ -3,8 +3,12 @@
 #include "RowName.h"
 
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <ostream>
 
+#include "CapturedOutput.h"
 #include "IndicatorWindow.h"
 #include "platform/sim/SimDesktop.h"
 
@@ -105,6 +109,80 @@ INSTANTIATE_TEST_SUITE_P(
                      screen("short", {0, 0, 1440, 300}, {0, 0, 1440, 300}), {240, 52, 960, 240}},
         PlacementRow{"SuccessCopied", IndicatorState::successCopied(), 1, laptop, {580, 190, 280, 72}}),
     RowName{});
+
+// A scale the screen cannot show: the panel is drawn at the largest whose biggest state
+// (accessNeeded, 540 × 148) fits the visible frame, never below 1, and within 0.5 to 8.
+struct ScaleRow {
+    std::string name;
+    double requested;
+    std::optional<Screen> screen;
+    double drawn;
+    std::string log;  // empty: nothing logged
+};
+
+void PrintTo(const ScaleRow& row, std::ostream* os) { *os << row.name; }
+
+class IndicatorScale : public Indicator, public testing::WithParamInterface<ScaleRow> {};
+
+TEST_P(IndicatorScale, IsKeptToWhatTheScreenCanShowAndSaysSo) {
+    const auto& row = GetParam();
+    CapturedOutput out;
+    if (!row.screen) {
+        desk.workspace.screenList.clear();
+        desk.workspace.mainScreenIndex.reset();
+    }
+    indicator.scale = row.requested;
+    for (const auto& state : {IndicatorState::listening(), IndicatorState::accessNeeded()}) {
+        indicator.show(state, row.screen);
+        const auto base = IndicatorController::panelSize(state, 1);
+        EXPECT_NEAR(frame().width, base.width * row.drawn, 1e-9);
+        EXPECT_NEAR(frame().height, base.height * row.drawn, 1e-9);
+    }
+    EXPECT_EQ(indicator.model().scale(), row.drawn);
+    if (row.screen) {
+        EXPECT_LE(frame().width, std::max(540.0, row.screen->visibleFrame.width));
+        EXPECT_LE(frame().height, std::max(148.0, row.screen->visibleFrame.height));
+    }
+    // Two shows, one line.
+    EXPECT_EQ(out.logLines(), row.log.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.log});
+}
+
+const Screen narrow = screen("narrow", {0, 0, 500, 400}, {0, 0, 500, 400});
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IndicatorScale,
+    testing::Values(
+        ScaleRow{"TheDefault", 1, laptop, 1, ""},
+        ScaleRow{"TwiceOnTheLaptop", 2, laptop, 2, ""},
+        ScaleRow{"HalfIsTheFloor", 0.5, laptop, 0.5, ""},
+        ScaleRow{"TwoHundredOnTheLaptopTakesItsWidth", 200, laptop, 1440.0 / 540,
+                 "индикатор: масштаб 200 вне допустимого, взят 2.67"},
+        ScaleRow{"ABillionOnTheExternal", 1e9, external, 1920.0 / 540, "индикатор: масштаб 1e+09 вне допустимого, взят 3.56"},
+        ScaleRow{"InfinityOnTheLaptop", inf, laptop, 1440.0 / 540, "индикатор: масштаб inf вне допустимого, взят 2.67"},
+        ScaleRow{"ABillionWithoutAScreenStopsAtEight", 1e9, std::nullopt, 8,
+                 "индикатор: масштаб 1e+09 вне допустимого, взят 8"},
+        ScaleRow{"ANarrowScreenStillTakesTheDefault", 1.5, narrow, 1, "индикатор: масштаб 1.5 вне допустимого, взят 1"},
+        ScaleRow{"Zero", 0, laptop, 0.5, "индикатор: масштаб 0 вне допустимого, взят 0.5"},
+        ScaleRow{"Negative", -3, laptop, 0.5, "индикатор: масштаб -3 вне допустимого, взят 0.5"},
+        ScaleRow{"Tiny", 1e-300, laptop, 0.5, "индикатор: масштаб 1e-300 вне допустимого, взят 0.5"},
+        ScaleRow{"NotANumber", std::nan(""), laptop, 1, "индикатор: масштаб nan вне допустимого, взят 1"}),
+    RowName{});
+
+TEST_F(Indicator, AScaleThatHadToChangeIsLoggedAgainOnlyOnceItChanges) {
+    CapturedOutput out;
+    indicator.scale = 200;
+    indicator.show(IndicatorState::listening(), laptop);
+    indicator.show(IndicatorState::listening(), laptop);
+    indicator.show(IndicatorState::listening(), external);  // another ceiling
+    indicator.scale = 1;
+    indicator.show(IndicatorState::listening(), external);
+    indicator.scale = 200;
+    indicator.show(IndicatorState::listening(), external);
+    EXPECT_EQ(out.logLines(), (std::vector<std::string>{"индикатор: масштаб 200 вне допустимого, взят 2.67",
+                                                         "индикатор: масштаб 200 вне допустимого, взят 3.56",
+                                                         "индикатор: масштаб 200 вне допустимого, взят 3.56"}));
+}
 
 TEST_F(Indicator, WithoutAGivenScreenUsesTheMainOneElseTheFirst) {
     desk.workspace.mainScreenIndex = 1;

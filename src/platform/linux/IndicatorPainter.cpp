@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainterPath>
+#include <QtMath>
 
 #include "platform/linux/IndicatorSymbols.h"
 
@@ -100,20 +101,25 @@ void IndicatorPainter::paint(QPainter& painter, const platform::IndicatorScene& 
 
 void IndicatorPainter::shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule) {
     const int margin = static_cast<int>(std::ceil(scene.shadowRadius * 1.5));
-    if (shadowCache_.isNull() || shadowCacheSize_ != capsule.size()) {
-        shadowCache_ = QImage(static_cast<int>(std::ceil(capsule.width())) + 2 * margin,
-                              static_cast<int>(std::ceil(capsule.height())) + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    // Only the part of the shadow that falls into the window is made, so a capsule larger than
+    // its window costs no more than the window.
+    const QRect area = capsule.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(
+        QRect(painter.window()).adjusted(-margin, -margin - qCeil(scene.shadowOffsetDown), margin, margin));
+    if (area.isEmpty()) return;
+    if (shadowCache_.isNull() || shadowCacheCapsule_ != capsule || shadowCacheArea_ != area) {
+        shadowCache_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
         shadowCache_.fill(Qt::transparent);
         QPainter shape(&shadowCache_);
         shape.setRenderHint(QPainter::Antialiasing);
-        shape.fillPath(capsulePath(QRectF(QPointF(margin, margin), capsule.size())), Qt::black);
+        shape.fillPath(capsulePath(capsule.translated(-area.topLeft())), Qt::black);
         shape.end();
         blur(shadowCache_, static_cast<int>(scene.shadowRadius));
-        shadowCacheSize_ = capsule.size();
+        shadowCacheCapsule_ = capsule;
+        shadowCacheArea_ = area;
     }
     painter.save();
     painter.setOpacity(scene.shadowOpacity);
-    painter.drawImage(QPointF(capsule.left() - margin, capsule.top() - margin + scene.shadowOffsetDown), shadowCache_);
+    painter.drawImage(QPointF(area.topLeft()) + QPointF(0, scene.shadowOffsetDown), shadowCache_);
     painter.restore();
 }
 

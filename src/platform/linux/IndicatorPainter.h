@@ -34,7 +34,8 @@ private:
 
     QPalette palette_;
     QImage shadowCache_;
-    QSizeF shadowCacheSize_;
+    QRectF shadowCacheCapsule_;  // the capsule it was made for, in the window
+    QRect shadowCacheArea_;      // the part of the window it covers, before the shadow's offset
 };
 
 }  // namespace linuxlayer

@@ -206,9 +206,17 @@ void QtIndicatorPanel::setFrame(platform::Rect frame) {
     // The frame is given from the bottom-left of the primary screen, y up; X11 counts from the top.
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect screen = primary ? primary->geometry() : QRect();
-    const int left = screen.left() + static_cast<int>(std::lround(frame.x));
-    const int top = screen.top() + screen.height() - static_cast<int>(std::lround(frame.y + frame.height));
-    widget().setGeometry(left, top, static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height)));
+    // A window larger than all screens together shows nothing more, yet its backing store would
+    // cost its full size: it is cut to the desktop, keeping the frame's centre.
+    const QSize desktop = primary ? primary->virtualSize() : QSize(0, 0);
+    const auto bounded = [](double length, int most) { return length > 0 ? std::min(length, double(most)) : 0.0; };
+    const double width = bounded(frame.width, desktop.width());
+    const double height = bounded(frame.height, desktop.height());
+    const double x = frame.x + (frame.width - width) / 2;
+    const double y = frame.y + (frame.height - height) / 2;
+    const int left = screen.left() + static_cast<int>(std::lround(x));
+    const int top = screen.top() + screen.height() - static_cast<int>(std::lround(y + height));
+    widget().setGeometry(left, top, static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
 }
 
 void QtIndicatorPanel::setClickThrough(bool clickThrough) { widget().setClickThrough(clickThrough); }

@@ -1,6 +1,7 @@
 #include "platform/linux/QtStatusItem.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -81,12 +82,36 @@ void QtStatusItem::create() {
     tray_->setIcon(trayIcon(icon_, QApplication::palette().color(QPalette::WindowText)));
     tray_->setToolTip(tooltip_);
     tray_->setContextMenu(&menu_);
+    // The icon is all the helper shows, so every click on it presents the menu. An XEmbed tray
+    // hands the left click to the program and the right one to Qt, which already opened the
+    // menu; a StatusNotifierItem host may send any click as an activation.
+    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &menu_, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick || menu_.isVisible()) return;
+        menu_.popup(QCursor::pos());
+    });
     tray_->show();
+    nameTrayWindow();
 }
 
-void QtStatusItem::setIcon(platform::StatusIcon icon, const std::string&) {
+void QtStatusItem::nameTrayWindow() {
+    // QSystemTrayIcon has no accessible name of its own. An XEmbed icon is a window of Qt's,
+    // found among the top-level widgets, and takes the name as its accessible name and title. A
+    // StatusNotifierItem has no window: Qt gives it the program's name as title, and the
+    // tooltip set here.
+    if (accessibleName_.isEmpty()) return;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") != 0) continue;
+        widget->setAccessibleName(accessibleName_);
+        widget->setWindowTitle(accessibleName_);
+    }
+}
+
+void QtStatusItem::setIcon(platform::StatusIcon icon, const std::string& accessibleName) {
     icon_ = icon;
-    if (tray_) tray_->setIcon(trayIcon(icon_, QApplication::palette().color(QPalette::WindowText)));
+    accessibleName_ = QString::fromStdString(accessibleName);
+    if (!tray_) return;
+    tray_->setIcon(trayIcon(icon_, QApplication::palette().color(QPalette::WindowText)));
+    nameTrayWindow();
 }
 
 void QtStatusItem::setTooltip(const std::string& tooltip) {

@@ -30,9 +30,11 @@ private:
     static bool hostAvailable();
     void waitForHost();
     void create();
+    void nameTrayWindow();
 
     platform::StatusIcon icon_ = platform::StatusIcon::idle;
     QString tooltip_;
+    QString accessibleName_;
     QMenu menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
