@@ -24,7 +24,9 @@ void LineReader::feed(std::string_view bytes) {
 }
 
 IPC& IPC::shared() {
-    // Never destroyed: the reader thread may outlive every other object.
+    // Never destroyed: the reader thread may outlive every other object, and on the way out the
+    // writer may be stuck in a write to a parent that has stopped reading, which a destructor
+    // joining it would wait for.
     static IPC* instance = new IPC();
     return *instance;
 }
@@ -77,3 +79,9 @@ void IPC::send(const Json& message) {
 void IPC::setOutput(int fd) { outputFd_ = fd; }
 
 void IPC::flush() { writeQueue_.drain(); }
+
+void IPC::flushBeforeExit() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    writeQueue_.drain(deadline);
+    Diag::flush(deadline);
+}

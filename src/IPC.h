@@ -46,6 +46,10 @@ public:
     void setOutput(int fd);
     // Blocks until every line sent before the call is written.
     void flush();
+    // On the way out: the protocol lines, then the log lines, get about 2 s in all to be written,
+    // so that a parent that has stopped reading cannot keep the helper from ending. What is left
+    // then is lost with the process.
+    void flushBeforeExit();
 
     // Commands read but not yet handled, or replies not yet written, at which the reader stops
     // reading until the helper catches up: a parent that floods the helper, or stops reading its
