@@ -17,6 +17,11 @@ std::string stringMember(const Json& message, const char* key, const std::string
 AppDelegate::AppDelegate(platform::Desktop& desktop, int parentInput)
     : desktop_(desktop), parentInput_(parentInput), hotkeys_(desktop), coordinator_(desktop), statusBar_(desktop) {}
 
+AppDelegate::~AppDelegate() {
+    IPC::shared().stopReading();
+    IPC::shared().onCommand = nullptr;
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     // There is no activation policy to set: the helper never opens a normal window.
     statusBar_.onToggle = [this] { coordinator_.toggle(); };

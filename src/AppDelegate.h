@@ -13,6 +13,8 @@ class AppDelegate {
 public:
     // Commands are read from `parentInput`, the helper's standard input unless a test says otherwise.
     explicit AppDelegate(platform::Desktop& desktop, int parentInput = 0);
+    // Stops the parent link's reader, which posts into the loop, before the loop can go.
+    ~AppDelegate();
 
     // The start-up steps, in their order; ends by sending `ready`.
     void applicationDidFinishLaunching();

@@ -1,7 +1,9 @@
 #include "IPC.h"
 
 #include <cerrno>
-#include <thread>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "FdWrite.h"
@@ -24,38 +26,79 @@ void LineReader::feed(std::string_view bytes) {
 }
 
 IPC& IPC::shared() {
-    // Never destroyed: the reader thread may outlive every other object.
+    // Never destroyed: on the way out its writer may be stuck in a write to a parent that has
+    // stopped reading, and a destructor joining it would keep the process from ending.
     static IPC* instance = new IPC();
     return *instance;
 }
 
 void IPC::startReading(platform::RunLoop& loop, std::function<void()> requestTermination, int inputFd) {
-    std::thread([this, &loop, requestTermination = std::move(requestTermination), inputFd] {
-        LineReader reader([this, &loop](Json message) {
-            waitForRoom();
-            loop.post([this, message = std::move(message)] {
-                delivered();
-                if (onCommand) onCommand(message);
-            });
-        });
-        char chunk[65536];
-        for (;;) {
-            const ssize_t got = ::read(inputFd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            reader.feed(std::string_view(chunk, static_cast<size_t>(got)));
-        }
-        Diag::log("stdin закрыт — главный процесс завершился, выходим");
-        loop.post(requestTermination);
-    }).detach();
+    stopReading();
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+    reader_ = std::thread([this, &loop, requestTermination = std::move(requestTermination), inputFd] {
+        readUntilEnd(loop, requestTermination, inputFd);
+    });
 }
 
-void IPC::waitForRoom() {
-    // The writer has no one to wake us, and a parent that does not read is rare: polling will do.
-    while (writeQueue_.backlog() >= maxUndelivered) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+void IPC::stopReading() {
+    if (!reader_.joinable()) return;
+    {
+        std::lock_guard lock(pendingMutex_);
+        stopping_ = true;
+    }
+    room_.notify_all();
+    const std::uint64_t wake = 1;
+    (void)!::write(wakeFd_, &wake, sizeof wake);
+    reader_.join();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    wakeFd_ = -1;
+    std::lock_guard lock(pendingMutex_);
+    stopping_ = false;
+}
+
+void IPC::readUntilEnd(platform::RunLoop& loop, const std::function<void()>& requestTermination, int inputFd) {
+    LineReader reader([this, &loop](Json message) {
+        if (!waitForRoom()) return;  // stopping: nothing more reaches the loop
+        // Undelivered until the work item is gone, whether it ran or went away with its loop.
+        std::shared_ptr<void> pending(nullptr, [this](void*) { delivered(); });
+        loop.post([this, pending = std::move(pending), message = std::move(message)] {
+            if (onCommand) onCommand(message);
+        });
+    });
+    // Without a wake descriptor a stop is noticed at the next timeout instead.
+    const int timeoutMs = wakeFd_ < 0 ? 50 : -1;
+    pollfd watched[] = {{inputFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    char chunk[65536];
+    for (;;) {
+        const int ready = ::poll(watched, 2, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (stopRequested()) return;
+        if (ready == 0) continue;
+        const ssize_t got = ::read(inputFd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        reader.feed(std::string_view(chunk, static_cast<size_t>(got)));
+    }
+    Diag::log("stdin закрыт — главный процесс завершился, выходим");
+    loop.post(requestTermination);
+}
+
+bool IPC::stopRequested() {
+    std::lock_guard lock(pendingMutex_);
+    return stopping_;
+}
+
+bool IPC::waitForRoom() {
     std::unique_lock lock(pendingMutex_);
-    room_.wait(lock, [this] { return undelivered_ < maxUndelivered; });
+    // The writer has no one to wake us, and a parent that does not read is rare: polling will do.
+    // A stop wakes the wait at once.
+    while (!stopping_ && (undelivered_ >= maxUndelivered || writeQueue_.backlog() >= maxUndelivered)) {
+        room_.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    if (stopping_) return false;
     ++undelivered_;
+    return true;
 }
 
 void IPC::delivered() {
@@ -77,3 +120,9 @@ void IPC::send(const Json& message) {
 void IPC::setOutput(int fd) { outputFd_ = fd; }
 
 void IPC::flush() { writeQueue_.drain(); }
+
+void IPC::flushBeforeExit() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    writeQueue_.drain(deadline);
+    Diag::flush(deadline);
+}

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -35,8 +36,12 @@ public:
     std::function<void(const Json&)> onCommand;
 
     // Starts the reader thread on `inputFd` and returns at once. At end of input it logs,
-    // then posts `requestTermination` to the loop. Called once.
+    // then posts `requestTermination` to the loop. Called once; a reader already running is
+    // stopped first.
     void startReading(platform::RunLoop& loop, std::function<void()> requestTermination, int inputFd = 0);
+    // Stops the reader thread and waits for it, wherever it waits: nothing is posted to the loop
+    // after this returns, so the loop may go. Main thread only; harmless without a reader.
+    void stopReading();
 
     // Serialises on the caller's thread and queues one compact UTF-8 line; bytes that are not
     // UTF-8 go out as U+FFFD.
@@ -46,6 +51,10 @@ public:
     void setOutput(int fd);
     // Blocks until every line sent before the call is written.
     void flush();
+    // On the way out: the protocol lines, then the log lines, get about 2 s in all to be written,
+    // so that a parent that has stopped reading cannot keep the helper from ending. What is left
+    // then is lost with the process.
+    void flushBeforeExit();
 
     // Commands read but not yet handled, or replies not yet written, at which the reader stops
     // reading until the helper catches up: a parent that floods the helper, or stops reading its
@@ -54,12 +63,17 @@ public:
 
 private:
     IPC() = default;
-    void waitForRoom();
+    void readUntilEnd(platform::RunLoop& loop, const std::function<void()>& requestTermination, int inputFd);
+    bool stopRequested();
+    bool waitForRoom();
     void delivered();
 
     std::mutex pendingMutex_;
     std::condition_variable room_;
     size_t undelivered_ = 0;
+    bool stopping_ = false;  // under pendingMutex_
+    std::thread reader_;
+    int wakeFd_ = -1;  // an eventfd that wakes the reader out of poll() to stop
     int outputFd_ = 1;
     SerialQueue writeQueue_;
 };

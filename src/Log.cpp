@@ -10,7 +10,8 @@ namespace {
 std::atomic<int> outputFd{2};
 
 SerialQueue& queue() {
-    // Lives for the rest of the process, so logging from late threads never meets a dead queue.
+    // Lives for the rest of the process, so logging from late threads never meets a dead queue,
+    // and exit never waits for a worker stuck in a write to a standard error nobody reads.
     static auto* q = new SerialQueue();
     return *q;
 }
@@ -29,6 +30,8 @@ void log(std::string text) {
 }
 
 void flush() { queue().drain(); }
+
+bool flush(std::chrono::steady_clock::time_point deadline) { return queue().drain(deadline); }
 
 void setOutput(int fd) { outputFd.store(fd); }
 

@@ -24,6 +24,11 @@ void SerialQueue::drain() {
     idle_.wait(lock, [this] { return items_.empty() && !busy_; });
 }
 
+bool SerialQueue::drain(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_until(lock, deadline, [this] { return items_.empty() && !busy_; });
+}
+
 size_t SerialQueue::backlog() {
     std::lock_guard lock(mutex_);
     return items_.size();

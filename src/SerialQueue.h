@@ -1,5 +1,6 @@
 #pragma once
 // A serial work queue on its own thread: work items run one at a time, in the order queued.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,6 +17,9 @@ public:
     void dispatch(std::function<void()> work);
     // Blocks until everything queued before the call has run.
     void drain();
+    // The same, giving up at `deadline`: false when work was left, for instance a write that
+    // blocks on a pipe nobody reads.
+    bool drain(std::chrono::steady_clock::time_point deadline);
     // Items queued and not yet started.
     size_t backlog();
 

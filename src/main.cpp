@@ -27,18 +27,17 @@ int main(int argc, char** argv) {
     IPC::shared().setOutput(protocolFd);
 
     AppDelegate delegate(layer.desktop());
-    const auto flushAll = [] {
-        IPC::shared().flush();
-        Diag::flush();
-    };
     layer.onAbruptExit([&] {
         Diag::log("связь с дисплеем потеряна — выходим");
         delegate.requestTermination();
-        flushAll();
+        IPC::shared().flushBeforeExit();
     });
     delegate.applicationDidFinishLaunching();
     layer.run();
 
-    flushAll();
+    // Bounded, so a parent that has stopped reading cannot hold the helper. The teardown that
+    // follows still runs (it hands the clipboard to a manager); nothing in it waits for the
+    // writers, which live on, leaked, until the process ends.
+    IPC::shared().flushBeforeExit();
     return 0;
 }

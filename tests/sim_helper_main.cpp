@@ -8,7 +8,6 @@
 
 #include "AppDelegate.h"
 #include "IPC.h"
-#include "Log.h"
 #include "platform/sim/SimDesktop.h"
 
 int main() {
@@ -35,7 +34,6 @@ int main() {
     delegate.applicationDidFinishLaunching();
     sim.loop.run();
 
-    IPC::shared().flush();
-    Diag::flush();
+    IPC::shared().flushBeforeExit();
     return 0;
 }

@@ -11,12 +11,15 @@ kept in ``bad_lines`` (stdout must carry protocol lines only). Stderr lines are 
 generous timeout, since CI machines are slow.
 """
 
+import fcntl
 import json
 import os
 import queue
 import signal
 import subprocess
+import struct
 import sys
+import termios
 import threading
 import time
 import unittest
@@ -46,6 +49,7 @@ class HelperProcess:
         self.bad_lines = []
         self.stderr_lines = []
         self._stderr_cond = threading.Condition()
+        self._stalled = threading.Event()
         self.proc = None
 
     def __enter__(self):
@@ -67,6 +71,8 @@ class HelperProcess:
 
     def _read_stdout(self):
         for raw in self.proc.stdout:
+            if self._stalled.is_set():
+                break
             line = raw.decode("utf-8", "replace").rstrip("\n")
             try:
                 event = json.loads(line)
@@ -95,6 +101,38 @@ class HelperProcess:
         """Bytes as they are: partial lines, junk, several lines at once."""
         self.proc.stdin.write(data)
         self.proc.stdin.flush()
+
+    def end_while_stalled(self, ending, past_back_pressure=False):
+        """Acts as a parent that has hung, then ends the helper by `ending` ("SIGTERM", "quit" or
+        "end of input"): reads stdout no more and sends `permissions` until that pipe is full, and
+        on past_back_pressure until the helper holds back its own reading too (it queues at most
+        1024 replies). What the helper does not take is written on in the background."""
+        self._stalled.set()  # this reader takes one more chunk of at most 8 KiB, then stops
+        fd = self.proc.stdout.fileno()
+        count = (fcntl.fcntl(fd, fcntl.F_GETPIPE_SZ) + 8192) // 40 + (3000 if past_back_pressure else 300)
+        data = b'{"type":"permissions"}\n' * count + (b'{"type":"quit"}\n' if ending == "quit" else b"")
+
+        def write():
+            try:
+                self.write(data)
+                if ending == "end of input":
+                    self.close_stdin()
+            except (OSError, ValueError):
+                pass  # the helper has gone, or the test has closed its end
+
+        threading.Thread(target=write, daemon=True).start()
+        deadline = time.monotonic() + TIMEOUT
+        while not self._stdout_pipe_full():
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"stdout's pipe did not fill; stderr:\n{self.stderr_text()}")
+            time.sleep(0.02)
+        if ending == "SIGTERM":
+            self.signal(signal.SIGTERM)
+
+    def _stdout_pipe_full(self):
+        fd = self.proc.stdout.fileno()
+        unread = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+        return unread > fcntl.fcntl(fd, fcntl.F_GETPIPE_SZ) - 4096  # no room for another line
 
     def close_stdin(self):
         self.proc.stdin.close()

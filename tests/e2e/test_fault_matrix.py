@@ -145,6 +145,29 @@ class FaultMatrix(SharedSessionTestCase):
                 self.assertGreater(helper.wait_for("audio_ready")["duration"], 0.4)
                 self.stop_music()
 
+    def test_a_parent_that_stopped_reading_does_not_keep_the_helper_from_ending(self):
+        # (ending, whether the helper holds back its reading too, a recording with music playing)
+        rows = [
+            ("SIGTERM", True, False),
+            ("quit", False, False),
+            ("end of input", False, False),
+            ("SIGTERM", False, True),
+        ]
+        for name, past_back_pressure, recording in rows:
+            with self.subTest(ending=name, past_back_pressure=past_back_pressure, recording=recording):
+                if recording:
+                    self.start_music()
+                helper = self.started_helper()
+                if recording:
+                    self.record(helper)
+                    self.assertEqual(self.player_status(), "Paused")
+                helper.end_while_stalled(name, past_back_pressure)
+                self.assertEqual(helper.wait_exit(timeout=20), 0)
+                if recording:
+                    self.assertEqual(self.player_status(), "Playing")
+                self.assertFalse(self.output_muted())
+                self.stop_music()
+
     def test_a_killed_helper_is_mended_by_the_next_start(self):
         for quiet in ("player", "output"):
             with self.subTest(quiet=quiet):

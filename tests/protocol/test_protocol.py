@@ -129,6 +129,14 @@ class Ending(unittest.TestCase):
                 self.assertEqual(helper.wait_exit(), 0)
                 self.assertNotIn(END_OF_INPUT, helper.log_lines())
 
+    def test_a_parent_that_stopped_reading_does_not_keep_the_helper_from_ending(self):
+        # (ending, whether the helper holds back its reading too)
+        for name, past_back_pressure in [("SIGTERM", True), ("quit", False), ("end of input", False)]:
+            with self.subTest(name, past_back_pressure=past_back_pressure), start() as helper:
+                helper.wait_for("ready")
+                helper.end_while_stalled(name, past_back_pressure)
+                self.assertEqual(helper.wait_exit(timeout=20), 0)
+
     def test_stdout_carries_only_protocol_lines(self):
         with start() as helper:
             helper.wait_for("ready")

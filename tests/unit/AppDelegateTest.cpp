@@ -2,7 +2,14 @@
 
 #include "RowName.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 #include "AppDelegate.h"
@@ -186,5 +193,73 @@ TEST_F(Delegate, EndOfInputLogsThenTerminates) {
     EXPECT_TRUE(local.loop.stopped());
     EXPECT_EQ(out.logLines(), std::vector<std::string>{"stdin закрыт — главный процесс завершился, выходим"});
 }
+
+// Polls `done` for up to 20 s; false if it never came true.
+template <typename Done>
+bool eventually(Done done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+struct TeardownRow {
+    const char* name;
+    bool loopRuns;  // false: the helper takes no commands, and its reader is held back for room
+};
+
+class TeardownWhileTheParentWrites : public testing::TestWithParam<TeardownRow> {};
+
+// The reader posts every command into the loop, so it must be gone before the loop is, though
+// the parent goes on writing: waiting for input or waiting for room.
+TEST_P(TeardownWhileTheParentWrites, NothingReadsThePipeOnceTheLoopIsGone) {
+    const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+    CapturedOutput out;
+    ParentPipe parent;
+    ::fcntl(parent.write, F_SETFL, O_NONBLOCK);  // a full pipe must not stop the writer
+    std::atomic<bool> tornDown{false};
+    std::atomic<int> writesAfter{0};
+    std::thread writer([&] {
+        const std::string line = "{\"type\":\"permissions\"}\n";
+        while (writesAfter < 200) {
+            (void)!::write(parent.write, line.data(), line.size());
+            if (tornDown) ++writesAfter;
+            if (GetParam().loopRuns || tornDown) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    {
+        sim::SimDesktop local;
+        AppDelegate app(local.desktop, parent.read);
+        app.applicationDidFinishLaunching();
+        if (GetParam().loopRuns) {
+            EXPECT_TRUE(eventually([&] {
+                local.loop.runPending();
+                const auto types = out.eventTypes();
+                return std::find(types.begin(), types.end(), "permissions") != types.end();
+            }));
+        } else {
+            EXPECT_TRUE(eventually([&] {
+                int unread = 0;
+                ::ioctl(parent.read, FIONREAD, &unread);
+                return unread > ::fcntl(parent.read, F_GETPIPE_SZ) - 4096;
+            }));
+        }
+    }
+    tornDown = true;
+    writer.join();
+    // With no thread left inside a read of it, closing our end closes the pipe for the parent.
+    ::close(parent.read);
+    EXPECT_EQ(::write(parent.write, "\n", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(parent.write);
+    std::signal(SIGPIPE, oldPipeHandler);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TeardownWhileTheParentWrites,
+                         testing::Values(TeardownRow{"ReaderWaitingForInput", true},
+                                         TeardownRow{"ReaderHeldBackForRoom", false}),
+                         RowName{});
 
 }  // namespace
