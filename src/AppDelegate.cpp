@@ -88,6 +88,8 @@ std::vector<RecentItem> AppDelegate::recentItems(const Json& message) {
 }
 
 void AppDelegate::handle(const Json& message) {
+    // On the way out nothing new starts: the recording is handed over, the music given back.
+    if (terminating_) return;
     const std::string type = stringMember(message, "type", "");
     if (type == "config") {
         const Config config = Config::fromCommand(message);

@@ -178,6 +178,16 @@ TEST_F(Delegate, QuitAndTerminationRequestsStopTheLoop) {
     EXPECT_TRUE(other.loop.stopped());
 }
 
+// Commands already queued behind a `quit` find the helper on its way out: a toggle among them
+// would open the microphone after the music was given back.
+TEST_F(Delegate, CommandsAfterQuitAreNotActedOn) {
+    start();
+    EXPECT_TRUE(reply(R"({"type":"quit"})").empty());
+    EXPECT_TRUE(reply(R"({"type":"toggle"})").empty());
+    EXPECT_TRUE(reply(R"({"type":"permissions"})").empty());
+    EXPECT_FALSE(desk.microphone.streaming());
+}
+
 TEST_F(Delegate, EndOfInputLogsThenTerminates) {
     sim::SimDesktop local;
     ParentPipe pipe;
