@@ -262,6 +262,8 @@ class SecondMonitorTest(PanelSession):
                         panel = int(wait_until("the helper's panel", panels)[0])
                         self.wait_geometry(panel, self.expected((280, 72), self.right_monitor(), corner=(1920, 0)))
                         self.assertTrue(self.x("xprop", "-root", "_NET_ACTIVE_WINDOW").strip().endswith(hex(field)))
+                        if env is None:
+                            self.assertTrue(self.session.field_state()["focused"])
                 finally:
                     wait_until("the panel to go with its helper", lambda: not panels())
 
