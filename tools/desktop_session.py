@@ -4,7 +4,11 @@
 Parts, each optional (``PARTS`` below), started in this order:
 
   x      Xvfb on a free display (lock file and /proc/net/unix checked), RANDR; optionally without
-         XTEST (``xtest=False``) or as two monitors LEFT (primary) and RIGHT (``two_monitors=True``)
+         XTEST (``xtest=False``) or as two monitors LEFT (primary) and RIGHT (``two_monitors=True``);
+         ``scale=2`` makes it a HiDPI desktop as GNOME and KDE set one up on X11: ``Xft.dpi`` 192
+         in the X resources (Qt takes its device pixel ratio from it, GTK its font size) and
+         ``GDK_SCALE=2``, ``GDK_DPI_SCALE=0.5`` for GTK programs, whose windows then count two
+         device pixels as one, in their accessibility reports too
   dbus   a D-Bus session bus
   a11y   the AT-SPI bus: launcher, ``org.a11y.Status IsEnabled`` true, the registry daemon pinged
          awake (its pid is recorded on its own line, since it outlives the launcher)
@@ -49,7 +53,7 @@ From a shell:
     tools/desktop_session.py stop DIR
     tools/desktop_session.py run [options] -- CMD ARGS...   # CMD in a fresh session; its exit code
 
-Options: --parts x,dbus,... --no-xtest --two-monitors --stock-wm --field-kind entry|textview.
+Options: --parts x,dbus,... --no-xtest --two-monitors --scale N --stock-wm --field-kind entry|textview.
 """
 
 import argparse
@@ -74,7 +78,9 @@ DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("compositor", "sni"
 # The caller's desktop variables; the session replaces them with its own or leaves them unset.
 DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
                 "AT_SPI_BUS_ADDRESS", "PULSE_SERVER", "PULSE_CLIENTCONFIG", "PULSE_COOKIE",
-                "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "NO_AT_BRIDGE", "QT_QPA_PLATFORM")
+                "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "NO_AT_BRIDGE", "QT_QPA_PLATFORM",
+                "GDK_SCALE", "GDK_DPI_SCALE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI")
 
 TOOLS_DIR = os.path.dirname(os.path.abspath(__file__))
 FIELD_SCRIPT = os.path.join(TOOLS_DIR, "gtk_text_field.py")
@@ -87,7 +93,7 @@ START_TIMEOUT = 30.0
 
 class DesktopSession:
     def __init__(self, parts=DEFAULT_PARTS, directory=None, xtest=True, two_monitors=False,
-                 stock_wm=False, field_kind="entry", keep=False, detached=False):
+                 stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1):
         unknown = set(parts) - set(PARTS)
         if unknown:
             raise ValueError(f"unknown parts: {sorted(unknown)}")
@@ -96,6 +102,7 @@ class DesktopSession:
             self.parts |= NEEDS.get(part, set())
         self.xtest = xtest
         self.two_monitors = two_monitors
+        self.scale = scale
         self.stock_wm = stock_wm
         self.field_kind = field_kind
         self.detached = detached  # CLI start: children outlive this process
@@ -223,6 +230,11 @@ class DesktopSession:
             for monitor in (["*LEFT", "1920/508x1080/286+0+0", "screen"],
                             ["RIGHT", "1920/508x1080/286+1920+0", "none"]):
                 self._run(["xrandr", "--display", display, "--setmonitor"] + monitor)
+        if self.scale != 1:
+            subprocess.run(["xrdb", "-display", display, "-merge"], input=f"Xft.dpi: {round(96 * self.scale)}\n",
+                           text=True, env=self.env, check=True, timeout=30)
+            self.vars["GDK_SCALE"] = str(self.scale)
+            self.vars["GDK_DPI_SCALE"] = str(1 / self.scale)
 
     def _run(self, argv):
         subprocess.run(argv, env=self.env, check=True, stdout=subprocess.DEVNULL, timeout=30)
@@ -412,7 +424,7 @@ def stop_recorded(directory, children=None):
 def _session_from_args(args, directory=None, detached=False):
     parts = args.parts.split(",") if args.parts else DEFAULT_PARTS
     return DesktopSession(parts=parts, directory=directory, xtest=not args.no_xtest,
-                          two_monitors=args.two_monitors, stock_wm=args.stock_wm,
+                          two_monitors=args.two_monitors, scale=args.scale, stock_wm=args.stock_wm,
                           field_kind=args.field_kind, detached=detached)
 
 
@@ -423,6 +435,8 @@ def main(argv=None):
     options.add_argument("--parts", help="comma-separated: " + ",".join(PARTS))
     options.add_argument("--no-xtest", action="store_true", help="Xvfb without XTEST")
     options.add_argument("--two-monitors", action="store_true")
+    options.add_argument("--scale", type=int, default=1, choices=(1, 2, 3),
+                         help="device pixels per logical pixel (HiDPI)")
     options.add_argument("--stock-wm", action="store_true",
                          help="openbox with the stock rc.xml, which holds Alt+Space")
     options.add_argument("--field-kind", choices=("entry", "textview"), default="entry")

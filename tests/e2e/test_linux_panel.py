@@ -18,6 +18,8 @@ from helper_process import HelperProcess  # noqa: E402
 from line_process import LineProcess, wait_until  # noqa: E402
 
 DRIVER = os.environ["LINUXUI_DRIVER"]
+PYTHON = "/usr/bin/python3"
+FIELD = os.path.join(HERE, "..", "..", "tools", "gtk_text_field.py")
 SHOTS = os.environ.get("BUILD_DIR", ".")
 LONG_ERROR = ("Не удалось распознать речь: сервер не ответил вовремя, попробуйте ещё раз чуть позже, "
               "а если ошибка повторится — проверьте подключение к сети и настройки распознавания")
@@ -26,13 +28,14 @@ LONG_ERROR = ("Не удалось распознать речь: сервер �
 
 class PanelSession(unittest.TestCase):
     two_monitors = False
+    scale = 1
     compositor = False
     extra_parts = set()
 
     @classmethod
     def setUpClass(cls):
         parts = {"x", "dbus", "wm", "tray"} | ({"compositor"} if cls.compositor else set()) | cls.extra_parts
-        cls.session = DesktopSession(parts=parts, two_monitors=cls.two_monitors).start()
+        cls.session = DesktopSession(parts=parts, two_monitors=cls.two_monitors, scale=cls.scale).start()
         cls.env = cls.session.env
 
     @classmethod
@@ -79,7 +82,10 @@ class PanelSession(unittest.TestCase):
         return "IsViewable" in self.x("xwininfo", "-id", str(window))
 
     def wait_geometry(self, window, wanted):
-        wait_until(f"the panel at {wanted}", lambda: self.mapped(window) and self.geometry(window) == wanted)
+        try:
+            wait_until(f"the panel at {wanted}", lambda: self.mapped(window) and self.geometry(window) == wanted)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; it is at {self.geometry(window)}") from None
 
     def screen_height(self):
         return int(re.search(r"dimensions:\s+\d+x(\d+)", self.x("xdpyinfo")).group(1))
@@ -91,13 +97,19 @@ class PanelSession(unittest.TestCase):
             x, w = monitor_left, monitor_width
         return x, self.screen_height() - (y + h), w, h
 
-    def expected(self, size, frame):
-        """Centred, 120 above the bottom of the visible frame, in X's top-left coordinates."""
+    def expected(self, size, frame, corner=(0, 0)):
+        """Centred, 120 above the bottom of the visible frame, in X's top-left coordinates.
+
+        The placement counts logical pixels; X counts device pixels, `scale` of them to a logical
+        pixel, from the top-left `corner` of the screen, which stays where it is (as Qt has it)."""
+        s, (cx, cy) = self.scale, corner
         vx, vy, vw, vh = frame
+        top = self.screen_height() - (vy + vh)
+        vx, top, vw, vh = cx + (vx - cx) / s, cy + (top - cy) / s, vw / s, vh / s
         w, h = size
         x = min(max(vx + vw / 2 - w / 2, vx + 8), vx + vw - w - 8)
-        y = min(vy + 120, vy + vh - h - 8)
-        return round(x), round(self.screen_height() - (y + h)), round(w), round(h)
+        y = max(top + vh - 120 - h, top + 8)
+        return round(cx + (x - cx) * s), round(cy + (y - cy) * s), round(w * s), round(h * s)
 
 
 class PanelTest(PanelSession):
@@ -192,37 +204,69 @@ class CompositedPanelTest(PanelSession):
 
 
 class SecondMonitorTest(PanelSession):
+    """Two monitors on a HiDPI desktop: X counts device pixels, Qt and the core logical ones, two
+    device pixels to one, and each monitor keeps its top-left corner in both."""
     two_monitors = True
+    scale = 2
+    extra_parts = {"a11y", "sound", "field"}
+    RIGHT = (1920, 1920)  # left edge and width in device pixels
+
+    def right_monitor(self):
+        return self.visible_frame(monitor_left=self.RIGHT[0], monitor_width=self.RIGHT[1])
 
     def test_the_panel_goes_to_the_screen_it_is_given(self):
         window = self.show("listening", 1, 1)
-        frame = self.visible_frame(monitor_left=1920, monitor_width=1920)
-        self.wait_geometry(window, self.expected((280, 72), frame))
+        self.wait_geometry(window, self.expected((280, 72), self.right_monitor(), corner=(1920, 0)))
 
+    def field(self, title, env):
+        """Another text field, started with `env` over the session's; its X window id."""
+        state = os.path.join(self.session.dir, f"{title}.json")
+        proc = subprocess.Popen([PYTHON, FIELD, "--title", title, "--state", state], env=dict(self.env, **env),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(proc.wait)
+        self.addCleanup(proc.kill)
 
-class HelperOnSecondMonitorTest(PanelSession):
-    """The shipped helper dictating into a field on the right-hand monitor."""
-    two_monitors = True
-    extra_parts = {"a11y", "sound", "field"}
+        def published():
+            try:
+                with open(state) as f:
+                    return json.load(f)
+            except (OSError, ValueError):
+                return None
+        return wait_until(f"the field {title}", lambda: (lambda f: f if f and f["focused"] else None)(published()))["xid"]
 
-    def test_the_panel_shows_on_the_monitor_of_the_focused_field_and_leaves_it_focused(self):
-        field = self.session.field_state()["xid"]
-        self.x("xdotool", "windowmove", str(field), "2400", "300")
-        self.session.field_command("focus")
-        self.session.wait_field(lambda f: f["focused"])
-        helper = HelperProcess(self.env).start()
-        self.addCleanup(helper.kill)
-        helper.wait_for("ready")
-        helper.send({"type": "toggle"})
-        self.assertEqual(helper.wait_recording_attempt()[0], "started")
+    def test_the_helpers_panel_shows_on_the_monitor_of_the_focused_field_whatever_unit_its_program_counts_in(self):
+        # The pointer rests on the left-hand monitor, so a caret or frame read in the wrong unit,
+        # which misses every screen or lands on the left one, shows the panel on the wrong monitor.
+        at_scale_1 = {"GDK_SCALE": "1", "GDK_DPI_SCALE": "1"}
+        rows = (("GTK at window scale 2, reporting two device pixels as one", None),
+                ("GTK at scale 1, reporting device pixels", at_scale_1),
+                ("a program without accessibility, seen as its X window", dict(at_scale_1, NO_AT_BRIDGE="1")))
         # At the top level: the tray icon docked in the tray bears the same name.
         search = ["xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--name", "^Диктовка$"]
-        panel = int(wait_until("the helper's panel", lambda: subprocess.run(
-            search, env=self.env, capture_output=True, text=True).stdout.split())[0])
-        frame = self.visible_frame(monitor_left=1920, monitor_width=1920)
-        self.wait_geometry(panel, self.expected((280, 72), frame))
-        self.assertTrue(self.x("xprop", "-root", "_NET_ACTIVE_WINDOW").strip().endswith(hex(field)))
-        self.assertTrue(self.session.field_state()["focused"])
+        panels = lambda: subprocess.run(search, env=self.env, capture_output=True, text=True).stdout.split()  # noqa: E731
+        for number, (name, env) in enumerate(rows):
+            with self.subTest(name):
+                if env is None:
+                    field = self.session.field_state()["xid"]
+                    self.session.field_command("focus")
+                else:
+                    field = self.field(f"field{number}", env)
+                self.x("xdotool", "windowmove", str(field), "2500", "300")
+                self.x("xdotool", "mousemove", "100", "100")
+                wait_until("the field in front", lambda: self.x(
+                    "xprop", "-root", "_NET_ACTIVE_WINDOW").strip().endswith(hex(field)))
+                try:
+                    with HelperProcess(self.env) as helper:
+                        helper.wait_for("ready")
+                        helper.send({"type": "toggle"})
+                        self.assertEqual(helper.wait_recording_attempt()[0], "started")
+                        panel = int(wait_until("the helper's panel", panels)[0])
+                        self.wait_geometry(panel, self.expected((280, 72), self.right_monitor(), corner=(1920, 0)))
+                        self.assertTrue(self.x("xprop", "-root", "_NET_ACTIVE_WINDOW").strip().endswith(hex(field)))
+                        if env is None:
+                            self.assertTrue(self.session.field_state()["focused"])
+                finally:
+                    wait_until("the panel to go with its helper", lambda: not panels())
 
 
 if __name__ == "__main__":

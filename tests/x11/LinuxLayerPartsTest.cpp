@@ -1,5 +1,5 @@
-// The parts of the X11 layer that need no display: desktop entries, process identities and the
-// terminal classes.
+// The parts of the X11 layer that need no display: desktop entries, process identities, the
+// terminal classes, and the mapping between device and logical pixels.
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +9,7 @@
 
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/ProcessIdentity.h"
+#include "platform/linux/ScreenCoordinates.h"
 #include "platform/linux/X11PasteKeystroke.h"
 
 namespace fs = std::filesystem;
@@ -104,5 +105,85 @@ TEST(TerminalClassTest, KnownTerminalsByInstanceOrClassInAnyCase) {
     for (const auto& row : rows) {
         EXPECT_EQ(linuxlayer::X11PasteKeystroke::isTerminal(row.instance, row.className), row.terminal)
             << row.instance << " / " << row.className;
+    }
+}
+
+namespace {
+
+using linuxlayer::ProgramUnits;
+using linuxlayer::ScreenScale;
+using linuxlayer::XRect;
+using Kind = ProgramUnits::Kind;
+
+std::string text(const XRect& r) {
+    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
+           std::to_string(r.height) + ")";
+}
+
+void expectRect(const XRect& actual, const XRect& wanted, const std::string& row) {
+    EXPECT_TRUE(std::abs(actual.x - wanted.x) < 1e-9 && std::abs(actual.y - wanted.y) < 1e-9 &&
+                std::abs(actual.width - wanted.width) < 1e-9 && std::abs(actual.height - wanted.height) < 1e-9)
+        << row << ": " << text(actual) << ", wanted " << text(wanted);
+}
+
+// Two 1920x1080 monitors side by side, as Qt has them: each keeps its top-left corner and shrinks
+// by its own ratio.
+const std::vector<ScreenScale> bothAt2{{{0, 0, 960, 540}, 2}, {{1920, 0, 960, 540}, 2}};
+const std::vector<ScreenScale> rightAt2{{{0, 0, 1920, 1080}, 1}, {{1920, 0, 960, 540}, 2}};
+
+}  // namespace
+
+TEST(ScreenCoordinatesTest, DevicePixelsMapToLogicalWithTheScreenTheyLieOnAndBack) {
+    struct Row {
+        const char* name;
+        const std::vector<ScreenScale>* screens;
+        XRect device;
+        XRect logical;
+    };
+    const std::vector<ScreenScale> none;
+    const Row rows[] = {
+        {"a point on the primary at 2", &bothAt2, {100, 100, 0, 0}, {50, 50, 0, 0}},
+        {"a panel on the right at 2", &bothAt2, {2600, 696, 560, 144}, {2260, 348, 280, 72}},
+        {"the right's corner stays", &bothAt2, {1920, 0, 0, 0}, {1920, 0, 0, 0}},
+        {"the primary at 1 is as it is", &rightAt2, {1000, 500, 10, 10}, {1000, 500, 10, 10}},
+        {"the right at 2 beside a primary at 1", &rightAt2, {3000, 600, 40, 20}, {2460, 300, 20, 10}},
+        {"a rectangle goes with its centre", &rightAt2, {1900, 0, 100, 10}, {1910, 0, 50, 5}},
+        {"below every screen: the nearest", &rightAt2, {2600, 1200, 0, 0}, {2260, 600, 0, 0}},
+        {"without screens nothing changes", &none, {3000, 600, 40, 20}, {3000, 600, 40, 20}},
+    };
+    for (const auto& row : rows) {
+        expectRect(linuxlayer::deviceToLogical(row.device, *row.screens), row.logical, row.name);
+        expectRect(linuxlayer::logicalToDevice(row.logical, *row.screens), row.device, row.name);
+    }
+}
+
+TEST(ScreenCoordinatesTest, AProgramsUnitsAreThoseThatPutItsWindowWhereXHasIt) {
+    struct Row {
+        const char* name;
+        const std::vector<ScreenScale>* screens;
+        XRect reported;
+        std::vector<XRect> actual;  // the window without and with its frame, in device pixels
+        std::optional<ProgramUnits> units;
+    };
+    const Row rows[] = {
+        {"device pixels, the frame reported", &bothAt2, {3000, 300, 642, 265},
+         {{3001, 320, 640, 240}, {3000, 300, 642, 265}}, ProgramUnits{Kind::device, 1}},
+        {"GTK at window scale 2: the frame in half the pixels from the root's corner", &bothAt2,
+         {1250, 150, 641, 253}, {{2501, 320, 1280, 480}, {2500, 300, 1282, 505}}, ProgramUnits{Kind::scaled, 2}},
+        {"Qt's logical pixels on the right: the window itself", &bothAt2, {2101, 160, 300, 40},
+         {{2281, 320, 600, 80}, {2280, 300, 602, 101}}, ProgramUnits{Kind::logical, 1}},
+        {"on a screen at 1, device pixels before logical ones", &rightAt2, {100, 100, 300, 200},
+         {{100, 100, 300, 200}}, ProgramUnits{Kind::device, 1}},
+        {"a window nowhere near", &bothAt2, {10, 10, 100, 100}, {{500, 500, 300, 300}}, std::nullopt},
+        {"no window on X", &bothAt2, {10, 10, 100, 100}, {}, std::nullopt},
+        {"an empty report", &bothAt2, {10, 10, 0, 0}, {{10, 10, 0, 0}}, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const auto units = linuxlayer::matchProgramUnits(row.reported, row.actual, *row.screens);
+        EXPECT_EQ(units, row.units) << row.name;
+        if (units && row.units) {
+            const auto landed = linuxlayer::programToDevice(row.reported, *units, *row.screens);
+            EXPECT_LE(std::abs(landed.midX() - row.actual.back().midX()), 8) << row.name;
+        }
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/AtspiFocusReader.h"
 
+#include <cstring>
+
 #include <atspi/atspi.h>
 
 #include "platform/linux/ScreenCoordinates.h"
@@ -76,17 +78,56 @@ bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
     return states && atspi_state_set_contains(states.object, state);
 }
 
-std::optional<platform::Rect> screenRect(AtspiRect* rect) {
-    if (!rect) return std::nullopt;
-    const auto result = toAccessibility({double(rect->x), double(rect->y), double(rect->width), double(rect->height)});
-    g_free(rect);
-    return result;
-}
-
 std::optional<std::int64_t> pidOfAccessible(AtspiAccessible* accessible) {
     const auto pid = attempt([&](GError** e) { return atspi_accessible_get_process_id(accessible, e); });
     if (!pid || *pid == 0) return std::nullopt;
     return static_cast<std::int64_t>(*pid);
+}
+
+// The window an accessible lies in: its ancestor right below the application. New reference or
+// null.
+AtspiAccessible* windowAncestor(AtspiAccessible* accessible) {
+    GObjectRef<AtspiAccessible> node(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        GObjectRef<AtspiAccessible> parent(
+            attempt([&](GError** e) { return atspi_accessible_get_parent(node.object, e); }).value_or(nullptr));
+        if (!parent) return nullptr;
+        const auto role = attempt([&](GError** e) { return atspi_accessible_get_role(parent.object, e); });
+        if (!role) return nullptr;
+        if (*role == ATSPI_ROLE_APPLICATION) return static_cast<AtspiAccessible*>(g_object_ref(node.object));
+        std::swap(node.object, parent.object);
+    }
+    return nullptr;
+}
+
+// A rectangle as the program reported it, in its own units; takes the rectangle over.
+std::optional<XRect> reported(AtspiRect* rect) {
+    if (!rect) return std::nullopt;
+    const XRect result{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
+    g_free(rect);
+    return result;
+}
+
+std::optional<XRect> screenExtents(AtspiAccessible* accessible) {
+    GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
+    if (!component) return std::nullopt;
+    return reported(attempt([&](GError** e) {
+                        return atspi_component_get_extents(component.object, ATSPI_COORD_TYPE_SCREEN, e);
+                    }).value_or(nullptr));
+}
+
+// A window as X has it, in device pixels: its own rectangle, and with the frame the window
+// manager drew around it.
+void appendWindowRects(XcbConnection& x, xcb_window_t window, std::vector<XRect>& out) {
+    const auto client = rootFrame(x, window);
+    if (!client) return;
+    out.push_back(*client);
+    const auto extents = windowProperty(x, window, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (!extents || extents->size() < 4 * sizeof(std::uint32_t)) return;
+    std::uint32_t edge[4];  // left, right, top, bottom
+    std::memcpy(edge, extents->data(), sizeof edge);
+    out.push_back({client->x - edge[0], client->y - edge[2], client->width + edge[0] + edge[1],
+                   client->height + edge[2] + edge[3]});
 }
 
 // Depth first, within a budget; the children of an element that manages its descendants (a
@@ -227,18 +268,34 @@ std::optional<platform::Element> AtspiFocusReader::windowOf(const platform::Elem
     }
     const auto* atspi = atspiOf(element);
     if (!atspi) return std::nullopt;
-    // The window is the ancestor right below the application.
-    GObjectRef<AtspiAccessible> node(static_cast<AtspiAccessible*>(g_object_ref(atspi->get())));
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
-        GObjectRef<AtspiAccessible> parent(
-            attempt([&](GError** e) { return atspi_accessible_get_parent(node.object, e); }).value_or(nullptr));
-        if (!parent) return std::nullopt;
-        const auto role = attempt([&](GError** e) { return atspi_accessible_get_role(parent.object, e); });
-        if (!role) return std::nullopt;
-        if (*role == ATSPI_ROLE_APPLICATION) return wrap(node.object);
-        std::swap(node.object, parent.object);
+    GObjectRef<AtspiAccessible> window(windowAncestor(atspi->get()));
+    if (!window) return std::nullopt;
+    return wrap(window.object);
+}
+
+ProgramUnits AtspiFocusReader::unitsOf(AtspiAccessible* accessible) {
+    const auto pid = pidOfAccessible(accessible);
+    GObjectRef<AtspiAccessible> window(windowAncestor(accessible));
+    const auto reported = window ? screenExtents(window.object) : std::nullopt;
+    if (!pid || !reported) return {};
+    std::vector<XRect> actual;
+    if (const auto list = windowProperty(x_, x_.root(), x_.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        const auto count = list->size() / sizeof(xcb_window_t);
+        for (std::size_t i = 0; i < count; ++i) {
+            xcb_window_t client = XCB_WINDOW_NONE;
+            std::memcpy(&client, list->data() + i * sizeof client, sizeof client);
+            if (workspace_.pidOf(client) == pid) appendWindowRects(x_, client, actual);
+        }
+    } else if (const auto focused = focusedProgramWindow(x_)) {
+        appendWindowRects(x_, *focused, actual);
     }
-    return std::nullopt;
+    return matchProgramUnits(*reported, actual, screenScales()).value_or(ProgramUnits{});
+}
+
+std::optional<platform::Rect> AtspiFocusReader::screenRect(AtspiAccessible* accessible, std::optional<XRect> rect) {
+    if (!rect) return std::nullopt;
+    const auto scales = screenScales();
+    return toAccessibility(deviceToLogical(programToDevice(*rect, unitsOf(accessible), scales), scales));
 }
 
 std::optional<platform::Rect> AtspiFocusReader::selectionBounds(const platform::Element& element) {
@@ -254,32 +311,28 @@ std::optional<platform::Rect> AtspiFocusReader::selectionBounds(const platform::
             const auto start = range->start_offset, end = range->end_offset;
             g_free(range);
             if (start != end) {
-                return screenRect(attempt([&](GError** e) {
+                return screenRect(atspi->get(), reported(attempt([&](GError** e) {
                                       return atspi_text_get_range_extents(text.object, start, end, ATSPI_COORD_TYPE_SCREEN, e);
-                                  }).value_or(nullptr));
+                                  }).value_or(nullptr)));
             }
         }
     }
     const auto caret = attempt([&](GError** e) { return atspi_text_get_caret_offset(text.object, e); });
     if (!caret || *caret < 0) return std::nullopt;
-    return screenRect(attempt([&](GError** e) {
+    return screenRect(atspi->get(), reported(attempt([&](GError** e) {
                           return atspi_text_get_character_extents(text.object, *caret, ATSPI_COORD_TYPE_SCREEN, e);
-                      }).value_or(nullptr));
+                      }).value_or(nullptr)));
 }
 
 std::optional<platform::Rect> AtspiFocusReader::frame(const platform::Element& element) {
     if (const auto* window = windowElementOf(element)) {
         const auto frame = rootFrame(x_, window->window);
         if (!frame) return std::nullopt;
-        return toAccessibility(*frame);
+        return toAccessibility(deviceToLogical(*frame));
     }
     const auto* atspi = atspiOf(element);
     if (!atspi) return std::nullopt;
-    GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(atspi->get()));
-    if (!component) return std::nullopt;
-    return screenRect(attempt([&](GError** e) {
-                          return atspi_component_get_extents(component.object, ATSPI_COORD_TYPE_SCREEN, e);
-                      }).value_or(nullptr));
+    return screenRect(atspi->get(), screenExtents(atspi->get()));
 }
 
 std::optional<std::string> AtspiFocusReader::role(const platform::Element& element) {

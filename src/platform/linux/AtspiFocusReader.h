@@ -3,9 +3,12 @@
 // query there, so the focus is tracked from the programs' focus events from start-up on. Where
 // the program in front exposes no accessible (plain X programs, Electron without accessibility),
 // the X input-focus window stands in as the focused element, so that those still get pasted into.
+// Rectangles come back in logical pixels, whatever unit the program reported them in.
 #include <memory>
+#include <optional>
 
 #include "platform/FocusReader.h"
+#include "platform/linux/ScreenCoordinates.h"
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;
@@ -39,6 +42,10 @@ private:
     static void onFocusEvent(AtspiEvent* event, void* self);
     std::optional<std::int64_t> focusedPid();
     std::optional<platform::Element> searchFocused(std::int64_t pid);
+    // The unit the program of `accessible` reports in, told by where its window lands on X.
+    ProgramUnits unitsOf(AtspiAccessible* accessible);
+    // A rectangle the program of `accessible` reported, in accessibility coordinates.
+    std::optional<platform::Rect> screenRect(AtspiAccessible* accessible, std::optional<XRect> rect);
 
     XcbConnection& x_;
     X11Workspace& workspace_;

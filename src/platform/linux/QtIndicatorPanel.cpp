@@ -203,7 +203,8 @@ IndicatorWidget& QtIndicatorPanel::widget() {
 }
 
 void QtIndicatorPanel::setFrame(platform::Rect frame) {
-    // The frame is given from the bottom-left of the primary screen, y up; X11 counts from the top.
+    // The frame is given from the bottom-left of the primary screen, y up; Qt counts from the top,
+    // in the same logical pixels, and maps them to the device pixels of the screen they land on.
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect screen = primary ? primary->geometry() : QRect();
     // A window larger than all screens together shows nothing more, yet its backing store would

@@ -39,9 +39,12 @@ platform::Screen screenOf(const QScreen& screen) {
             toCore({double(v.x()), double(v.y()), double(v.width()), double(v.height())})};
 }
 
+// The screen holding a point of the root window in device pixels, as X gives them.
 std::optional<platform::Screen> screenAt(double rootX, double rootY) {
-    for (const auto* screen : QGuiApplication::screens()) {
-        if (screen->geometry().contains(QPoint(int(rootX), int(rootY)))) return screenOf(*screen);
+    const auto screens = QGuiApplication::screens();
+    const auto scales = screenScales();
+    for (qsizetype i = 0; i < screens.size() && i < qsizetype(scales.size()); ++i) {
+        if (scales[std::size_t(i)].device().contains(rootX, rootY)) return screenOf(*screens[i]);
     }
     return std::nullopt;
 }
@@ -194,9 +197,9 @@ platform::Point X11Workspace::mouseLocation() {
     auto* c = x_.connection();
     auto* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, x_.root()), nullptr);
     if (!pointer) return {};
-    const auto point = pointToCore(pointer->root_x, pointer->root_y);
+    const auto logical = deviceToLogical({double(pointer->root_x), double(pointer->root_y), 0, 0});
     std::free(pointer);
-    return point;
+    return pointToCore(logical.x, logical.y);
 }
 
 std::string X11Workspace::temporaryDirectory() { return userTemporaryDirectory(); }
