@@ -69,16 +69,38 @@ class ClipboardEngineTest(SessionTest):
         # Reading our own clipboard gives the same text without a round trip through X.
         self.assertEqual(driver.ask("data", type="UTF8_STRING")["data"], TEXT)
 
-    def test_change_count_moves_for_other_programs_only(self):
+    def test_every_write_moves_the_change_count_exactly_once_ours_included(self):
         driver = self.driver()
-        start = driver.ask("count")["count"]
-        self.assertEqual(driver.ask("write_text", text="ours")["count"], start)
+        count = driver.ask("count")["count"]
+
+        def counted(why):
+            wait_until(lambda: driver.ask("count")["count"] >= count, WAIT, why)
+            self.assertEqual(driver.ask("count")["count"], count, why)
+
+        # Ours count at once: the insertion reads the count right after its own write.
+        for text in ("ours", "ours again"):
+            count += 1
+            self.assertEqual(driver.ask("write_text", text=text)["count"], count, text)
         self.xclip_in("UTF8_STRING", b"theirs")
-        wait_until(lambda: driver.ask("count")["count"] == start + 1, WAIT, "the copy counted")
+        count += 1
+        counted("their copy")
         self.snapshot(driver)
         driver.ask("restore")
-        driver.ask("write_text", text="ours again")
-        self.assertEqual(driver.ask("count")["count"], start + 1)
+        count += 1
+        counted("their copy given back by us")
+        self.xclip_in("UTF8_STRING", b"fleeting").kill()
+        count += 2
+        wait_until(lambda: self.xclip_out("UTF8_STRING") is None, WAIT, "the owner gone")
+        counted("a copy, then its owner quitting")
+        self.assertEqual(self.snapshot(driver), ({}, []))
+        count += 1
+        self.assertEqual(driver.ask("write_text", text="dictated")["count"], count)
+        driver.ask("restore")  # the empty clipboard back: we give the selection up
+        count += 1
+        # Another client's read makes the driver run its loop: our own owner notices handled
+        # late must not count the same writes again.
+        self.assertIsNone(self.xclip_out("UTF8_STRING"))
+        counted("the clipboard emptied by us")
 
     def test_an_owner_that_vanishes_mid_read_costs_only_its_own_targets(self):
         self.own_clipboard({"text/html": b"<i>first</i>", "image/png": IMAGE[:1000], "text/plain": b"last"},

@@ -131,7 +131,8 @@ void X11Clipboard::write(const std::vector<platform::ClipboardItem>& items) {
 void X11Clipboard::own(X11Representations content, bool isOurText) {
     owner_.own(std::move(content));
     // Taking the selection ended with a round trip, so every owner notice sent before it is queued
-    // now: handled here, a copy made just before ours cannot later pass for one made after it.
+    // now, the one for our own write last: handled here, the count includes our write once when
+    // this returns, and a copy made just before ours cannot later pass for one made after it.
     x_.dispatchPending();
     holdingOurText_ = isOurText && owner_.owns();
     textFetched_ = false;

@@ -25,7 +25,9 @@ bool X11SelectionWatch::handle(const xcb_generic_event_t& event) {
     if (base == 0 || (event.response_type & 0x7f) != base + XCB_XFIXES_SELECTION_NOTIFY) return false;
     const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
     if (notify.window != ours_ || notify.selection != x_.atom("CLIPBOARD")) return false;
-    if (notify.owner != ours_) ++changes_;
+    // Our own writes count here too, each once: their notice is the only place they are counted,
+    // and a write of ours waits for the server, so the notice is in by the time the write returns.
+    ++changes_;
     owner_ = notify.owner;
     if (onOwner) onOwner(notify.owner, notify.selection_timestamp);
     return true;

@@ -1,6 +1,6 @@
 #pragma once
-// Counts the changes of CLIPBOARD's owner that XFixes reports, leaving out those to our own
-// window: a write of ours must not look, a moment later, like somebody else's copy.
+// Counts the changes of CLIPBOARD's owner that XFixes reports, our own included: every write,
+// ours or another program's, is one change of owner, and the server sends one notice for each.
 #include <cstdint>
 #include <functional>
 
