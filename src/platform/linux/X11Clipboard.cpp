@@ -71,17 +71,15 @@ bool sameClient(XcbConnection& x, xcb_window_t a, xcb_window_t b) {
 X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
     : x_(x),
       window_(createWindow(x)),
-      watch_(x, window_),
-      reader_(x, watch_, window_),
-      owner_(x, loop, window_),
+      clipboard_(x, loop, window_, x.atom("CLIPBOARD")),
       subscription_(x.subscribe({XCB_SELECTION_REQUEST, XCB_SELECTION_CLEAR, XCB_PROPERTY_NOTIFY,
                                  std::uint8_t(x.xfixesFirstEvent() + XCB_XFIXES_SELECTION_NOTIFY)},
                                 [this](const xcb_generic_event_t& event) { handle(event); })),
       waiters_(loop) {
-    owner_.onDelivered = [this](xcb_window_t requestor, xcb_atom_t target) { delivered(requestor, target); };
-    watch_.onOwner = [this](xcb_window_t owner, xcb_timestamp_t since) {
+    clipboard_.owner.onDelivered = [this](xcb_window_t requestor, xcb_atom_t target) { delivered(requestor, target); };
+    clipboard_.watch.onOwner = [this](xcb_window_t owner, xcb_timestamp_t since) {
         if (owner == window_) {
-            owner_.confirmOwnership(since);
+            clipboard_.owner.confirmOwnership(since);
         } else if (holdingOurText_) {
             // Somebody copied over our text; nobody will fetch it from us any more.
             holdingOurText_ = false;
@@ -97,13 +95,13 @@ X11Clipboard::~X11Clipboard() {
 }
 
 bool X11Clipboard::handle(const xcb_generic_event_t& event) {
-    return watch_.handle(event) || owner_.handle(event);
+    return clipboard_.watch.handle(event) || clipboard_.owner.handle(event);
 }
 
 std::int64_t X11Clipboard::changeCount() {
     // Notices already sent by the server count, even when the loop has not run since.
     x_.dispatchPending();
-    return watch_.changes();
+    return clipboard_.watch.changes();
 }
 
 void X11Clipboard::writeText(const std::string& text) {
@@ -129,12 +127,12 @@ void X11Clipboard::write(const std::vector<platform::ClipboardItem>& items) {
 }
 
 void X11Clipboard::own(X11Representations content, bool isOurText) {
-    owner_.own(std::move(content));
+    clipboard_.owner.own(std::move(content));
     // Taking the selection ended with a round trip, so every owner notice sent before it is queued
     // now, the one for our own write last: handled here, the count includes our write once when
     // this returns, and a copy made just before ours cannot later pass for one made after it.
     x_.dispatchPending();
-    holdingOurText_ = isOurText && owner_.owns();
+    holdingOurText_ = isOurText && clipboard_.owner.owns();
     textFetched_ = false;
     // A text replaced before it was read will never be.
     waiters_.answerAll(false);
@@ -142,18 +140,15 @@ void X11Clipboard::own(X11Representations content, bool isOurText) {
 
 std::vector<std::vector<std::string>> X11Clipboard::itemTypes() {
     std::vector<std::string> types;
-    if (owner_.owns()) {
-        for (const auto& r : owner_.content()) types.push_back(x_.atomName(r.target));
+    if (clipboard_.owner.owns()) {
+        for (const auto& r : clipboard_.owner.content()) types.push_back(x_.atomName(r.target));
         return {types};
     }
-    auto* c = x_.connection();
-    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x_.atom("CLIPBOARD")), nullptr);
-    snapshotOwner_ = reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
-    std::free(reply);
+    snapshotOwner_ = selectionOwner(x_, clipboard_.watch.selection());
     // Notices of earlier owners came before that reply; handled now, they cannot end the read.
     x_.dispatchPending();
     if (snapshotOwner_ == XCB_WINDOW_NONE) return {};
-    const auto targets = reader_.targets(snapshotOwner_);
+    const auto targets = clipboard_.reader.targets(snapshotOwner_);
     if (!targets || targets->empty()) return {};
     for (const auto target : *targets) types.push_back(x_.atomName(target));
     return {types};
@@ -162,15 +157,15 @@ std::vector<std::vector<std::string>> X11Clipboard::itemTypes() {
 std::optional<platform::ClipboardData> X11Clipboard::data(std::size_t item, const std::string& type) {
     if (item != 0) return std::nullopt;
     const auto target = x_.atom(type);
-    if (owner_.owns()) {
-        const auto& content = owner_.content();
+    if (clipboard_.owner.owns()) {
+        const auto& content = clipboard_.owner.content();
         const auto found = std::find_if(content.begin(), content.end(),
                                         [&](const X11Representation& r) { return r.target == target; });
         if (found == content.end()) return std::nullopt;
         return platform::ClipboardData{*found->bytes, tagOf(*found)};
     }
     if (snapshotOwner_ == XCB_WINDOW_NONE) return std::nullopt;
-    const auto read = reader_.read(snapshotOwner_, target);
+    const auto read = clipboard_.reader.read(snapshotOwner_, target);
     if (!read) return std::nullopt;
     return platform::ClipboardData{*read->bytes, tagOf(*read)};
 }
@@ -218,13 +213,9 @@ void X11Clipboard::whenTextFetched(platform::Duration limit, std::function<void(
 // to read our targets now; it answers the conversion once it has them.
 void X11Clipboard::handOverToManager() {
     auto* c = x_.connection();
-    if (!owner_.owns()) return;
-    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x_.atom("CLIPBOARD_MANAGER")), nullptr);
-    const bool managed = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    if (!managed) return;
+    if (!clipboard_.owner.owns() || selectionOwner(x_, x_.atom("CLIPBOARD_MANAGER")) == XCB_WINDOW_NONE) return;
     std::vector<xcb_atom_t> targets;
-    for (const auto& r : owner_.content()) targets.push_back(r.target);
+    for (const auto& r : clipboard_.owner.content()) targets.push_back(r.target);
     const auto property = x_.atom("DICTATION_SAVE_TARGETS");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, property, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(targets.size()), targets.data());
@@ -238,7 +229,7 @@ void X11Clipboard::handOverToManager() {
         return notify.requestor == window_ && notify.target == x_.atom("SAVE_TARGETS");
     };
     bool done = false;
-    while (!done || owner_.transferring()) {
+    while (!done || clipboard_.owner.transferring()) {
         auto event = x_.waitForEvent(deadline, [&](const xcb_generic_event_t& e) { return saved(e) || handle(e); });
         if (!event) return;
         if (saved(*event)) done = true;

@@ -32,6 +32,15 @@ public:
     bool handle(const xcb_generic_event_t& event);
 
 private:
+    // One selection's parts, on our window.
+    struct Selection {
+        Selection(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window, xcb_atom_t name)
+            : watch(x, window, name), reader(x, watch, window), owner(x, loop, window, name) {}
+        X11SelectionWatch watch;
+        X11SelectionReader reader;
+        X11SelectionOwner owner;
+    };
+
     void own(X11Representations content, bool isOurText);
     void delivered(xcb_window_t requestor, xcb_atom_t target);
     void handOverToManager();
@@ -40,9 +49,7 @@ private:
 
     XcbConnection& x_;
     xcb_window_t window_;
-    X11SelectionWatch watch_;
-    X11SelectionReader reader_;
-    X11SelectionOwner owner_;
+    Selection clipboard_;
     XcbConnection::Subscription subscription_;
     xcb_window_t snapshotOwner_ = XCB_WINDOW_NONE;  // whom itemTypes() asked, for data()
     bool holdingOurText_ = false;                   // the content is what writeText() put there

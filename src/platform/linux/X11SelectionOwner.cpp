@@ -21,8 +21,9 @@ std::uint32_t units(std::size_t bytes, std::uint8_t format) {
 
 }  // namespace
 
-X11SelectionOwner::X11SelectionOwner(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window)
-    : x_(x), loop_(loop), window_(window) {}
+X11SelectionOwner::X11SelectionOwner(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window,
+                                     xcb_atom_t selection)
+    : x_(x), loop_(loop), window_(window), selection_(selection) {}
 
 X11SelectionOwner::~X11SelectionOwner() {
     for (auto& transfer : transfers_) loop_.cancelTimer(transfer.timeout);
@@ -30,12 +31,11 @@ X11SelectionOwner::~X11SelectionOwner() {
 
 bool X11SelectionOwner::own(X11Representations content) {
     auto* c = x_.connection();
-    const auto clipboard = x_.atom("CLIPBOARD");
     content_ = std::move(content);
     ownedSince_ = XCB_CURRENT_TIME;
     const xcb_window_t wanted = content_.empty() ? xcb_window_t{XCB_WINDOW_NONE} : window_;
-    xcb_set_selection_owner(c, wanted, clipboard, XCB_CURRENT_TIME);
-    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+    xcb_set_selection_owner(c, wanted, selection_, XCB_CURRENT_TIME);
+    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr);
     const bool got = reply && reply->owner == wanted;
     std::free(reply);
     owning_ = got && wanted != XCB_WINDOW_NONE;
@@ -47,13 +47,13 @@ bool X11SelectionOwner::handle(const xcb_generic_event_t& event) {
     switch (event.response_type & 0x7f) {
         case XCB_SELECTION_REQUEST: {
             const auto& request = reinterpret_cast<const xcb_selection_request_event_t&>(event);
-            if (request.owner != window_) return false;
+            if (request.owner != window_ || request.selection != selection_) return false;
             onRequest(request);
             return true;
         }
         case XCB_SELECTION_CLEAR: {
             const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
-            if (clear.owner != window_ || clear.selection != x_.atom("CLIPBOARD")) return false;
+            if (clear.owner != window_ || clear.selection != selection_) return false;
             // Running INCR transfers keep their own copies and finish.
             owning_ = false;
             content_.clear();
@@ -77,8 +77,7 @@ bool X11SelectionOwner::handle(const xcb_generic_event_t& event) {
 void X11SelectionOwner::onRequest(const xcb_selection_request_event_t& request) {
     // Clients of the last century leave the property out and mean the target's own name.
     const auto property = request.property == XCB_ATOM_NONE ? request.target : request.property;
-    const bool answered = owning_ && request.selection == x_.atom("CLIPBOARD") &&
-                          answer(request.requestor, request.target, property);
+    const bool answered = owning_ && answer(request.requestor, request.target, property);
     xcb_selection_notify_event_t notify{};
     notify.response_type = XCB_SELECTION_NOTIFY;
     notify.time = request.time;

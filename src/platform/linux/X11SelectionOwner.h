@@ -1,6 +1,6 @@
 #pragma once
-// Holds CLIPBOARD for other clients: answers their SelectionRequests with the representations it
-// was given, byte for byte with type and format, large ones in INCR chunks, until another client
+// Holds one selection for other clients: answers their SelectionRequests with the representations
+// it was given, byte for byte with type and format, large ones in INCR chunks, until another client
 // takes the selection.
 #include <functional>
 #include <list>
@@ -16,12 +16,12 @@ class XcbConnection;
 
 class X11SelectionOwner {
 public:
-    X11SelectionOwner(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window);
+    X11SelectionOwner(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window, xcb_atom_t selection);
     ~X11SelectionOwner();
     X11SelectionOwner(const X11SelectionOwner&) = delete;
     X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;
 
-    // Takes CLIPBOARD with this content; false when the server kept another owner. Empty content
+    // Takes the selection with this content; false when the server kept another owner. Empty content
     // gives the selection up instead, so that the clipboard is empty.
     bool own(X11Representations content);
     bool owns() const { return owning_; }
@@ -59,6 +59,7 @@ private:
     XcbConnection& x_;
     platform::RunLoop& loop_;
     xcb_window_t window_;
+    xcb_atom_t selection_;
     bool owning_ = false;
     xcb_timestamp_t ownedSince_ = XCB_CURRENT_TIME;
     X11Representations content_;

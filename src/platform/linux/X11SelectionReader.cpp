@@ -18,7 +18,12 @@ std::uint8_t responseType(const xcb_generic_event_t& event) { return event.respo
 }  // namespace
 
 X11SelectionReader::X11SelectionReader(XcbConnection& x, X11SelectionWatch& watch, xcb_window_t window)
-    : x_(x), watch_(watch), window_(window), property_(x.atom("DICTATION_CLIPBOARD_READ")) {}
+    : x_(x),
+      watch_(watch),
+      window_(window),
+      // One property per selection: a late answer of one selection's owner cannot land in a read
+      // of the other's.
+      property_(x.atom("DICTATION_" + x.atomName(watch.selection()) + "_READ")) {}
 
 // The next event `answer` accepts, within a step's time; nothing when the time is up or `owner`
 // lost the selection meanwhile (it quit mid-read, or somebody copied).
@@ -61,16 +66,29 @@ std::optional<X11Representation> X11SelectionReader::read(xcb_window_t owner, xc
     return convert(owner, target);
 }
 
+X11Representations X11SelectionReader::readAll() {
+    const auto owner = selectionOwner(x_, watch_.selection());
+    // Notices of earlier owners came before that reply; handled now, they cannot end the read.
+    x_.dispatchPending();
+    X11Representations all;
+    const auto offered = owner == XCB_WINDOW_NONE ? std::nullopt : targets(owner);
+    if (!offered) return all;
+    for (const auto target : *offered) {
+        if (auto representation = read(owner, target)) all.push_back(std::move(*representation));
+    }
+    return all;
+}
+
 std::optional<X11Representation> X11SelectionReader::convert(xcb_window_t owner, xcb_atom_t target) {
     auto* c = x_.connection();
     xcb_delete_property(c, window_, property_);
-    xcb_convert_selection(c, window_, x_.atom("CLIPBOARD"), target, property_, XCB_CURRENT_TIME);
+    xcb_convert_selection(c, window_, watch_.selection(), target, property_, XCB_CURRENT_TIME);
     xcb_flush(c);
     auto event = await(owner, [&](const xcb_generic_event_t& e) {
         if (responseType(e) != XCB_SELECTION_NOTIFY) return false;
         const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
         // A late answer to an earlier, abandoned request is not the one awaited now.
-        return notify.requestor == window_ && notify.target == target;
+        return notify.requestor == window_ && notify.selection == watch_.selection() && notify.target == target;
     });
     if (!event) return std::nullopt;
     if (reinterpret_cast<const xcb_selection_notify_event_t&>(*event).property == XCB_ATOM_NONE) return std::nullopt;

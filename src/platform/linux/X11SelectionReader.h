@@ -1,6 +1,7 @@
 #pragma once
-// Reads what another client offers for CLIPBOARD, on our own window, synchronously: the list of
-// targets, then any target byte for byte with its type and format, large ones through INCR.
+// Reads what another client offers for one selection (the one `watch` follows), on our own window,
+// synchronously: the list of targets, then any target byte for byte with its type and format,
+// large ones through INCR.
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     std::optional<std::vector<xcb_atom_t>> targets(xcb_window_t owner);
     // One target of `owner`; nothing when it refuses, stalls for a while or goes away meanwhile.
     std::optional<X11Representation> read(xcb_window_t owner, xcb_atom_t target);
+    // Every target the current owner offers that it hands over, in its order; none when nobody
+    // owns the selection.
+    X11Representations readAll();
 
 private:
     std::optional<X11Representation> convert(xcb_window_t owner, xcb_atom_t target);
