@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The paste keystroke through XTest into real GTK windows, and the wait for the paste target to
-fetch the text before the clipboard may be given back."""
+"""The paste keystroke through XTest into real GTK windows and a real xterm, and the wait for the
+paste target to fetch the text before the clipboard may be given back."""
 import json
 import os
 import subprocess
@@ -8,11 +8,18 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_harness import HERE, PYTHON, SessionTest, stop_window  # noqa: E402
+from x11_harness import HERE, PYTHON, WAIT, SessionTest, stop_window, wait_until  # noqa: E402
 
 TEXT = "Привет, мир — ёж 🎉"
 RECORDER = os.path.join(HERE, "gtk_key_recorder.py")
 EVDEV_V = 55  # the key in the V position
+EVDEV_INSERT = 118
+
+
+def xterm_writing_to(path):
+    """argv of an xterm whose program copies every byte typed or pasted into `path` at once."""
+    return ["xterm", "-u8", "-title", "paste-target", "-e", "sh", "-c",
+            f"stty -icanon -echo; exec cat > {path}"]
 
 
 class PasteTest(SessionTest):
@@ -29,6 +36,10 @@ class PasteTest(SessionTest):
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, check=True)
+
+    def active_window_name(self):
+        return subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.env, capture_output=True,
+                              text=True).stdout.strip()
 
     def test_the_text_lands_in_the_field_and_only_the_fields_fetch_ends_the_wait(self):
         driver = self.driver()
@@ -51,18 +62,62 @@ class PasteTest(SessionTest):
             self.xdotool("keyup", "alt")
         self.session.wait_field(lambda f: f["text"] == "held")
 
-    def test_terminals_get_control_shift_v_and_other_programs_control_v(self):
+    def test_each_kind_of_window_gets_the_shortcut_it_pastes_with_and_hears_its_name(self):
         driver = self.driver()
         driver.ask("write_text", text="x")
-        rows = [("xterm", "XTerm", True), ("gnome-terminal-server", "Gnome-terminal", True),
-                ("kitty", "kitty", True), ("gedit", "Gedit", False), ("gtk_text_field.py", "Firefox", False)]
-        for instance, wm_class, shift in rows:
+        control_v = {"keycode": EVDEV_V, "control": True, "shift": False, "alt": False}
+        control_shift_v = dict(control_v, shift=True)
+        shift_insert = {"keycode": EVDEV_INSERT, "control": False, "shift": True, "alt": False}
+        rows = [("xterm", "XTerm", shift_insert, "Shift+Insert"), ("urxvt", "URxvt", shift_insert, "Shift+Insert"),
+                ("gnome-terminal-server", "Gnome-terminal", control_shift_v, "Ctrl+Shift+V"),
+                ("kitty", "kitty", control_shift_v, "Ctrl+Shift+V"), ("gedit", "Gedit", control_v, "Ctrl+V"),
+                ("gtk_text_field.py", "Firefox", control_v, "Ctrl+V")]
+        for instance, wm_class, keys, name in rows:
             with self.subTest(wm_class=wm_class):
                 recorder = self.key_recorder(instance, wm_class)
+                self.assertEqual(driver.ask("shortcut"), {"shortcut": name})
                 driver.ask("paste")
-                self.assertEqual(json.loads(recorder.next_line()),
-                                 {"keycode": EVDEV_V, "control": True, "shift": shift, "alt": False})
+                self.assertEqual(json.loads(recorder.next_line()), keys)
                 stop_window(recorder)
+
+    def test_xterm_pastes_from_primary_and_the_users_primary_comes_back_with_the_clipboard(self):
+        self.xclip_in("UTF8_STRING", b"the user's clipboard")
+        selected = self.xclip_in("UTF8_STRING", "выделено мышью".encode(), selection="primary")
+        typed = self.session.path("xterm-typed")
+        if os.path.exists(typed):
+            os.unlink(typed)
+        self.spawn(xterm_writing_to(typed), env=dict(self.env, LC_ALL="C.UTF-8"))
+        wait_until(lambda: self.active_window_name() == "paste-target", WAIT, "xterm with the focus")
+        wait_until(lambda: os.path.exists(typed), WAIT, "cat running in xterm")
+        driver = self.driver()
+        driver.ask("snapshot")
+        driver.ask("write_text", text=TEXT)
+        ident = driver.ask_later("await_fetch", limit_ms=600_000)
+        self.assertEqual(driver.ask("shortcut"), {"shortcut": "Shift+Insert"})
+        driver.ask("paste")
+        self.assertEqual(json.loads(driver.next_line()), {"fetched": True, "id": ident})
+        wait_until(lambda: open(typed, "rb").read() == TEXT.encode(), WAIT, "the text in xterm")
+        self.assertEqual(selected.wait(timeout=WAIT), 0)  # it lost PRIMARY to us and quit
+        driver.ask("restore")
+        self.assertEqual(self.xclip_out("UTF8_STRING"), b"the user's clipboard")
+        self.assertEqual(self.xclip_out("UTF8_STRING", selection="primary"), "выделено мышью".encode())
+        # A selection made after the paste is newer than the one saved: it stays.
+        driver.ask("write_text", text=" again")
+        driver.ask("paste")
+        wait_until(lambda: open(typed, "rb").read() == (TEXT + " again").encode(), WAIT, "the second text")
+        self.xclip_in("UTF8_STRING", b"selected later", selection="primary")
+        driver.ask("restore")
+        self.assertEqual(self.xclip_out("UTF8_STRING", selection="primary"), b"selected later")
+        self.assertEqual(self.xclip_out("UTF8_STRING"), b"the user's clipboard")
+
+    def test_a_focused_window_that_never_reads_the_text_leaves_the_fetch_unreceived(self):
+        recorder = self.key_recorder("plain", "Plain")
+        driver = self.driver()
+        driver.ask("write_text", text=TEXT)
+        ident = driver.ask_later("await_fetch", limit_ms=1500)
+        driver.ask("paste")
+        self.assertTrue(json.loads(recorder.next_line())["control"])
+        self.assertEqual(json.loads(driver.next_line()), {"fetched": False, "id": ident})
 
     def test_the_key_in_the_v_position_is_typed_whatever_the_layout(self):
         self.addCleanup(subprocess.run, ["setxkbmap", "us"], env=self.env, check=True)

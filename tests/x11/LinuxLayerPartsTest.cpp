@@ -91,20 +91,31 @@ TEST(ProcessIdentityTest, APidOnlyNamesTheProcessThatHadItThen) {
     EXPECT_FALSE(ProcessIdentity::of(0));
 }
 
-TEST(TerminalClassTest, KnownTerminalsByInstanceOrClassInAnyCase) {
+TEST(PasteShortcutTest, ByInstanceOrClassInAnyCase) {
+    using Shortcut = linuxlayer::X11PasteKeystroke::Shortcut;
     struct Row {
         const char* instance;
         const char* className;
-        bool terminal;
+        Shortcut shortcut;
+        const char* name;
     };
-    const Row rows[] = {{"xterm", "XTerm", true},           {"gnome-terminal-server", "Gnome-terminal", true},
-                        {"konsole", "konsole", true},        {"Alacritty", "Alacritty", true},
-                        {"urxvt", "URxvt", true},            {"org.wezfurlong.wezterm", "x", true},
-                        {"gedit", "Gedit", false},           {"xtermish", "Editor", false},
-                        {"", "", false}};
+    const Row rows[] = {
+        {"xterm", "XTerm", Shortcut::shiftInsert, "Shift+Insert"},
+        {"uxterm", "UXTerm", Shortcut::shiftInsert, "Shift+Insert"},
+        {"urxvt", "URxvt", Shortcut::shiftInsert, "Shift+Insert"},
+        {"mylogs", "XTerm", Shortcut::shiftInsert, "Shift+Insert"},  // xterm -name mylogs
+        {"gnome-terminal-server", "Gnome-terminal", Shortcut::controlShiftV, "Ctrl+Shift+V"},
+        {"konsole", "konsole", Shortcut::controlShiftV, "Ctrl+Shift+V"},
+        {"Alacritty", "Alacritty", Shortcut::controlShiftV, "Ctrl+Shift+V"},
+        {"org.wezfurlong.wezterm", "x", Shortcut::controlShiftV, "Ctrl+Shift+V"},
+        {"gedit", "Gedit", Shortcut::controlV, "Ctrl+V"},
+        {"xtermish", "Editor", Shortcut::controlV, "Ctrl+V"},
+        {"", "", Shortcut::controlV, "Ctrl+V"},
+    };
     for (const auto& row : rows) {
-        EXPECT_EQ(linuxlayer::X11PasteKeystroke::isTerminal(row.instance, row.className), row.terminal)
-            << row.instance << " / " << row.className;
+        const auto shortcut = linuxlayer::X11PasteKeystroke::shortcutFor(row.instance, row.className);
+        EXPECT_EQ(shortcut, row.shortcut) << row.instance << " / " << row.className;
+        EXPECT_EQ(linuxlayer::X11PasteKeystroke::nameOf(shortcut), row.name) << row.instance;
     }
 }
 

@@ -52,6 +52,7 @@ public:
             d_.keySynth.sendPaste();
             return {{"ok", true}};
         }
+        if (name == "shortcut") return {{"shortcut", d_.keySynth.pasteShortcutName()}};
         if (name == "await_fetch") {
             const auto id = command.value("id", 0);
             d_.clipboard.whenTextFetched(std::chrono::milliseconds(command.value("limit_ms", 0)), [id](bool fetched) {

@@ -91,7 +91,7 @@ class SessionTest(unittest.TestCase):
         return process
 
     def spawn(self, argv, **kwargs):
-        process = subprocess.Popen(argv, env=self.env, **kwargs)
+        process = subprocess.Popen(argv, **dict({"env": self.env}, **kwargs))
         self.started.append(process)
         return process
 
@@ -108,17 +108,19 @@ class SessionTest(unittest.TestCase):
         self.assertEqual(owner.stdout.readline().strip(), "ready")
         return owner
 
-    def xclip_out(self, target):
-        """The clipboard's bytes for `target` as xclip reads them; None when it cannot."""
-        result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], env=self.env,
+    def xclip_out(self, target, selection="clipboard"):
+        """The clipboard's (or another selection's) bytes for `target` as xclip reads them; None
+        when it cannot."""
+        result = subprocess.run(["xclip", "-o", "-selection", selection, "-t", target], env=self.env,
                                 capture_output=True, timeout=WAIT)
         return result.stdout if result.returncode == 0 else None
 
-    def xclip_in(self, target, data):
-        """xclip takes the clipboard with one target; it serves it until another owner comes."""
-        process = self.spawn(["xclip", "-i", "-selection", "clipboard", "-t", target, "-quiet"],
+    def xclip_in(self, target, data, selection="clipboard"):
+        """xclip takes the clipboard (or another selection) with one target; it serves it until
+        another owner comes."""
+        process = self.spawn(["xclip", "-i", "-selection", selection, "-t", target, "-quiet"],
                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         process.stdin.write(data)
         process.stdin.close()
-        wait_until(lambda: self.xclip_out(target) == data, WAIT, "xclip owning the clipboard")
+        wait_until(lambda: self.xclip_out(target, selection) == data, WAIT, f"xclip owning {selection}")
         return process

@@ -63,7 +63,7 @@ struct LinuxDesktop::Parts {
     QtIndicatorPanel indicatorPanel;
     QtStatusItem statusItem;
     X11Clipboard clipboard{x, loop};
-    X11PasteKeystroke keySynth{x, xkb, loop};
+    X11PasteKeystroke keySynth{x, xkb, loop, clipboard};
     X11Workspace workspace{x};
     AtspiFocusReader focusReader{x, workspace};
     PulseSoundPlayer sounds{audioLoop};

@@ -72,11 +72,19 @@ X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
     : x_(x),
       window_(createWindow(x)),
       clipboard_(x, loop, window_, x.atom("CLIPBOARD")),
+      primary_(x, loop, window_, XCB_ATOM_PRIMARY),
       subscription_(x.subscribe({XCB_SELECTION_REQUEST, XCB_SELECTION_CLEAR, XCB_PROPERTY_NOTIFY,
                                  std::uint8_t(x.xfixesFirstEvent() + XCB_XFIXES_SELECTION_NOTIFY)},
                                 [this](const xcb_generic_event_t& event) { handle(event); })),
       waiters_(loop) {
     clipboard_.owner.onDelivered = [this](xcb_window_t requestor, xcb_atom_t target) { delivered(requestor, target); };
+    // What PRIMARY serves counts only while it is our text, not the user's selection given back.
+    primary_.owner.onDelivered = [this](xcb_window_t requestor, xcb_atom_t target) {
+        if (primaryHoldsOurText_) delivered(requestor, target);
+    };
+    primary_.watch.onOwner = [this](xcb_window_t owner, xcb_timestamp_t since) {
+        if (owner == window_) primary_.owner.confirmOwnership(since);
+    };
     clipboard_.watch.onOwner = [this](xcb_window_t owner, xcb_timestamp_t since) {
         if (owner == window_) {
             clipboard_.owner.confirmOwnership(since);
@@ -95,7 +103,8 @@ X11Clipboard::~X11Clipboard() {
 }
 
 bool X11Clipboard::handle(const xcb_generic_event_t& event) {
-    return clipboard_.watch.handle(event) || clipboard_.owner.handle(event);
+    return clipboard_.watch.handle(event) || primary_.watch.handle(event) || clipboard_.owner.handle(event) ||
+           primary_.owner.handle(event);
 }
 
 std::int64_t X11Clipboard::changeCount() {
@@ -127,6 +136,7 @@ void X11Clipboard::write(const std::vector<platform::ClipboardItem>& items) {
 }
 
 void X11Clipboard::own(X11Representations content, bool isOurText) {
+    givePrimaryBack();
     clipboard_.owner.own(std::move(content));
     // Taking the selection ended with a round trip, so every owner notice sent before it is queued
     // now, the one for our own write last: handled here, the count includes our write once when
@@ -136,6 +146,30 @@ void X11Clipboard::own(X11Representations content, bool isOurText) {
     textFetched_ = false;
     // A text replaced before it was read will never be.
     waiters_.answerAll(false);
+}
+
+void X11Clipboard::offerTextAsPrimary() {
+    if (!holdingOurText_) return;
+    // A second paste of the same text keeps what was saved the first time, unless somebody has
+    // selected something since; what we serve otherwise (a selection given back) is saved as is.
+    if (!primaryHoldsOurText_ || !primary_.owner.owns()) {
+        savedPrimary_ = primary_.owner.owns() ? primary_.owner.content() : primary_.reader.readAll();
+    }
+    primary_.owner.own(clipboard_.owner.content());
+    x_.dispatchPending();
+    primaryHoldsOurText_ = primary_.owner.owns();
+    if (!primaryHoldsOurText_) savedPrimary_.clear();
+}
+
+void X11Clipboard::givePrimaryBack() {
+    if (!primaryHoldsOurText_) return;
+    primaryHoldsOurText_ = false;
+    auto saved = std::move(savedPrimary_);
+    savedPrimary_.clear();
+    // Somebody selected something since: theirs is newer than what we saved, and it stays.
+    if (!primary_.owner.owns()) return;
+    primary_.owner.own(std::move(saved));
+    x_.dispatchPending();
 }
 
 std::vector<std::vector<std::string>> X11Clipboard::itemTypes() {

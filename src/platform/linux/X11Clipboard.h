@@ -1,6 +1,8 @@
 #pragma once
 // The general clipboard on X11: the CLIPBOARD selection through an engine of our own on our own
-// connection, byte-exact in every target, where QClipboard would convert and drop types.
+// connection, byte-exact in every target, where QClipboard would convert and drop types. For a
+// paste into a program that pastes PRIMARY (xterm and its kin) the text goes on PRIMARY too, and
+// the user's PRIMARY comes back with the clipboard.
 #include <vector>
 
 #include "platform/Clipboard.h"
@@ -28,11 +30,19 @@ public:
     void write(const std::vector<platform::ClipboardItem>& items) override;
     void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
+    // Puts the text last written with writeText(), while we still hold it, on PRIMARY too, for a
+    // paste into a program that reads PRIMARY; its read counts as the fetch. What PRIMARY held is
+    // kept, byte for byte, and comes back with our next write of the clipboard (the restore of the
+    // user's clipboard, or a new text), unless somebody selects something meanwhile. When the
+    // clipboard is not given back (the paste did not land), PRIMARY keeps the text as well, so the
+    // user can paste it by hand with the same shortcut.
+    void offerTextAsPrimary();
+
     // Every event of the engine: requests to us as owner, answers to our reads, owner notices.
     bool handle(const xcb_generic_event_t& event);
 
 private:
-    // One selection's parts, on our window.
+    // One selection's parts, on our one window.
     struct Selection {
         Selection(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window, xcb_atom_t name)
             : watch(x, window, name), reader(x, watch, window), owner(x, loop, window, name) {}
@@ -42,6 +52,7 @@ private:
     };
 
     void own(X11Representations content, bool isOurText);
+    void givePrimaryBack();
     void delivered(xcb_window_t requestor, xcb_atom_t target);
     void handOverToManager();
     std::string tagOf(const X11Representation& representation);
@@ -50,10 +61,13 @@ private:
     XcbConnection& x_;
     xcb_window_t window_;
     Selection clipboard_;
+    Selection primary_;
     XcbConnection::Subscription subscription_;
     xcb_window_t snapshotOwner_ = XCB_WINDOW_NONE;  // whom itemTypes() asked, for data()
     bool holdingOurText_ = false;                   // the content is what writeText() put there
     bool textFetched_ = false;
+    bool primaryHoldsOurText_ = false;  // PRIMARY carries that text, and what it held is saved
+    X11Representations savedPrimary_;
     platform::TimedWaiters waiters_;
 };
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 // xkb.h names a member `explicit`, a keyword in C++.
 #define explicit explicit_
@@ -13,6 +14,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "platform/linux/MacKeyCodes.h"
+#include "platform/linux/X11Clipboard.h"
 #include "platform/linux/X11WindowProperties.h"
 #include "platform/linux/XcbConnection.h"
 #include "platform/linux/XkbKeyboard.h"
@@ -23,14 +25,16 @@ namespace {
 
 constexpr auto kModifierWait = std::chrono::seconds(2);
 constexpr auto kModifierPoll = std::chrono::milliseconds(20);
-// The evdev keycodes of the left Control and Shift, for a server without XKB.
+// The evdev keycodes of the left Control and Shift and of Insert, for a server without XKB.
 constexpr xcb_keycode_t kEvdevControl = 37;
 constexpr xcb_keycode_t kEvdevShift = 50;
+constexpr xcb_keycode_t kEvdevInsert = 118;
 
 struct PasteKeys {
     xcb_keycode_t control = 0;
     xcb_keycode_t shift = 0;
     xcb_keycode_t v = 0;
+    xcb_keycode_t insert = 0;
 };
 
 xcb_keycode_t keyWithSymbol(xkb_keymap* keymap, xkb_keysym_t wanted) {
@@ -53,10 +57,14 @@ std::optional<PasteKeys> pasteKeys(XkbKeyboard& keyboard) {
     constexpr std::uint32_t kMacV = 9;
     const auto evdevV = xKeycodeForMacKey(kMacV).value_or(0);
     auto keymap = keyboard.keymap();
-    if (!keymap) return PasteKeys{kEvdevControl, kEvdevShift, evdevV};
+    if (!keymap) return PasteKeys{kEvdevControl, kEvdevShift, evdevV, kEvdevInsert};
     PasteKeys keys;
-    const auto v = xkb_keymap_key_by_name(keymap.get(), "AB04");
-    keys.v = v == XKB_KEYCODE_INVALID ? evdevV : static_cast<xcb_keycode_t>(v);
+    const auto byName = [&](const char* name, xcb_keycode_t otherwise) {
+        const auto key = xkb_keymap_key_by_name(keymap.get(), name);
+        return key == XKB_KEYCODE_INVALID ? otherwise : static_cast<xcb_keycode_t>(key);
+    };
+    keys.v = byName("AB04", evdevV);
+    keys.insert = byName("INS", kEvdevInsert);
     keys.control = keyWithEither(keymap.get(), XKB_KEY_Control_L, XKB_KEY_Control_R);
     keys.shift = keyWithEither(keymap.get(), XKB_KEY_Shift_L, XKB_KEY_Shift_R);
     if (!keys.control || !keys.v) return std::nullopt;
@@ -76,23 +84,39 @@ std::string lowered(std::string text) {
 
 }  // namespace
 
-X11PasteKeystroke::X11PasteKeystroke(XcbConnection& x, XkbKeyboard& keyboard, platform::RunLoop& loop)
-    : x_(x), keyboard_(keyboard), loop_(loop) {}
+X11PasteKeystroke::X11PasteKeystroke(XcbConnection& x, XkbKeyboard& keyboard, platform::RunLoop& loop,
+                                     X11Clipboard& clipboard)
+    : x_(x), keyboard_(keyboard), loop_(loop), clipboard_(clipboard) {}
 
 X11PasteKeystroke::~X11PasteKeystroke() { loop_.cancelTimer(poll_); }
 
-bool X11PasteKeystroke::isTerminal(const std::string& instance, const std::string& className) {
+X11PasteKeystroke::Shortcut X11PasteKeystroke::shortcutFor(const std::string& instance, const std::string& className) {
+    // The X Toolkit terminal and the rxvt line: Shift+Insert pastes PRIMARY (CLIPBOARD in an xterm
+    // set to selectToClipboard, which we fill as well), and Control+Shift+V pastes nothing.
+    static constexpr std::string_view primaryTerminals[] = {"xterm", "uxterm",       "lxterm", "koi8rxterm", "rxvt",
+                                                            "urxvt", "rxvt-unicode", "aterm",  "eterm",      "mrxvt"};
     static constexpr std::string_view terminals[] = {
-        "xterm",          "uxterm",        "gnome-terminal", "gnome-terminal-server", "konsole",
-        "xfce4-terminal", "alacritty",     "kitty",          "tilix",                 "terminator",
-        "urxvt",          "rxvt",          "st",             "st-256color",           "foot",
-        "footclient",     "wezterm",       "org.wezfurlong.wezterm", "terminology",   "lxterminal",
-        "mate-terminal",  "qterminal",     "sakura",         "guake",                 "tilda",
-        "yakuake",        "kgx",           "org.gnome.console", "ptyxis",             "cool-retro-term"};
-    const auto isOne = [&](const std::string& name) {
-        return std::find(std::begin(terminals), std::end(terminals), lowered(name)) != std::end(terminals);
+        "gnome-terminal", "gnome-terminal-server", "konsole",      "xfce4-terminal",         "alacritty",
+        "kitty",          "tilix",                 "terminator",   "st",                     "st-256color",
+        "foot",           "footclient",            "wezterm",      "org.wezfurlong.wezterm", "terminology",
+        "lxterminal",     "mate-terminal",         "qterminal",    "sakura",                 "guake",
+        "tilda",          "yakuake",               "kgx",          "org.gnome.console",      "ptyxis",
+        "cool-retro-term"};
+    const auto isOne = [&](const auto& list) {
+        return std::find(std::begin(list), std::end(list), lowered(instance)) != std::end(list) ||
+               std::find(std::begin(list), std::end(list), lowered(className)) != std::end(list);
     };
-    return isOne(instance) || isOne(className);
+    if (isOne(primaryTerminals)) return Shortcut::shiftInsert;
+    return isOne(terminals) ? Shortcut::controlShiftV : Shortcut::controlV;
+}
+
+std::string X11PasteKeystroke::nameOf(Shortcut shortcut) {
+    switch (shortcut) {
+        case Shortcut::controlShiftV: return "Ctrl+Shift+V";
+        case Shortcut::shiftInsert: return "Shift+Insert";
+        case Shortcut::controlV: break;
+    }
+    return "Ctrl+V";
 }
 
 void X11PasteKeystroke::sendPaste() {
@@ -125,29 +149,35 @@ bool X11PasteKeystroke::modifiersHeld() {
     return state && state->baseMods != 0;
 }
 
-bool X11PasteKeystroke::terminalFocused() {
+X11PasteKeystroke::Shortcut X11PasteKeystroke::shortcutForFocus() {
     const auto window = focusedProgramWindow(x_);
     const auto wmClass = window ? windowClass(x_, *window) : std::nullopt;
-    return wmClass && isTerminal(wmClass->instance, wmClass->name);
+    return wmClass ? shortcutFor(wmClass->instance, wmClass->name) : Shortcut::controlV;
 }
 
-std::string X11PasteKeystroke::pasteShortcutName() { return terminalFocused() ? "Ctrl+Shift+V" : "Ctrl+V"; }
+std::string X11PasteKeystroke::pasteShortcutName() { return nameOf(shortcutForFocus()); }
 
 void X11PasteKeystroke::type() {
     auto* c = x_.connection();
     if (!hasXTest(c)) return;
     const auto keys = pasteKeys(keyboard_);
     if (!keys) return;
-    const bool terminal = terminalFocused();
-    const auto press = [&](std::uint8_t type, xcb_keycode_t key) {
-        xcb_test_fake_input(c, type, key, XCB_CURRENT_TIME, x_.root(), 0, 0, 0);
-    };
-    press(XCB_KEY_PRESS, keys->control);
-    if (terminal && keys->shift) press(XCB_KEY_PRESS, keys->shift);
-    press(XCB_KEY_PRESS, keys->v);
-    press(XCB_KEY_RELEASE, keys->v);
-    if (terminal && keys->shift) press(XCB_KEY_RELEASE, keys->shift);
-    press(XCB_KEY_RELEASE, keys->control);
+    const auto shortcut = shortcutForFocus();
+    std::vector<xcb_keycode_t> chord;
+    if (shortcut == Shortcut::shiftInsert && keys->shift) {
+        // Taken before the keys go out: the terminal asks for PRIMARY as soon as it has them.
+        clipboard_.offerTextAsPrimary();
+        chord = {keys->shift, keys->insert};
+    } else if (shortcut == Shortcut::controlShiftV && keys->shift) {
+        chord = {keys->control, keys->shift, keys->v};
+    } else {
+        chord = {keys->control, keys->v};
+    }
+    // Pressed in order and let go in reverse, the modifiers first down and last up.
+    for (const auto key : chord) xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, x_.root(), 0, 0, 0);
+    for (auto key = chord.rbegin(); key != chord.rend(); ++key) {
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, *key, XCB_CURRENT_TIME, x_.root(), 0, 0, 0);
+    }
     xcb_flush(c);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The paste shortcut, typed through XTest into whatever has the keyboard focus: Control and the
-// key in the V position (Control+Shift+V in terminals, where Control+V means something else).
+// key in the V position; Control+Shift+V in terminals, where Control+V means something else; and
+// Shift+Insert in xterm and its kin, which paste PRIMARY and type Control+Shift+V as a literal ^V.
 #include <string>
 
 #include <xcb/xcb.h>
@@ -10,12 +11,14 @@
 
 namespace linuxlayer {
 
+class X11Clipboard;
 class XcbConnection;
 class XkbKeyboard;
 
 class X11PasteKeystroke final : public platform::KeySynth {
 public:
-    X11PasteKeystroke(XcbConnection& x, XkbKeyboard& keyboard, platform::RunLoop& loop);
+    // `clipboard` puts the text on PRIMARY too before a paste that reads PRIMARY.
+    X11PasteKeystroke(XcbConnection& x, XkbKeyboard& keyboard, platform::RunLoop& loop, X11Clipboard& clipboard);
     ~X11PasteKeystroke() override;
     X11PasteKeystroke(const X11PasteKeystroke&) = delete;
     X11PasteKeystroke& operator=(const X11PasteKeystroke&) = delete;
@@ -25,18 +28,21 @@ public:
     void sendPaste() override;
     std::string pasteShortcutName() override;
 
-    // Whether a window of this WM_CLASS is a terminal emulator.
-    static bool isTerminal(const std::string& instance, const std::string& className);
+    enum class Shortcut { controlV, controlShiftV, shiftInsert };
+    // The shortcut that pastes in a window of this WM_CLASS.
+    static Shortcut shortcutFor(const std::string& instance, const std::string& className);
+    static std::string nameOf(Shortcut shortcut);
 
 private:
     bool modifiersHeld();
-    bool terminalFocused();
+    Shortcut shortcutForFocus();
     void type();
     void finishWaiting();
 
     XcbConnection& x_;
     XkbKeyboard& keyboard_;
     platform::RunLoop& loop_;
+    X11Clipboard& clipboard_;
     platform::TimerId poll_ = 0;
     platform::TimePoint deadline_{};
     int waiting_ = 0;  // pastes asked for while the modifiers are held
