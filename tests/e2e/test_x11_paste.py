@@ -16,12 +16,6 @@ EVDEV_V = 55  # the key in the V position
 EVDEV_INSERT = 118
 
 
-def xterm_writing_to(path):
-    """argv of an xterm whose program copies every byte typed or pasted into `path` at once."""
-    return ["xterm", "-u8", "-title", "paste-target", "-e", "sh", "-c",
-            f"stty -icanon -echo; exec cat > {path}"]
-
-
 class PasteTest(SessionTest):
     def setUp(self):
         super().setUp()
@@ -36,10 +30,6 @@ class PasteTest(SessionTest):
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, check=True)
-
-    def active_window_name(self):
-        return subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.env, capture_output=True,
-                              text=True).stdout.strip()
 
     def test_the_text_lands_in_the_field_and_only_the_fields_fetch_ends_the_wait(self):
         driver = self.driver()
@@ -83,12 +73,7 @@ class PasteTest(SessionTest):
     def test_xterm_pastes_from_primary_and_the_users_primary_comes_back_with_the_clipboard(self):
         self.xclip_in("UTF8_STRING", b"the user's clipboard")
         selected = self.xclip_in("UTF8_STRING", "выделено мышью".encode(), selection="primary")
-        typed = self.session.path("xterm-typed")
-        if os.path.exists(typed):
-            os.unlink(typed)
-        self.spawn(xterm_writing_to(typed), env=dict(self.env, LC_ALL="C.UTF-8"))
-        wait_until(lambda: self.active_window_name() == "paste-target", WAIT, "xterm with the focus")
-        wait_until(lambda: os.path.exists(typed), WAIT, "cat running in xterm")
+        typed = self.start_xterm("paste-target")
         driver = self.driver()
         driver.ask("snapshot")
         driver.ask("write_text", text=TEXT)
@@ -101,10 +86,11 @@ class PasteTest(SessionTest):
         driver.ask("restore")
         self.assertEqual(self.xclip_out("UTF8_STRING"), b"the user's clipboard")
         self.assertEqual(self.xclip_out("UTF8_STRING", selection="primary"), "выделено мышью".encode())
-        # A selection made after the paste is newer than the one saved: it stays.
-        driver.ask("write_text", text=" again")
-        driver.ask("paste")
-        wait_until(lambda: open(typed, "rb").read() == (TEXT + " again").encode(), WAIT, "the second text")
+        # A text left for a paste by hand is on PRIMARY at once, for the keys its shortcut names.
+        driver.ask("write_text", text=" by hand")
+        self.xdotool("key", "shift+Insert")
+        wait_until(lambda: open(typed, "rb").read() == (TEXT + " by hand").encode(), WAIT, "the text pasted by hand")
+        # A selection made after it is newer than the one saved: it stays.
         self.xclip_in("UTF8_STRING", b"selected later", selection="primary")
         driver.ask("restore")
         self.assertEqual(self.xclip_out("UTF8_STRING", selection="primary"), b"selected later")

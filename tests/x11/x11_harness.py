@@ -95,6 +95,22 @@ class SessionTest(unittest.TestCase):
         self.started.append(process)
         return process
 
+    def start_xterm(self, name):
+        """An xterm with the focus whose program writes every byte typed or pasted into it to the
+        file `name` in the session at once; returns that file's path."""
+        path = self.session.path(name)
+        if os.path.exists(path):
+            os.unlink(path)
+        self.spawn(["xterm", "-u8", "-title", name, "-e", "sh", "-c", f"stty -icanon -echo; exec cat > {path}"],
+                   env=dict(self.env, LC_ALL="C.UTF-8"))
+
+        def focused():
+            active = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.env,
+                                    capture_output=True, text=True)
+            return active.stdout.strip() == name and os.path.exists(path)
+        wait_until(focused, WAIT, "xterm running with the focus")
+        return path
+
     def own_clipboard(self, targets, vanish_on=None):
         """A GTK owner of CLIPBOARD serving {target: bytes}; returns it once it owns."""
         paths = []

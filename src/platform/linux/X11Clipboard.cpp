@@ -7,6 +7,7 @@
 #include <utf8proc.h>
 #include <xcb/xfixes.h>
 
+#include "platform/linux/X11PasteKeystroke.h"
 #include "platform/linux/X11WindowProperties.h"
 #include "platform/linux/XcbConnection.h"
 
@@ -120,6 +121,9 @@ void X11Clipboard::writeText(const std::string& text) {
     content.push_back({XCB_ATOM_STRING, XCB_ATOM_STRING, 8, std::make_shared<const std::string>(latin1(text))});
     content.push_back({x_.atom(kSecretHint), x_.atom(kSecretHint), 8, std::make_shared<const std::string>("secret")});
     own(std::move(content), true);
+    // xterm and its kin paste PRIMARY, by hand (Shift+Insert, the middle button) as with our keys:
+    // while one has the focus, a text left for the user to paste must be on PRIMARY too.
+    if (X11PasteKeystroke::shortcutForFocus(x_) == X11PasteKeystroke::Shortcut::shiftInsert) offerTextAsPrimary();
 }
 
 void X11Clipboard::write(const std::vector<platform::ClipboardItem>& items) {

@@ -31,11 +31,12 @@ public:
     void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
     // Puts the text last written with writeText(), while we still hold it, on PRIMARY too, for a
-    // paste into a program that reads PRIMARY; its read counts as the fetch. What PRIMARY held is
-    // kept, byte for byte, and comes back with our next write of the clipboard (the restore of the
-    // user's clipboard, or a new text), unless somebody selects something meanwhile. When the
-    // clipboard is not given back (the paste did not land), PRIMARY keeps the text as well, so the
-    // user can paste it by hand with the same shortcut.
+    // paste into a program that reads PRIMARY; its read counts as the fetch. writeText() does it
+    // itself while such a program has the focus. What PRIMARY held is kept, byte for byte, and
+    // comes back with our next write of the clipboard (the restore of the user's clipboard, or a
+    // new text), unless somebody selects something meanwhile. A text left on the clipboard (the
+    // paste did not land, or none was made) stays on PRIMARY as well, so the user can paste it by
+    // hand with the shortcut the capsule names.
     void offerTextAsPrimary();
 
     // Every event of the engine: requests to us as owner, answers to our reads, owner notices.

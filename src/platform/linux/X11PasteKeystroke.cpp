@@ -149,23 +149,24 @@ bool X11PasteKeystroke::modifiersHeld() {
     return state && state->baseMods != 0;
 }
 
-X11PasteKeystroke::Shortcut X11PasteKeystroke::shortcutForFocus() {
-    const auto window = focusedProgramWindow(x_);
-    const auto wmClass = window ? windowClass(x_, *window) : std::nullopt;
+X11PasteKeystroke::Shortcut X11PasteKeystroke::shortcutForFocus(XcbConnection& x) {
+    const auto window = focusedProgramWindow(x);
+    const auto wmClass = window ? windowClass(x, *window) : std::nullopt;
     return wmClass ? shortcutFor(wmClass->instance, wmClass->name) : Shortcut::controlV;
 }
 
-std::string X11PasteKeystroke::pasteShortcutName() { return nameOf(shortcutForFocus()); }
+std::string X11PasteKeystroke::pasteShortcutName() { return nameOf(shortcutForFocus(x_)); }
 
 void X11PasteKeystroke::type() {
     auto* c = x_.connection();
     if (!hasXTest(c)) return;
     const auto keys = pasteKeys(keyboard_);
     if (!keys) return;
-    const auto shortcut = shortcutForFocus();
+    const auto shortcut = shortcutForFocus(x_);
     std::vector<xcb_keycode_t> chord;
     if (shortcut == Shortcut::shiftInsert && keys->shift) {
-        // Taken before the keys go out: the terminal asks for PRIMARY as soon as it has them.
+        // Most often there already (the focus was the same when the text was written); taken
+        // before the keys go out, since the terminal asks for PRIMARY as soon as it has them.
         clipboard_.offerTextAsPrimary();
         chord = {keys->shift, keys->insert};
     } else if (shortcut == Shortcut::controlShiftV && keys->shift) {

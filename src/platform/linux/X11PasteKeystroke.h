@@ -31,11 +31,12 @@ public:
     enum class Shortcut { controlV, controlShiftV, shiftInsert };
     // The shortcut that pastes in a window of this WM_CLASS.
     static Shortcut shortcutFor(const std::string& instance, const std::string& className);
+    // The shortcut that pastes in the window that has the keyboard focus now.
+    static Shortcut shortcutForFocus(XcbConnection& x);
     static std::string nameOf(Shortcut shortcut);
 
 private:
     bool modifiersHeld();
-    Shortcut shortcutForFocus();
     void type();
     void finishWaiting();
 
