@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Whole dictations the way a user makes them: Alt+Space on the keyboard into a focused GTK field,
-speech into the microphone, Alt+Space again, the parent's text. The text lands where the dictation
-began, and the user's earlier clipboard comes back byte for byte in every type."""
+"""Whole dictations the way a user makes them: Alt+Space on the keyboard into a focused GTK field
+(or an xterm), speech into the microphone, Alt+Space again, the parent's text. The text lands where
+the dictation began, and the user's earlier clipboard comes back byte for byte in every type; a
+paste that no program read leaves the text on the clipboard instead."""
 import hashlib
 import json
 import os
@@ -13,6 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from x11_harness import HERE, PYTHON, WAIT, SessionTest, wait_until  # noqa: E402
 from helper_process import HelperProcess  # noqa: E402
 from x_client import XClient  # noqa: E402
+from test_linux_tray import StatusNotifierItem  # noqa: E402
 
 TEXT = "Съешь же ещё этих мягких французских булок 🥐"
 EARLIER = {
@@ -46,7 +48,7 @@ for i in range(desktop.get_child_count()):
 
 
 class Dictation(SessionTest):
-    PARTS = {"x", "dbus", "a11y", "wm", "sound", "field"}
+    PARTS = {"x", "dbus", "a11y", "wm", "sound", "field", "sni"}
 
     def setUp(self):
         super().setUp()
@@ -159,6 +161,45 @@ class DictationTest(Dictation):
         self.assertTrue(self.helper.wait_for("inserted")["ok"])
         self.session.wait_field(lambda f: f["text"] == TEXT)
         self.assert_clipboard(EARLIER)
+
+    def test_a_recent_transcript_copied_from_the_tray_before_the_restore_stays_on_the_clipboard(self):
+        recent = "недавняя транскрибация"
+        self.helper.send({"type": "recent", "items": [{"id": 1, "text": recent}]})
+        tray = StatusNotifierItem(self.env["DBUS_SESSION_BUS_ADDRESS"])
+        wait_until(lambda: (recent, True) in tray.titles(), WAIT, "the recent transcript in the tray")
+        self.own_clipboard(EARLIER)
+        self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        # The field has read the text; the user's clipboard comes back about a second later.
+        self.session.wait_field(lambda f: f["text"] == TEXT)
+        tray.click(recent)
+        self.assertTrue(self.helper.wait_for("inserted")["ok"])
+        wait_until(lambda: tray.titles()[0] == ("Начать диктовку", True), WAIT, "the insertion finished")
+        self.assertEqual(self.xclip_out("UTF8_STRING"), recent.encode())
+
+    def test_a_paste_into_a_window_that_takes_no_text_leaves_the_text_on_the_clipboard(self):
+        target = self.window([PYTHON, RECORDER, "plain", "Plain"])
+        target.next_line()
+        self.own_clipboard(EARLIER)
+        self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertEqual(self.helper.wait_for("inserted"),
+                         {"type": "inserted", "ok": False, "reason": "приложение не приняло текст"})
+        self.assertTrue(json.loads(target.next_line())["control"])  # the keys went there, and nothing read
+        self.assertEqual(self.xclip_out("UTF8_STRING"), TEXT.encode())
+        self.assertIsNone(self.xclip_out("text/html"), "the earlier clipboard was not put back over the text")
+
+    def test_the_text_lands_in_xterm_and_the_users_selection_comes_back(self):
+        self.xclip_in("UTF8_STRING", "выделено мышью".encode(), selection="primary")
+        typed = self.start_xterm("dictation-target")
+        self.own_clipboard(EARLIER)
+        self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertTrue(self.helper.wait_for("inserted")["ok"])
+        wait_until(lambda: open(typed, "rb").read() == TEXT.encode(), WAIT, "the text in xterm")
+        self.assert_clipboard(EARLIER)
+        wait_until(lambda: self.xclip_out("UTF8_STRING", selection="primary") == "выделено мышью".encode(), WAIT,
+                   "the user's selection back")
 
     def test_with_a_cyrillic_layout_active_the_paste_still_lands(self):
         subprocess.run(["setxkbmap", "-layout", "us,ru"], env=self.env, check=True)
