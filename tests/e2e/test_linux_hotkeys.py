@@ -5,6 +5,7 @@ warnings show under several keymaps."""
 import os
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -151,6 +152,31 @@ class HotkeyPressTest(DesktopTestCase):
         helper.send({"type": "toggle"})  # a recording still running is stopped
         stopped = helper.next_event()
         self.assertIn(stopped["type"], ("cancelled", "audio_ready"), stopped)
+
+    def test_presses_between_configs_with_the_same_hotkeys_are_never_lost(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        # The parent sends its whole settings record on every change; the hotkeys in it stay.
+        flooding = threading.Event()
+        flooding.set()
+
+        def send_configs():
+            while flooding.is_set():
+                helper.send({"type": "config", "config": {"sounds": False}})
+                time.sleep(0.001)
+
+        sender = threading.Thread(target=send_configs)
+        sender.start()
+        try:
+            for attempt in range(10):
+                self.press("alt+shift+space")
+                try:
+                    helper.wait_for("open_transcripts")
+                except TimeoutError:
+                    self.fail(f"press {attempt + 1} was lost while configs kept coming")
+        finally:
+            flooding.clear()
+            sender.join()
 
     def test_suspended_hotkeys_ignore_presses_until_the_next_config(self):
         helper = self.start_helper(self.session)

@@ -84,6 +84,20 @@ TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
     EXPECT_TRUE(desk.hotkeys.registered(2));
 }
 
+// A grab released and taken again would let a press through to the focused program meanwhile.
+TEST_F(Delegate, AConfigWithTheSameHotkeysLeavesTheirGrabsAlone) {
+    start();
+    const auto calls = [this] { return std::pair{desk.hotkeys.registerCalls, desk.hotkeys.unregisterCalls}; };
+    const auto before = calls();
+    EXPECT_TRUE(reply(R"({"type":"config","config":{"sounds":false,"format":"m4a"}})").empty());
+    EXPECT_TRUE(reply(R"({"type":"config","config":{"recordHotkey":{"keyCode":49,"carbonModifiers":2048}}})").empty());
+    EXPECT_EQ(calls(), before);
+
+    EXPECT_TRUE(reply(R"({"type":"config","config":{"recordHotkey":{"keyCode":40,"carbonModifiers":4096}}})").empty());
+    EXPECT_EQ(calls(), std::pair(before.first + 1, before.second + 1));
+    EXPECT_EQ(desk.hotkeys.registered(1), std::make_optional(std::pair{40u, 4096u}));
+}
+
 TEST_F(Delegate, AnswersPermissionsAtTheTimeAsked) {
     start();
     desk.trust.trusted = false;
