@@ -87,7 +87,7 @@ private:
     float level_ = 0;
     bool showText_ = true;
     double scale_ = 1.0;
-    std::string hotkeyTitle_ = "⌥Пробел";
+    std::string hotkeyTitle_ = "Alt+Пробел";
     bool showHotkeyHint_ = true;
     std::string pasteShortcut_ = "Ctrl+V";
     std::vector<std::pair<ObserverId, std::function<void()>>> observers_;

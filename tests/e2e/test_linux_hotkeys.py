@@ -66,7 +66,7 @@ class HotkeyGrabTest(DesktopTestCase):
         self.assertEqual(holder.grab_key(SPACE, MOD1 | LOCK), 0)
         helper = self.start_helper(self.session)
         self.assertEqual(helper.events_until("ready"),
-                         [{"type": "warning", "message": taken("⌥Пробел")}, {"type": "ready", "accessibility": True}])
+                         [{"type": "warning", "message": taken("Alt+Пробел")}, {"type": "ready", "accessibility": True}])
         for locks in (0, MOD2):
             self.assertEqual(self.x_client().grab_key(SPACE, MOD1 | locks), 0, f"locks {locks}")
 
@@ -75,14 +75,14 @@ class HotkeyGrabTest(DesktopTestCase):
         helper.wait_for("ready")
         helper.send(option_hotkey(200))
         self.assertEqual(helper.wait_for("warning")["message"],
-                         "Не удалось зарегистрировать сочетание ⌥key200 (ошибка 2).")
+                         "Не удалось зарегистрировать сочетание Alt+key200 (ошибка 2).")
 
     def test_the_same_combination_for_both_hotkeys_is_taken_for_the_second(self):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
         both = {"keyCode": 49, "carbonModifiers": OPTION}
         helper.send({"type": "config", "config": {"recordHotkey": both, "transcriptsHotkey": both}})
-        self.assertEqual(helper.wait_for("warning")["message"], taken("⌥Пробел"))
+        self.assertEqual(helper.wait_for("warning")["message"], taken("Alt+Пробел"))
 
 
 class HotkeyPressTest(DesktopTestCase):
@@ -257,7 +257,7 @@ class KeyNameTest(DesktopTestCase):
                 self.assertEqual(holder.grab_key(x_key, MOD1), 0)
                 try:
                     helper.send(option_hotkey(mac_key))
-                    self.assertEqual(helper.wait_for("warning")["message"], taken("⌥" + title))
+                    self.assertEqual(helper.wait_for("warning")["message"], taken("Alt+" + title))
                 finally:
                     holder.ungrab_key(x_key, MOD1)
 
@@ -281,7 +281,7 @@ class KeyNameTest(DesktopTestCase):
                 self.assertEqual(holder.grab_key(x_key, MOD1), 0)
                 try:
                     helper.send(option_hotkey(mac_key))
-                    self.assertEqual(helper.wait_for("warning")["message"], taken("⌥" + name))
+                    self.assertEqual(helper.wait_for("warning")["message"], taken("Alt+" + name))
                 finally:
                     holder.ungrab_key(x_key, MOD1)
 

@@ -60,8 +60,8 @@ TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
 // A default hotkey someone else holds is reported, and logged, before `ready`; so is one refused
 // for another reason, with its status. `config` registers both anew and reports again.
 TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
-    const std::string taken = "Сочетание ⌥Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
-    const std::string refused = "Не удалось зарегистрировать сочетание ⌥⇧Пробел (ошибка -9878).";
+    const std::string taken = "Сочетание Alt+Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
+    const std::string refused = "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -9878).";
     desk.hotkeys.takenByOthers.insert({49, 2048});
     desk.hotkeys.refusals[{49, 2560}] = -9878;
     start();

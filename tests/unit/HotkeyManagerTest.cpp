@@ -7,12 +7,12 @@
 
 namespace {
 
-const HotkeySpec optionSpace{49, HotkeySpec::optionBit};                           // "⌥Пробел"
-const HotkeySpec optionShiftSpace{49, HotkeySpec::optionBit | HotkeySpec::shiftBit};  // "⌥⇧Пробел"
-const HotkeySpec controlK{40, HotkeySpec::controlBit};                              // "⌃K"
+const HotkeySpec optionSpace{49, HotkeySpec::optionBit};                           // "Alt+Пробел"
+const HotkeySpec optionShiftSpace{49, HotkeySpec::optionBit | HotkeySpec::shiftBit};  // "Alt+Shift+Пробел"
+const HotkeySpec controlK{40, HotkeySpec::controlBit};                              // "Ctrl+K"
 
 const std::string takenSpace =
-    "Сочетание ⌥Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
+    "Сочетание Alt+Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
 
 class Hotkeys : public testing::Test {
 protected:
@@ -66,15 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {takenSpace}, false, true},
         ApplyRow{"OtherRefusalNamesTheStatus",
                  [](auto& s) { s.refusals[{49, HotkeySpec::optionBit | HotkeySpec::shiftBit}] = -9870; },
-                 optionShiftSpace, {"Не удалось зарегистрировать сочетание ⌥⇧Пробел (ошибка -9870)."}, true, false},
+                 optionShiftSpace, {"Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -9870)."}, true, false},
         ApplyRow{"BothFailInOrderOfIds",
                  [](auto& s) {
                      s.refusals[{49, HotkeySpec::optionBit}] = 2;
                      s.takenByOthers.insert({49, HotkeySpec::optionBit | HotkeySpec::shiftBit});
                  },
                  optionShiftSpace,
-                 {"Не удалось зарегистрировать сочетание ⌥Пробел (ошибка 2).",
-                  "Сочетание ⌥⇧Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
+                 {"Не удалось зарегистрировать сочетание Alt+Пробел (ошибка 2).",
+                  "Сочетание Alt+Shift+Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
                  false, false}),
     RowName{});
 
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2, {}, optionShiftSpace, optionSpace},
         ReapplyRow{"RecordTakingTheTranscriptsCombinationWinsIt", asItIs, optionShiftSpace, asItIs, optionShiftSpace,
                    optionShiftSpace, 2, 2,
-                   {"Сочетание ⌥⇧Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
+                   {"Сочетание Alt+Shift+Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
                    optionShiftSpace, std::nullopt},
         ReapplyRow{"FailedRecordIsTriedAgainAndReportedAgain", spaceTaken, optionShiftSpace, asItIs, optionSpace,
                    optionShiftSpace, 1, 0, {takenSpace}, std::nullopt, optionShiftSpace},

@@ -39,7 +39,7 @@ TEST(IndicatorModel, StartsHiddenWithDefaultsAndTellsObserversOfEveryAssignment)
     EXPECT_EQ(model.level(), 0.0f);
     EXPECT_TRUE(model.showText());
     EXPECT_EQ(model.scale(), 1.0);
-    EXPECT_EQ(model.hotkeyTitle(), "⌥Пробел");
+    EXPECT_EQ(model.hotkeyTitle(), "Alt+Пробел");
     EXPECT_TRUE(model.showHotkeyHint());
     EXPECT_FALSE(model.onCopy || model.onShowHistory || model.onOpenAccessHelp || model.onDismiss);
 
@@ -49,7 +49,7 @@ TEST(IndicatorModel, StartsHiddenWithDefaultsAndTellsObserversOfEveryAssignment)
     model.setLevel(0.1f);
     model.setShowText(true);  // unchanged still counts
     model.setScale(2);
-    model.setHotkeyTitle("⌃K");
+    model.setHotkeyTitle("Ctrl+K");
     model.setShowHotkeyHint(false);
     model.onDismiss = [] {};
     EXPECT_EQ(told, 6);
