@@ -43,6 +43,11 @@ void IndicatorModel::setPasteShortcut(std::string shortcut) {
     changed();
 }
 
+void IndicatorModel::setAccessRefusal(platform::TrustRefusal refusal) {
+    accessRefusal_ = refusal;
+    changed();
+}
+
 IndicatorModel::ObserverId IndicatorModel::observe(std::function<void()> observer) {
     observers_.emplace_back(nextObserver_, std::move(observer));
     return nextObserver_++;
@@ -61,7 +66,7 @@ void IndicatorModel::changed() {
 // ---- IndicatorController ----
 
 IndicatorController::IndicatorController(platform::Desktop& desktop)
-    : loop_(desktop.loop), workspace_(desktop.workspace), panel_(desktop.indicatorPanel) {
+    : loop_(desktop.loop), workspace_(desktop.workspace), trust_(desktop.trust), panel_(desktop.indicatorPanel) {
     model_.observe([this] { render(); });
     panel_.onButton([this, alive = std::weak_ptr<const bool>(alive_)](platform::IndicatorButton button) {
         if (!alive.lock()) return;
@@ -95,7 +100,7 @@ void IndicatorController::show(const IndicatorState& state, const std::optional<
     cancelHide();
     model_.setShowText(showText);
     model_.setScale(scale);
-    model_.setState(state);
+    setState(state);
 
     const platform::Size size = panelSize(state, model_.scale());
     panelCreated_ = true;  // at the origin until a screen places it
@@ -116,7 +121,7 @@ void IndicatorController::show(const IndicatorState& state, const std::optional<
 
 void IndicatorController::update(const IndicatorState& state) {
     cancelHide();
-    model_.setState(state);
+    setState(state);
     if (!panelCreated_) return;
 
     panel_.setClickThrough(!state.takesClicks());
@@ -148,6 +153,12 @@ void IndicatorController::hide(double seconds) {
         hideTimer_.reset();
         hideNow();
     });
+}
+
+void IndicatorController::setState(const IndicatorState& state) {
+    // What the user can do about it depends on what the desktop refuses.
+    if (state.kind() == IndicatorState::Kind::accessNeeded) model_.setAccessRefusal(trust_.refusal());
+    model_.setState(state);
 }
 
 void IndicatorController::cancelHide() {

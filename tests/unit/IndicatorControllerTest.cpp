@@ -171,6 +171,19 @@ TEST_F(Indicator, UpdateWithoutScreensKeepsCentreAndBottomEdge) {
     EXPECT_EQ(frame(), (Rect{720 - 270, 190, 540, 148}));
 }
 
+TEST_F(Indicator, TheAccessTextsFollowWhatTheDesktopRefusesAtEachShow) {
+    const auto why = [this] { return panel().scene.row.at(1).children.at(1).text; };
+    desk.trust.trusted = false;
+    indicator.show(IndicatorState::listening(), laptop);
+    indicator.update(IndicatorState::accessNeeded());
+    EXPECT_EQ(indicator.model().accessRefusal(), platform::TrustRefusal::noSyntheticInput);
+    EXPECT_EQ(why(), "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.");
+
+    desk.trust.reason = platform::TrustRefusal::noDisplay;
+    indicator.show(IndicatorState::accessNeeded(), laptop);
+    EXPECT_EQ(why(), "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.");
+}
+
 TEST_F(Indicator, UpdateNeverBringsAHiddenPanelUp) {
     indicator.show(IndicatorState::listening(), laptop);
     indicator.hide(0);

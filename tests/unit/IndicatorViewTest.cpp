@@ -87,13 +87,17 @@ TEST_P(IndicatorScene, DrawsTheItemsOfTheState) {
 }
 
 const std::string bars = "bars w3 gap2.5 r1.5";
-const std::vector<std::string> accessNeeded = {
-    "symbol hand.raised.fill orange 17",
-    "column leading gap3 width300 [«Не могу вставить текст сам» 13 semibold; "
-    "«macOS не разрешил Орванту вставку. Это включается одной галочкой — покажу, где.» 10.5 regular secondary lines2; "
-    "«Текст уже скопирован: нажмите Ctrl+V, чтобы вставить вручную.» 10.5 regular secondary lines2]",
-    "column center gap4 [button «Как разрешить» prominent → help; button «Позже» bordered → dismiss]",
-};
+std::vector<std::string> accessNeededItems(const std::string& why) {
+    return {
+        "symbol hand.raised.fill orange 17",
+        "column leading gap3 width300 [«Не могу вставить текст сам» 13 semibold; «" + why +
+            "» 10.5 regular secondary lines2; "
+            "«Текст уже скопирован: нажмите Ctrl+V, чтобы вставить вручную.» 10.5 regular secondary lines2]",
+        "column center gap4 [button «Как разрешить» prominent → help; button «Позже» bordered → dismiss]",
+    };
+}
+const std::vector<std::string> accessNeeded =
+    accessNeededItems("Система не дала нажать клавиши за вас. Покажу, что можно сделать.");
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IndicatorScene,
@@ -128,6 +132,30 @@ INSTANTIATE_TEST_SUITE_P(
                  {"symbol exclamationmark.triangle.fill yellow 30", "«Сбой записи: нет микрофона» 24 medium lines3 width580",
                   "button «Понятно» bordered → dismiss"}},
         SceneRow{"AccessNeededAlwaysShowsEverything", IndicatorState::accessNeeded(), 1, false, false, "", accessNeeded}),
+    RowName{});
+
+struct RefusalRow {
+    std::string name;
+    platform::TrustRefusal refusal;
+    std::string why;
+};
+
+class AccessRefusal : public testing::TestWithParam<RefusalRow> {};
+
+TEST_P(AccessRefusal, TellsWhatTheDesktopRefusesAndWhatToDo) {
+    IndicatorModel model;
+    model.setAccessRefusal(GetParam().refusal);
+    model.setState(IndicatorState::accessNeeded());
+    EXPECT_EQ(describe(IndicatorView::scene(model)), accessNeededItems(GetParam().why));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AccessRefusal,
+    testing::Values(
+        RefusalRow{"NoSyntheticInput", platform::TrustRefusal::noSyntheticInput,
+                   "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."},
+        RefusalRow{"NoDisplay", platform::TrustRefusal::noDisplay,
+                   "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится."}),
     RowName{});
 
 TEST(IndicatorBars, HeightsFollowTheLevelUpToTheCap) {
