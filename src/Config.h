@@ -37,7 +37,8 @@ std::string toJson(AudioFormatChoice format);
 std::string fileExtension(AudioFormatChoice format);
 
 struct PipelineError {
-    std::string text;  // the recorder's short Russian explanation
+    std::string text;      // the recorder's short Russian explanation
+    std::string detail{};  // the platform's own words for it, for the log only; may be empty
     std::string description() const { return "Запись не удалась: " + text; }
 };
 
