@@ -14,6 +14,19 @@ constexpr std::size_t tapFrames = 4096;
 constexpr auto levelInterval = std::chrono::milliseconds(50);
 constexpr int routeChangeLimit = 5;
 
+std::string refusalText(platform::CaptureRefusal::Kind kind) {
+    using Kind = platform::CaptureRefusal::Kind;
+    switch (kind) {
+        case Kind::sourceGone: return "микрофон отключён";
+        case Kind::serverGone: return "нет связи со звуковым сервером";
+        case Kind::accessDenied: return "звуковой сервер не дал доступа к микрофону";
+        case Kind::timedOut: return "звуковой сервер не ответил вовремя";
+        case Kind::busy: return "микрофон занят другой программой";
+        case Kind::other: break;
+    }
+    return "звуковой сервер не начал запись";
+}
+
 platform::AudioFileKind fileKind(AudioFormatChoice format) {
     return format == AudioFormatChoice::m4a ? platform::AudioFileKind::aacM4a : platform::AudioFileKind::wavPcm16;
 }
@@ -50,6 +63,8 @@ std::optional<PipelineError> AudioRecorder::start(const std::string& path, Audio
     auto error = attachTap();
     if (!error) error = startEngine();
     if (error) {
+        // The user reads our words; the platform's own, in its language, are for the log.
+        if (!error->detail.empty()) Diag::log("запись не началась: " + error->text + " — " + error->detail);
         // A failed start leaves nothing behind: the file holds no audio, and the coordinator,
         // which deletes recordings only once they are stopped, would never see it again.
         engine_.reset();
@@ -87,8 +102,9 @@ std::optional<PipelineError> AudioRecorder::attachTap() {
 }
 
 std::optional<PipelineError> AudioRecorder::startEngine() {
-    if (auto failure = engine_->start()) return PipelineError{*failure};
-    return std::nullopt;
+    const auto refusal = engine_->start();
+    if (!refusal) return std::nullopt;
+    return PipelineError{refusalText(refusal->kind), refusal->serverText};
 }
 
 void AudioRecorder::tap(const float* samples, std::size_t frames) {

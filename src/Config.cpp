@@ -1,6 +1,7 @@
 #include "Config.h"
 
 #include <cmath>
+#include <utility>
 #include <utf8proc.h>
 
 using nlohmann::json;
@@ -78,11 +79,14 @@ std::string HotkeySpec::keyName(std::uint32_t keyCode, platform::KeyboardLayout&
 }
 
 std::string HotkeySpec::display(platform::KeyboardLayout& layout) const {
+    // The names a Linux desktop gives the modifiers, in its usual order; Option is Alt there and
+    // Command the Super key.
+    constexpr std::pair<std::uint32_t, const char*> modifiers[] = {
+        {controlBit, "Ctrl+"}, {optionBit, "Alt+"}, {shiftBit, "Shift+"}, {commandBit, "Super+"}};
     std::string title;
-    if (carbonModifiers & controlBit) title += "⌃";
-    if (carbonModifiers & optionBit) title += "⌥";
-    if (carbonModifiers & shiftBit) title += "⇧";
-    if (carbonModifiers & commandBit) title += "⌘";
+    for (const auto& [bit, name] : modifiers) {
+        if (carbonModifiers & bit) title += name;
+    }
     return title + keyName(keyCode, layout);
 }
 

@@ -23,7 +23,8 @@ struct HotkeySpec {
     // Both members present, each an integer in the unsigned 32-bit range.
     static std::optional<HotkeySpec> decode(const nlohmann::json& value);
 
-    // Modifier signs in a fixed order, then the key's name; follows the layout active now.
+    // The modifiers' names in a fixed order (Ctrl, Alt, Shift, Super), then the key's name, joined
+    // with "+": "Alt+Пробел". Follows the layout active now.
     std::string display(platform::KeyboardLayout& layout) const;
     static std::string keyName(std::uint32_t keyCode, platform::KeyboardLayout& layout);
 };
@@ -36,7 +37,8 @@ std::string toJson(AudioFormatChoice format);
 std::string fileExtension(AudioFormatChoice format);
 
 struct PipelineError {
-    std::string text;  // the recorder's short Russian explanation
+    std::string text;      // the recorder's short Russian explanation
+    std::string detail{};  // the platform's own words for it, for the log only; may be empty
     std::string description() const { return "Запись не удалась: " + text; }
 };
 

@@ -26,7 +26,7 @@ std::optional<std::string> HotkeyManager::registerHotkey(const HotkeySpec& spec,
     using Outcome = platform::HotkeyRegistration::Outcome;
     switch (answer.outcome) {
         case Outcome::ok:
-            refs_[id] = answer.ref;
+            refs_[id] = {answer.ref, spec};
             return std::nullopt;
         case Outcome::taken:
             return "Сочетание " + spec.display(keyboard_) +
@@ -41,17 +41,30 @@ std::optional<std::string> HotkeyManager::registerHotkey(const HotkeySpec& spec,
 void HotkeyManager::unregister(std::uint32_t id) {
     const auto it = refs_.find(id);
     if (it == refs_.end()) return;
-    service_.unregisterHotkey(it->second);
+    service_.unregisterHotkey(it->second.ref);
     refs_.erase(it);
 }
 
+bool HotkeyManager::holds(std::uint32_t id, const HotkeySpec& spec) const {
+    const auto it = refs_.find(id);
+    return it != refs_.end() && it->second.spec == spec;
+}
+
 std::vector<std::string> HotkeyManager::apply(const HotkeySpec& record, const std::optional<HotkeySpec>& transcripts) {
-    // Released first, so that the transcripts combination can move to the record hotkey without
-    // being reported as held by someone else.
-    unregister(transcriptsId);
+    // The parent sends its whole settings record again and again, mostly with the same hotkeys. A
+    // grab released and taken anew leaves a moment in which the user's press goes to the focused
+    // program instead, so a combination already held stays as it is.
+    const bool keepRecord = holds(recordId, record);
+    // The transcripts combination moving to the record hotkey is released first, so that it is
+    // not reported as held by someone else.
+    const bool keepTranscripts =
+        transcripts && holds(transcriptsId, *transcripts) && (keepRecord || record != *transcripts);
+    if (!keepTranscripts) unregister(transcriptsId);
     std::vector<std::string> failures;
-    if (auto failure = registerHotkey(record, recordId)) failures.push_back(std::move(*failure));
-    if (!transcripts) return failures;
+    if (!keepRecord) {
+        if (auto failure = registerHotkey(record, recordId)) failures.push_back(std::move(*failure));
+    }
+    if (!transcripts || keepTranscripts) return failures;
     if (auto failure = registerHotkey(*transcripts, transcriptsId)) failures.push_back(std::move(*failure));
     return failures;
 }

@@ -29,18 +29,25 @@ public:
     // Replaces whatever `id` held; a failure leaves `id` without any hotkey and answers the text.
     std::optional<std::string> registerHotkey(const HotkeySpec& spec, std::uint32_t id);
     void unregister(std::uint32_t id);
-    // Id 1 gets `record`, id 2 `transcripts` or nothing; the failure texts in order of ids.
+    // Id 1 gets `record`, id 2 `transcripts` or nothing; the failure texts in order of ids. An id
+    // that already holds its combination keeps its grab; one that holds nothing is tried again.
     std::vector<std::string> apply(const HotkeySpec& record, const std::optional<HotkeySpec>& transcripts);
 
     bool isRegistered(std::uint32_t id) const { return refs_.contains(id); }
 
 private:
+    struct Held {
+        platform::HotkeyRef ref = 0;
+        HotkeySpec spec;
+    };
+
     void pressed(std::uint32_t id);
+    bool holds(std::uint32_t id, const HotkeySpec& spec) const;
 
     platform::RunLoop& loop_;
     platform::HotkeyService& service_;
     platform::KeyboardLayout& keyboard_;
-    std::map<std::uint32_t, platform::HotkeyRef> refs_;
+    std::map<std::uint32_t, Held> refs_;
     bool handlerInstalled_ = false;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -45,6 +45,11 @@ void IndicatorModel::setPasteShortcut(std::string shortcut) {
     changed();
 }
 
+void IndicatorModel::setAccessRefusal(platform::TrustRefusal refusal) {
+    accessRefusal_ = refusal;
+    changed();
+}
+
 IndicatorModel::ObserverId IndicatorModel::observe(std::function<void()> observer) {
     observers_.emplace_back(nextObserver_, std::move(observer));
     return nextObserver_++;
@@ -72,7 +77,7 @@ constexpr double maxScale = 8.0;
 }  // namespace
 
 IndicatorController::IndicatorController(platform::Desktop& desktop)
-    : loop_(desktop.loop), workspace_(desktop.workspace), panel_(desktop.indicatorPanel) {
+    : loop_(desktop.loop), workspace_(desktop.workspace), trust_(desktop.trust), panel_(desktop.indicatorPanel) {
     model_.observe([this] { render(); });
     panel_.onButton([this, alive = std::weak_ptr<const bool>(alive_)](platform::IndicatorButton button) {
         if (!alive.lock()) return;
@@ -122,7 +127,7 @@ void IndicatorController::show(const IndicatorState& state, const std::optional<
 
     model_.setShowText(showText);
     model_.setScale(drawn);
-    model_.setState(state);
+    setState(state);
 
     const platform::Size size = panelSize(state, model_.scale());
     panelCreated_ = true;  // at the origin until a screen places it
@@ -155,7 +160,7 @@ void IndicatorController::noteClamp(double requested, double drawn) {
 
 void IndicatorController::update(const IndicatorState& state) {
     cancelHide();
-    model_.setState(state);
+    setState(state);
     if (!panelCreated_) return;
 
     panel_.setClickThrough(!state.takesClicks());
@@ -187,6 +192,12 @@ void IndicatorController::hide(double seconds) {
         hideTimer_.reset();
         hideNow();
     });
+}
+
+void IndicatorController::setState(const IndicatorState& state) {
+    // What the user can do about it depends on what the desktop refuses.
+    if (state.kind() == IndicatorState::Kind::accessNeeded) model_.setAccessRefusal(trust_.refusal());
+    model_.setState(state);
 }
 
 void IndicatorController::cancelHide() {

@@ -47,7 +47,7 @@ private:
     std::string text_;
 };
 
-// Passive holder shared by the controller and the view. Every assignment to one of the seven
+// Passive holder shared by the controller and the view. Every assignment to one of the eight
 // observable members tells the observers, which redraw from the current values.
 class IndicatorModel {
 public:
@@ -61,6 +61,8 @@ public:
     bool showHotkeyHint() const { return showHotkeyHint_; }
     // The shortcut that pastes by hand where the user is, for the texts that ask them to.
     const std::string& pasteShortcut() const { return pasteShortcut_; }
+    // Why the helper cannot paste by itself, for the texts of `accessNeeded`.
+    platform::TrustRefusal accessRefusal() const { return accessRefusal_; }
 
     void setState(IndicatorState state);
     void setLevel(float level);
@@ -69,6 +71,7 @@ public:
     void setHotkeyTitle(std::string title);
     void setShowHotkeyHint(bool show);
     void setPasteShortcut(std::string shortcut);
+    void setAccessRefusal(platform::TrustRefusal refusal);
 
     // Called after each assignment, also when the value did not change.
     ObserverId observe(std::function<void()> observer);
@@ -87,9 +90,10 @@ private:
     float level_ = 0;
     bool showText_ = true;
     double scale_ = 1.0;
-    std::string hotkeyTitle_ = "⌥Пробел";
+    std::string hotkeyTitle_ = "Alt+Пробел";
     bool showHotkeyHint_ = true;
     std::string pasteShortcut_ = "Ctrl+V";
+    platform::TrustRefusal accessRefusal_ = platform::TrustRefusal::none;
     std::vector<std::pair<ObserverId, std::function<void()>>> observers_;
     ObserverId nextObserver_ = 1;
 };
@@ -110,6 +114,7 @@ public:
     IndicatorModel& model() { return model_; }
 
     // Sets the state and brings the panel up on `screen`, else the main screen, else the first.
+    // `accessNeeded` also takes the desktop's reason for it, as it is now.
     void show(const IndicatorState& state, const std::optional<platform::Screen>& screen = std::nullopt);
     // Sets the state and resizes the panel in place; never brings a hidden panel up.
     void update(const IndicatorState& state);
@@ -130,12 +135,14 @@ private:
     void cancelHide();
     // Logs a scale that had to be changed, once until it or what it became changes.
     void noteClamp(double requested, double drawn);
+    void setState(const IndicatorState& state);
     void render();
     std::optional<platform::Screen> screenFor(platform::Point point) const;
     std::optional<platform::Screen> fallbackScreen() const;
 
     platform::RunLoop& loop_;
     platform::Workspace& workspace_;
+    platform::AccessibilityTrust& trust_;
     platform::IndicatorPanel& panel_;
     IndicatorModel model_;
     bool panelCreated_ = false;

@@ -32,7 +32,7 @@ public:
     std::vector<RecentItem> recent;
     bool isRecording = false;
     bool isProcessing = false;
-    std::string hotkeyTitle = "⌥Пробел";
+    std::string hotkeyTitle = "Alt+Пробел";
 
     // Puts the item into the bar once and draws it.
     void install();

@@ -81,6 +81,10 @@ def start(helper):
     parent = Parent(helper)
     parent.until("ready")
     parent.say({"type": "config", "config": {"format": "wav16", "sounds": True}})
+    # The helper handles commands in order, so this answer says the config, hotkeys included, is in
+    # place: a press sent earlier could meet the hotkeys while they change.
+    parent.say({"type": "permissions"})
+    parent.until("permissions")
     return parent
 
 

@@ -3,11 +3,20 @@
 
 namespace platform {
 
+// Why the helper cannot type into other programs, in the desktop's terms; the texts that tell the
+// user are the components' business.
+enum class TrustRefusal {
+    none,              // it can
+    noDisplay,         // the helper has no connection to the display
+    noSyntheticInput,  // the display takes no synthetic input (X11 without the XTEST extension)
+};
+
 class AccessibilityTrust {
 public:
     virtual ~AccessibilityTrust() = default;
     // Answered at once, never cached by callers: the answer can change while the helper runs.
-    virtual bool isTrusted() = 0;
+    virtual TrustRefusal refusal() = 0;
+    bool isTrusted() { return refusal() == TrustRefusal::none; }
     // Shows the desktop's way of granting the trust; nothing is awaited.
     virtual void prompt() = 0;
 };

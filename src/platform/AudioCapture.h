@@ -31,14 +31,30 @@ struct CaptureCallbacks {
     std::function<void(RouteChange)> routeChanged;
 };
 
+// Why the server would not start a stream. The recorder tells the user in its own words; the
+// server's description, in the server's language, is for the log.
+struct CaptureRefusal {
+    enum class Kind {
+        sourceGone,    // the source was removed or unplugged
+        serverGone,    // the connection to the sound server is lost or refused
+        accessDenied,  // the server does not let this program record
+        timedOut,      // the server did not answer in time
+        busy,          // the device is held by another program
+        other,
+    };
+    Kind kind = Kind::other;
+    std::string serverText;
+    bool operator==(const CaptureRefusal&) const = default;
+};
+
 class CaptureStream {
 public:
     // Disconnects. Once the destructor returns, no callback of this stream runs any more.
     virtual ~CaptureStream() = default;
     // The format frames arrive in: the source's own rate and channel count at opening.
     virtual AudioFormat format() const = 0;
-    // A stream opens paused; this starts delivery. An error description when the server refuses.
-    virtual std::optional<std::string> start() = 0;
+    // A stream opens paused; this starts delivery. Nothing once it runs.
+    virtual std::optional<CaptureRefusal> start() = 0;
 };
 
 // The platform's line when a chosen source is refused and the default input is used instead.

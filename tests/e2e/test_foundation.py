@@ -12,7 +12,7 @@ from desktop_session import DesktopSession  # noqa: E402
 
 DESKTOP = {"x", "dbus", "a11y", "wm", "sound"}
 END_OF_INPUT_LOG = "stdin закрыт — главный процесс завершился, выходим"
-TAKEN_ALT_SPACE = ("Сочетание ⌥Пробел уже занято другим приложением или системой. "
+TAKEN_ALT_SPACE = ("Сочетание Alt+Пробел уже занято другим приложением или системой. "
                    "Выберите другое в настройках.")
 DEFAULT_MICROPHONE = "Системный микрофон по умолчанию"
 

@@ -5,6 +5,7 @@ warnings show under several keymaps."""
 import os
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -65,7 +66,7 @@ class HotkeyGrabTest(DesktopTestCase):
         self.assertEqual(holder.grab_key(SPACE, MOD1 | LOCK), 0)
         helper = self.start_helper(self.session)
         self.assertEqual(helper.events_until("ready"),
-                         [{"type": "warning", "message": taken("⌥Пробел")}, {"type": "ready", "accessibility": True}])
+                         [{"type": "warning", "message": taken("Alt+Пробел")}, {"type": "ready", "accessibility": True}])
         for locks in (0, MOD2):
             self.assertEqual(self.x_client().grab_key(SPACE, MOD1 | locks), 0, f"locks {locks}")
 
@@ -74,14 +75,14 @@ class HotkeyGrabTest(DesktopTestCase):
         helper.wait_for("ready")
         helper.send(option_hotkey(200))
         self.assertEqual(helper.wait_for("warning")["message"],
-                         "Не удалось зарегистрировать сочетание ⌥key200 (ошибка 2).")
+                         "Не удалось зарегистрировать сочетание Alt+key200 (ошибка 2).")
 
     def test_the_same_combination_for_both_hotkeys_is_taken_for_the_second(self):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
         both = {"keyCode": 49, "carbonModifiers": OPTION}
         helper.send({"type": "config", "config": {"recordHotkey": both, "transcriptsHotkey": both}})
-        self.assertEqual(helper.wait_for("warning")["message"], taken("⌥Пробел"))
+        self.assertEqual(helper.wait_for("warning")["message"], taken("Alt+Пробел"))
 
 
 class HotkeyPressTest(DesktopTestCase):
@@ -151,6 +152,31 @@ class HotkeyPressTest(DesktopTestCase):
         helper.send({"type": "toggle"})  # a recording still running is stopped
         stopped = helper.next_event()
         self.assertIn(stopped["type"], ("cancelled", "audio_ready"), stopped)
+
+    def test_presses_between_configs_with_the_same_hotkeys_are_never_lost(self):
+        helper = self.start_helper(self.session)
+        helper.wait_for("ready")
+        # The parent sends its whole settings record on every change; the hotkeys in it stay.
+        flooding = threading.Event()
+        flooding.set()
+
+        def send_configs():
+            while flooding.is_set():
+                helper.send({"type": "config", "config": {"sounds": False}})
+                time.sleep(0.001)
+
+        sender = threading.Thread(target=send_configs)
+        sender.start()
+        try:
+            for attempt in range(10):
+                self.press("alt+shift+space")
+                try:
+                    helper.wait_for("open_transcripts")
+                except TimeoutError:
+                    self.fail(f"press {attempt + 1} was lost while configs kept coming")
+        finally:
+            flooding.clear()
+            sender.join()
 
     def test_suspended_hotkeys_ignore_presses_until_the_next_config(self):
         helper = self.start_helper(self.session)
@@ -231,7 +257,7 @@ class KeyNameTest(DesktopTestCase):
                 self.assertEqual(holder.grab_key(x_key, MOD1), 0)
                 try:
                     helper.send(option_hotkey(mac_key))
-                    self.assertEqual(helper.wait_for("warning")["message"], taken("⌥" + title))
+                    self.assertEqual(helper.wait_for("warning")["message"], taken("Alt+" + title))
                 finally:
                     holder.ungrab_key(x_key, MOD1)
 
@@ -255,7 +281,7 @@ class KeyNameTest(DesktopTestCase):
                 self.assertEqual(holder.grab_key(x_key, MOD1), 0)
                 try:
                     helper.send(option_hotkey(mac_key))
-                    self.assertEqual(helper.wait_for("warning")["message"], taken("⌥" + name))
+                    self.assertEqual(helper.wait_for("warning")["message"], taken("Alt+" + name))
                 finally:
                     holder.ungrab_key(x_key, MOD1)
 

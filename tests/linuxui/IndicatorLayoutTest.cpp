@@ -78,15 +78,30 @@ TEST(IndicatorLayout, ALineFeedInAnErrorStartsANewLine) {
     EXPECT_EQ(text->lines[1], QStringLiteral("вторая"));
 }
 
-TEST(IndicatorLayout, TheAccessTextsKeepToTwoLinesEach) {
-    const auto laid = layoutOf(IndicatorState::accessNeeded());
-    const auto& layout = laid.layout;
-    const auto* column = find(layout.row, Kind::column);
-    ASSERT_NE(column, nullptr);
-    ASSERT_EQ(column->children.size(), 3);
-    EXPECT_EQ(column->children[0].lines.size(), 1);
-    for (int i : {1, 2}) EXPECT_LE(column->children[i].lines.size(), 2);
-    EXPECT_LE(column->frame.width(), 300);
+// Every reason and either paste shortcut is told whole: no text is cut short.
+TEST(IndicatorLayout, TheAccessTextsFitTheirTwoLinesWhole) {
+    using platform::TrustRefusal;
+    for (const auto refusal : {TrustRefusal::none, TrustRefusal::noDisplay, TrustRefusal::noSyntheticInput}) {
+        for (const char* shortcut : {"Ctrl+V", "Ctrl+Shift+V"}) {
+            IndicatorModel model;
+            model.setAccessRefusal(refusal);
+            model.setPasteShortcut(shortcut);
+            model.setState(IndicatorState::accessNeeded());
+            const auto scene = IndicatorView::scene(model);
+            const auto size = IndicatorController::panelSize(model.state(), 1);
+            const auto layout = linuxlayer::layoutScene(scene, QSizeF(size.width, size.height), 72.0 / 96.0);
+            const auto* column = find(layout.row, Kind::column);
+            ASSERT_NE(column, nullptr);
+            ASSERT_EQ(column->children.size(), 3);
+            EXPECT_EQ(column->children[0].lines.size(), 1);
+            for (int i : {1, 2}) {
+                const auto& lines = column->children[i].lines;
+                EXPECT_LE(lines.size(), 2);
+                EXPECT_FALSE(lines.join("").contains(QStringLiteral("…"))) << lines.join(" | ").toStdString();
+            }
+            EXPECT_LE(column->frame.width(), 300);
+        }
+    }
 }
 
 TEST(IndicatorLayout, TheCapsuleIsCentredInThePanelAndHoldsItsRowInsideThePadding) {

@@ -67,8 +67,8 @@ TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
 // A default hotkey someone else holds is reported, and logged, before `ready`; so is one refused
 // for another reason, with its status. `config` registers both anew and reports again.
 TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
-    const std::string taken = "Сочетание ⌥Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
-    const std::string refused = "Не удалось зарегистрировать сочетание ⌥⇧Пробел (ошибка -9878).";
+    const std::string taken = "Сочетание Alt+Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
+    const std::string refused = "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -9878).";
     desk.hotkeys.takenByOthers.insert({49, 2048});
     desk.hotkeys.refusals[{49, 2560}] = -9878;
     start();
@@ -89,6 +89,20 @@ TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
     EXPECT_TRUE(reply(R"({"type":"config"})").empty());
     EXPECT_TRUE(desk.hotkeys.registered(1));
     EXPECT_TRUE(desk.hotkeys.registered(2));
+}
+
+// A grab released and taken again would let a press through to the focused program meanwhile.
+TEST_F(Delegate, AConfigWithTheSameHotkeysLeavesTheirGrabsAlone) {
+    start();
+    const auto calls = [this] { return std::pair{desk.hotkeys.registerCalls, desk.hotkeys.unregisterCalls}; };
+    const auto before = calls();
+    EXPECT_TRUE(reply(R"({"type":"config","config":{"sounds":false,"format":"m4a"}})").empty());
+    EXPECT_TRUE(reply(R"({"type":"config","config":{"recordHotkey":{"keyCode":49,"carbonModifiers":2048}}})").empty());
+    EXPECT_EQ(calls(), before);
+
+    EXPECT_TRUE(reply(R"({"type":"config","config":{"recordHotkey":{"keyCode":40,"carbonModifiers":4096}}})").empty());
+    EXPECT_EQ(calls(), std::pair(before.first + 1, before.second + 1));
+    EXPECT_EQ(desk.hotkeys.registered(1), std::make_optional(std::pair{40u, 4096u}));
 }
 
 TEST_F(Delegate, AnswersPermissionsAtTheTimeAsked) {

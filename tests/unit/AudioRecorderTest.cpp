@@ -101,6 +101,12 @@ struct StartFailureRow {
     std::string description;
 };
 
+using Kind = platform::CaptureRefusal::Kind;
+
+std::function<void(sim::SimDesktop&)> refusing(Kind kind, std::string serverText) {
+    return [kind, serverText](sim::SimDesktop& s) { s.microphone.startFailure = platform::CaptureRefusal{kind, serverText}; };
+}
+
 class RecorderStartFailures : public RecorderFixture, public testing::WithParamInterface<StartFailureRow> {};
 
 TEST_P(RecorderStartFailures, LeaveTheRecorderIdleWithNothingOpen) {
@@ -126,10 +132,34 @@ INSTANTIATE_TEST_SUITE_P(
                         "Запись не удалась: микрофон недоступен"},
         StartFailureRow{"noConverter", [](sim::SimDesktop& s) { s.audioFiles.convertersAvailable = false; },
                         "Запись не удалась: не удалось создать конвертер аудио"},
-        StartFailureRow{"serverRefusesToStart",
-                        [](sim::SimDesktop& s) { s.microphone.startFailure = "звуковой сервер отказал в записи"; },
-                        "Запись не удалась: звуковой сервер отказал в записи"}),
+        StartFailureRow{"sourceUnpluggedBeforeTheStart", refusing(Kind::sourceGone, "Entity killed"),
+                        "Запись не удалась: микрофон отключён"},
+        StartFailureRow{"serverGone", refusing(Kind::serverGone, "Connection terminated"),
+                        "Запись не удалась: нет связи со звуковым сервером"},
+        StartFailureRow{"serverDeniesAccess", refusing(Kind::accessDenied, "Access denied"),
+                        "Запись не удалась: звуковой сервер не дал доступа к микрофону"},
+        StartFailureRow{"serverNeverAnswers", refusing(Kind::timedOut, "Timeout"),
+                        "Запись не удалась: звуковой сервер не ответил вовремя"},
+        StartFailureRow{"deviceBusy", refusing(Kind::busy, "Device or resource busy"),
+                        "Запись не удалась: микрофон занят другой программой"},
+        StartFailureRow{"serverRefusesOtherwise", refusing(Kind::other, "Not supported"),
+                        "Запись не удалась: звуковой сервер не начал запись"}),
     RowName{});
+
+// The user reads a sentence of ours; the log keeps the server's own words beside it.
+TEST_F(Recorder, AServerRefusalIsLoggedWithTheServersWords) {
+    using Lines = std::vector<std::string>;
+    for (const auto& [refusal, log] : std::vector<std::pair<platform::CaptureRefusal, Lines>>{
+             {{Kind::serverGone, "Connection terminated"},
+              {"запись не началась: нет связи со звуковым сервером — Connection terminated"}},
+             {{Kind::other, ""}, {}}}) {
+        sim.microphone.startFailure = refusal;
+        const auto error = recorder.start(path(), AudioFormatChoice::wav16, "");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->detail, refusal.serverText);
+        EXPECT_EQ(output.logLines(), log);
+    }
+}
 
 TEST_F(Recorder, ChoosesTheDeviceOrFallsBackToTheDefault) {
     sim.audioDevices.list = {{"builtin", "Встроенный", 1}, {"usb", "USB", 2}};

@@ -7,12 +7,12 @@
 
 namespace {
 
-const HotkeySpec optionSpace{49, HotkeySpec::optionBit};                           // "⌥Пробел"
-const HotkeySpec optionShiftSpace{49, HotkeySpec::optionBit | HotkeySpec::shiftBit};  // "⌥⇧Пробел"
-const HotkeySpec controlK{40, HotkeySpec::controlBit};                              // "⌃K"
+const HotkeySpec optionSpace{49, HotkeySpec::optionBit};                           // "Alt+Пробел"
+const HotkeySpec optionShiftSpace{49, HotkeySpec::optionBit | HotkeySpec::shiftBit};  // "Alt+Shift+Пробел"
+const HotkeySpec controlK{40, HotkeySpec::controlBit};                              // "Ctrl+K"
 
 const std::string takenSpace =
-    "Сочетание ⌥Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
+    "Сочетание Alt+Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
 
 class Hotkeys : public testing::Test {
 protected:
@@ -66,28 +66,97 @@ INSTANTIATE_TEST_SUITE_P(
                  {takenSpace}, false, true},
         ApplyRow{"OtherRefusalNamesTheStatus",
                  [](auto& s) { s.refusals[{49, HotkeySpec::optionBit | HotkeySpec::shiftBit}] = -9870; },
-                 optionShiftSpace, {"Не удалось зарегистрировать сочетание ⌥⇧Пробел (ошибка -9870)."}, true, false},
+                 optionShiftSpace, {"Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -9870)."}, true, false},
         ApplyRow{"BothFailInOrderOfIds",
                  [](auto& s) {
                      s.refusals[{49, HotkeySpec::optionBit}] = 2;
                      s.takenByOthers.insert({49, HotkeySpec::optionBit | HotkeySpec::shiftBit});
                  },
                  optionShiftSpace,
-                 {"Не удалось зарегистрировать сочетание ⌥Пробел (ошибка 2).",
-                  "Сочетание ⌥⇧Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
+                 {"Не удалось зарегистрировать сочетание Alt+Пробел (ошибка 2).",
+                  "Сочетание Alt+Shift+Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
                  false, false}),
     RowName{});
 
-TEST_F(Hotkeys, ApplyingTheSameSettingsTwiceRegistersEachAnew) {
-    ASSERT_TRUE(manager.apply(optionSpace, optionShiftSpace).empty());
-    ASSERT_TRUE(manager.apply(optionSpace, optionShiftSpace).empty());
-    EXPECT_EQ(desk.hotkeys.registrations().size(), 2u);
-    EXPECT_EQ(desk.hotkeys.unregisterCalls, 2);
+using Combination = sim::SimHotkeyService::Combination;
 
-    press(optionSpace);
-    press(optionShiftSpace);
-    EXPECT_EQ(presses, (std::vector<std::string>{"record", "history"}));
+Combination combination(const HotkeySpec& spec) { return {spec.keyCode, spec.carbonModifiers}; }
+
+// A second apply after a first: what the service is asked to do, what is reported, what is held.
+struct ReapplyRow {
+    std::string name;
+    std::function<void(sim::SimHotkeyService&)> before;  // the desktop at the first apply
+    std::optional<HotkeySpec> firstTranscripts;
+    std::function<void(sim::SimHotkeyService&)> between;  // the desktop changes meanwhile
+    HotkeySpec record;
+    std::optional<HotkeySpec> transcripts;
+    int registerCalls;
+    int unregisterCalls;
+    std::vector<std::string> failures;
+    std::optional<HotkeySpec> heldByRecord;
+    std::optional<HotkeySpec> heldByTranscripts;
+};
+
+class HotkeyReapply : public Hotkeys, public testing::WithParamInterface<ReapplyRow> {};
+
+TEST_P(HotkeyReapply, TouchesOnlyWhatChangedOrFailed) {
+    const auto& row = GetParam();
+    row.before(desk.hotkeys);
+    manager.apply(optionSpace, row.firstTranscripts);
+    row.between(desk.hotkeys);
+    const int registered = desk.hotkeys.registerCalls;
+    const int unregistered = desk.hotkeys.unregisterCalls;
+
+    EXPECT_EQ(manager.apply(row.record, row.transcripts), row.failures);
+    EXPECT_EQ(desk.hotkeys.registerCalls - registered, row.registerCalls);
+    EXPECT_EQ(desk.hotkeys.unregisterCalls - unregistered, row.unregisterCalls);
+    auto held = [](const std::optional<HotkeySpec>& spec) {
+        return spec ? std::optional(combination(*spec)) : std::nullopt;
+    };
+    EXPECT_EQ(desk.hotkeys.registered(1), held(row.heldByRecord));
+    EXPECT_EQ(desk.hotkeys.registered(2), held(row.heldByTranscripts));
+
+    // What is held answers its own id.
+    std::vector<std::string> expected;
+    if (row.heldByRecord) {
+        press(*row.heldByRecord);
+        expected.push_back("record");
+    }
+    if (row.heldByTranscripts) {
+        press(*row.heldByTranscripts);
+        expected.push_back("history");
+    }
+    EXPECT_EQ(presses, expected);
 }
+
+const auto asItIs = [](sim::SimHotkeyService&) {};
+const auto spaceTaken = [](sim::SimHotkeyService& s) { s.takenByOthers.insert({49, HotkeySpec::optionBit}); };
+const auto spaceFreed = [](sim::SimHotkeyService& s) { s.takenByOthers.clear(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HotkeyReapply,
+    testing::Values(
+        ReapplyRow{"SameAgainKeepsBothGrabs", asItIs, optionShiftSpace, asItIs, optionSpace, optionShiftSpace, 0, 0,
+                   {}, optionSpace, optionShiftSpace},
+        ReapplyRow{"SameAgainWithoutTranscripts", asItIs, std::nullopt, asItIs, optionSpace, std::nullopt, 0, 0, {},
+                   optionSpace, std::nullopt},
+        ReapplyRow{"ChangedRecordAloneIsReplaced", asItIs, optionShiftSpace, asItIs, controlK, optionShiftSpace, 1, 1,
+                   {}, controlK, optionShiftSpace},
+        ReapplyRow{"ChangedTranscriptsAloneIsReplaced", asItIs, optionShiftSpace, asItIs, optionSpace, controlK, 1, 1,
+                   {}, optionSpace, controlK},
+        ReapplyRow{"DroppedTranscriptsIsReleased", asItIs, optionShiftSpace, asItIs, optionSpace, std::nullopt, 0, 1,
+                   {}, optionSpace, std::nullopt},
+        ReapplyRow{"SwappedCombinationsBothMove", asItIs, optionShiftSpace, asItIs, optionShiftSpace, optionSpace, 2,
+                   2, {}, optionShiftSpace, optionSpace},
+        ReapplyRow{"RecordTakingTheTranscriptsCombinationWinsIt", asItIs, optionShiftSpace, asItIs, optionShiftSpace,
+                   optionShiftSpace, 2, 2,
+                   {"Сочетание Alt+Shift+Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
+                   optionShiftSpace, std::nullopt},
+        ReapplyRow{"FailedRecordIsTriedAgainAndReportedAgain", spaceTaken, optionShiftSpace, asItIs, optionSpace,
+                   optionShiftSpace, 1, 0, {takenSpace}, std::nullopt, optionShiftSpace},
+        ReapplyRow{"FailedRecordIsRegisteredOnceFree", spaceTaken, optionShiftSpace, spaceFreed, optionSpace,
+                   optionShiftSpace, 1, 0, {}, optionSpace, optionShiftSpace}),
+    RowName{});
 
 TEST_F(Hotkeys, OneCombinationForBothIdsLeavesTheSecondTaken) {
     EXPECT_EQ(manager.apply(optionSpace, optionSpace), std::vector<std::string>{takenSpace});

@@ -43,7 +43,7 @@ TEST(IndicatorModel, StartsHiddenWithDefaultsAndTellsObserversOfEveryAssignment)
     EXPECT_EQ(model.level(), 0.0f);
     EXPECT_TRUE(model.showText());
     EXPECT_EQ(model.scale(), 1.0);
-    EXPECT_EQ(model.hotkeyTitle(), "⌥Пробел");
+    EXPECT_EQ(model.hotkeyTitle(), "Alt+Пробел");
     EXPECT_TRUE(model.showHotkeyHint());
     EXPECT_FALSE(model.onCopy || model.onShowHistory || model.onOpenAccessHelp || model.onDismiss);
 
@@ -53,7 +53,7 @@ TEST(IndicatorModel, StartsHiddenWithDefaultsAndTellsObserversOfEveryAssignment)
     model.setLevel(0.1f);
     model.setShowText(true);  // unchanged still counts
     model.setScale(2);
-    model.setHotkeyTitle("⌃K");
+    model.setHotkeyTitle("Ctrl+K");
     model.setShowHotkeyHint(false);
     model.onDismiss = [] {};
     EXPECT_EQ(told, 6);
@@ -247,6 +247,19 @@ TEST_F(Indicator, UpdateWithoutScreensKeepsCentreAndBottomEdge) {
     desk.workspace.mainScreenIndex.reset();
     indicator.update(IndicatorState::accessNeeded());
     EXPECT_EQ(frame(), (Rect{720 - 270, 190, 540, 148}));
+}
+
+TEST_F(Indicator, TheAccessTextsFollowWhatTheDesktopRefusesAtEachShow) {
+    const auto why = [this] { return panel().scene.row.at(1).children.at(1).text; };
+    desk.trust.trusted = false;
+    indicator.show(IndicatorState::listening(), laptop);
+    indicator.update(IndicatorState::accessNeeded());
+    EXPECT_EQ(indicator.model().accessRefusal(), platform::TrustRefusal::noSyntheticInput);
+    EXPECT_EQ(why(), "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.");
+
+    desk.trust.reason = platform::TrustRefusal::noDisplay;
+    indicator.show(IndicatorState::accessNeeded(), laptop);
+    EXPECT_EQ(why(), "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.");
 }
 
 TEST_F(Indicator, UpdateNeverBringsAHiddenPanelUp) {

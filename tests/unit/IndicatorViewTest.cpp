@@ -87,29 +87,33 @@ TEST_P(IndicatorScene, DrawsTheItemsOfTheState) {
 }
 
 const std::string bars = "bars w3 gap2.5 r1.5";
-const std::vector<std::string> accessNeeded = {
-    "symbol hand.raised.fill orange 17",
-    "column leading gap3 width300 [«Не могу вставить текст сам» 13 semibold; "
-    "«macOS не разрешил Орванту вставку. Это включается одной галочкой — покажу, где.» 10.5 regular secondary lines2; "
-    "«Текст уже скопирован: нажмите Ctrl+V, чтобы вставить вручную.» 10.5 regular secondary lines2]",
-    "column center gap4 [button «Как разрешить» prominent → help; button «Позже» bordered → dismiss]",
-};
+std::vector<std::string> accessNeededItems(const std::string& why) {
+    return {
+        "symbol hand.raised.fill orange 17",
+        "column leading gap3 width300 [«Не могу вставить текст сам» 13 semibold; «" + why +
+            "» 10.5 regular secondary lines2; "
+            "«Текст уже скопирован: нажмите Ctrl+V, чтобы вставить вручную.» 10.5 regular secondary lines2]",
+        "column center gap4 [button «Как разрешить» prominent → help; button «Позже» bordered → dismiss]",
+    };
+}
+const std::vector<std::string> accessNeeded =
+    accessNeededItems("Система не дала нажать клавиши за вас. Покажу, что можно сделать.");
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IndicatorScene,
     testing::Values(
-        SceneRow{"HiddenDrawsNothing", IndicatorState::hidden(), 1, true, true, "⌥Пробел", {}},
-        SceneRow{"ListeningWithHint", IndicatorState::listening(), 1, true, true, "⌥Пробел",
+        SceneRow{"HiddenDrawsNothing", IndicatorState::hidden(), 1, true, true, "Alt+Пробел", {}},
+        SceneRow{"ListeningWithHint", IndicatorState::listening(), 1, true, true, "Alt+Пробел",
                  {"dot 9", bars,
-                  "column leading gap1 [«Слушаю» 13 medium; «⌥Пробел — закончить» 10 regular secondary lines1]"}},
+                  "column leading gap1 [«Слушаю» 13 medium; «Alt+Пробел — закончить» 10 regular secondary lines1]"}},
         SceneRow{"ListeningHintWithEmptyTitle", IndicatorState::listening(), 1, true, true, "",
                  {"dot 9", bars, "column leading gap1 [«Слушаю» 13 medium; « — закончить» 10 regular secondary lines1]"}},
-        SceneRow{"ListeningWithoutHint", IndicatorState::listening(), 1, true, false, "⌥Пробел",
+        SceneRow{"ListeningWithoutHint", IndicatorState::listening(), 1, true, false, "Alt+Пробел",
                  {"dot 9", bars, "«Слушаю» 13 medium"}},
-        SceneRow{"ListeningWithoutTextIgnoresTheHint", IndicatorState::listening(), 1, false, true, "⌥Пробел",
+        SceneRow{"ListeningWithoutTextIgnoresTheHint", IndicatorState::listening(), 1, false, true, "Alt+Пробел",
                  {"dot 9", bars}},
-        SceneRow{"ListeningAtScaleTwoKeepsDotBarsAndColumnGap", IndicatorState::listening(), 2, true, true, "⌃K",
-                 {"dot 9", bars, "column leading gap1 [«Слушаю» 26 medium; «⌃K — закончить» 20 regular secondary lines1]"}},
+        SceneRow{"ListeningAtScaleTwoKeepsDotBarsAndColumnGap", IndicatorState::listening(), 2, true, true, "Ctrl+K",
+                 {"dot 9", bars, "column leading gap1 [«Слушаю» 26 medium; «Ctrl+K — закончить» 20 regular secondary lines1]"}},
         SceneRow{"Transcribing", IndicatorState::transcribing(), 1, true, true, "", {"spinner x1", "«Распознаю» 13 medium"}},
         SceneRow{"PostprocessingAtScale", IndicatorState::postprocessing(), 1.5, true, true, "",
                  {"spinner x1.5", "«Исправляю текст» 19.5 medium"}},
@@ -131,6 +135,30 @@ INSTANTIATE_TEST_SUITE_P(
                  {"symbol exclamationmark.triangle.fill yellow 30", "«Сбой записи: нет микрофона» 24 medium lines3 width580",
                   "button «Понятно» bordered → dismiss"}},
         SceneRow{"AccessNeededAlwaysShowsEverything", IndicatorState::accessNeeded(), 1, false, false, "", accessNeeded}),
+    RowName{});
+
+struct RefusalRow {
+    std::string name;
+    platform::TrustRefusal refusal;
+    std::string why;
+};
+
+class AccessRefusal : public testing::TestWithParam<RefusalRow> {};
+
+TEST_P(AccessRefusal, TellsWhatTheDesktopRefusesAndWhatToDo) {
+    IndicatorModel model;
+    model.setAccessRefusal(GetParam().refusal);
+    model.setState(IndicatorState::accessNeeded());
+    EXPECT_EQ(describe(IndicatorView::scene(model)), accessNeededItems(GetParam().why));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AccessRefusal,
+    testing::Values(
+        RefusalRow{"NoSyntheticInput", platform::TrustRefusal::noSyntheticInput,
+                   "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."},
+        RefusalRow{"NoDisplay", platform::TrustRefusal::noDisplay,
+                   "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится."}),
     RowName{});
 
 TEST(IndicatorBars, HeightsFollowTheLevelUpToTheCap) {

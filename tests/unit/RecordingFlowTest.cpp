@@ -55,9 +55,13 @@ TEST_P(StartFlow, AnswersTheHotkeyInIdle) {
 }
 
 const std::string refused = "error: Нет доступа к микрофону — открыли окно Орванта, там что делать.";
-const std::string recorderFailed = "error: Сбой записи: Запись не удалась: устройство занято";
+const std::string recorderFailed = "error: Сбой записи: Запись не удалась: микрофон занят другой программой";
+const Lines recorderFailedLog = {"запись не началась: микрофон занят другой программой — Device or resource busy",
+                                 "старт записи не удался: Запись не удалась: микрофон занят другой программой"};
 const Setup nothing = [](SessionFixture&) {};
-const Setup microphoneBusy = [](SessionFixture& s) { s.sim.microphone.startFailure = "устройство занято"; };
+const Setup microphoneBusy = [](SessionFixture& s) {
+    s.sim.microphone.startFailure = platform::CaptureRefusal{platform::CaptureRefusal::Kind::busy, "Device or resource busy"};
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StartFlow,
@@ -78,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {{0, recorderFailed}, {6000, "hidden"}},
                  {"Basso"},
-                 {"старт записи не удался: Запись не удалась: устройство занято"},
+                 recorderFailedLog,
                  {{true, false}, {false, false}},
                  false,
                  0,
@@ -99,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {{250, recorderFailed}, {6250, "hidden"}},
                  {"Basso"},
-                 {musicPaused, "старт записи не удался: Запись не удалась: устройство занято"},
+                 {musicPaused, recorderFailedLog[0], recorderFailedLog[1]},
                  {{true, false}, {false, false}},
                  false,
                  1,

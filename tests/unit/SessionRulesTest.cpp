@@ -169,7 +169,7 @@ TEST_F(Session, AnAbandonedCapturesFailureDoesNotEndTheNextOne) {
     out.logLines();
     press();
     advanceMs(100);
-    sim.microphone.startFailure = "устройство занято";
+    sim.microphone.startFailure = platform::CaptureRefusal{platform::CaptureRefusal::Kind::busy, "Device or resource busy"};
     sim.microphone.changeRoute(platform::RouteChange::moved);
     settle();
     sim.microphone.startFailure.reset();

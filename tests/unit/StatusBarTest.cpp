@@ -54,7 +54,7 @@ class StatusBarPhase : public StatusBar, public testing::WithParamInterface<Phas
 
 TEST_P(StatusBarPhase, IconTooltipAndToggleFollowThePhase) {
     const auto& row = GetParam();
-    bar.hotkeyTitle = "⌃K";
+    bar.hotkeyTitle = "Ctrl+K";
     bar.isRecording = row.recording;
     bar.isProcessing = row.processing;
     bar.updateIcon();
@@ -67,17 +67,17 @@ TEST_P(StatusBarPhase, IconTooltipAndToggleFollowThePhase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StatusBarPhase,
-    testing::Values(PhaseRow{"Idle", false, false, StatusIcon::idle, "Диктовка Орванта (⌃K)", "Начать диктовку"},
-                    PhaseRow{"Recording", true, false, StatusIcon::recording, "Идёт запись — ⌃K для остановки",
+    testing::Values(PhaseRow{"Idle", false, false, StatusIcon::idle, "Диктовка Орванта (Ctrl+K)", "Начать диктовку"},
+                    PhaseRow{"Recording", true, false, StatusIcon::recording, "Идёт запись — Ctrl+K для остановки",
                              "Остановить диктовку"},
-                    PhaseRow{"Processing", false, true, StatusIcon::processing, "Диктовка Орванта (⌃K)",
+                    PhaseRow{"Processing", false, true, StatusIcon::processing, "Диктовка Орванта (Ctrl+K)",
                              "(Начать диктовку)"},
-                    PhaseRow{"BothRecordingWins", true, true, StatusIcon::recording, "Идёт запись — ⌃K для остановки",
+                    PhaseRow{"BothRecordingWins", true, true, StatusIcon::recording, "Идёт запись — Ctrl+K для остановки",
                              "(Остановить диктовку)"}),
     RowName{});
 
 TEST_F(StatusBar, InstalledOnceAndDrawnAtOnce) {
-    EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (⌥Пробел)");
+    EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (Alt+Пробел)");
     bar.install();
     EXPECT_EQ(desk.statusItem.installs, 1);
     EXPECT_EQ(desk.statusItem.iconChanges, 1);
@@ -127,11 +127,11 @@ TEST_F(StatusBar, ActionsFireTheirCallbacksAndAbsentOnesDoNothing) {
 }
 
 TEST_F(StatusBar, ANewHotkeyTitleShowsFromTheNextIconUpdate) {
-    bar.hotkeyTitle = "⌃⇧D";
+    bar.hotkeyTitle = "Ctrl+Shift+D";
     bar.rebuildMenu();
-    EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (⌥Пробел)");
+    EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (Alt+Пробел)");
     bar.updateIcon();
-    EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (⌃⇧D)");
+    EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (Ctrl+Shift+D)");
 }
 
 TEST(StatusBarLifetime, MenuActionsOutlivingTheControllerDoNothing) {

@@ -1,14 +1,17 @@
-// The parts of the X11 layer that need no display: desktop entries, process identities, the
-// terminal classes, and the mapping between device and logical pixels.
+// The parts of the Linux layer that need no display or server: desktop entries, process
+// identities, the terminal classes, the mapping between device and logical pixels and the
+// sound server's refusals.
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <pulse/def.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/ProcessIdentity.h"
+#include "platform/linux/PulseCapture.h"
 #include "platform/linux/ScreenCoordinates.h"
 #include "platform/linux/X11PasteKeystroke.h"
 
@@ -196,5 +199,30 @@ TEST(ScreenCoordinatesTest, AProgramsUnitsAreThoseThatPutItsWindowWhereXHasIt) {
             const auto landed = linuxlayer::programToDevice(row.reported, *units, *row.screens);
             EXPECT_LE(std::abs(landed.midX() - row.actual.back().midX()), 8) << row.name;
         }
+    }
+}
+
+// What the recorder tells the user follows from the kind; the server's own words go to the log.
+TEST(CaptureRefusalTest, TheServersCodesByWhatTheUserCanDoAboutThem) {
+    using Kind = platform::CaptureRefusal::Kind;
+    struct Row {
+        int code;
+        Kind kind;
+        const char* serverText;
+    };
+    const Row rows[] = {{PA_ERR_KILLED, Kind::sourceGone, "Entity killed"},
+                        {PA_ERR_NOENTITY, Kind::sourceGone, "No such entity"},
+                        {PA_ERR_CONNECTIONREFUSED, Kind::serverGone, "Connection refused"},
+                        {PA_ERR_CONNECTIONTERMINATED, Kind::serverGone, "Connection terminated"},
+                        {PA_ERR_ACCESS, Kind::accessDenied, "Access denied"},
+                        {PA_ERR_TIMEOUT, Kind::timedOut, "Timeout"},
+                        {PA_OK, Kind::timedOut, "Timeout"},  // no answer at all
+                        {PA_ERR_BUSY, Kind::busy, "Device or resource busy"},
+                        {PA_ERR_NOTSUPPORTED, Kind::other, "Not supported"},
+                        {PA_ERR_MAX + 7, Kind::other, nullptr}};
+    for (const auto& row : rows) {
+        const auto refusal = linuxlayer::captureRefusal(row.code);
+        EXPECT_EQ(refusal.kind, row.kind) << row.code;
+        EXPECT_EQ(refusal.serverText, row.serverText ? row.serverText : "error " + std::to_string(row.code));
     }
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <string>
+
 #include <syslog.h>
 
 #include <pulse/error.h>
@@ -27,6 +29,27 @@ void releaseStream(pa_stream* stream) {
 }
 
 }  // namespace
+
+platform::CaptureRefusal captureRefusal(int error) {
+    using Kind = platform::CaptureRefusal::Kind;
+    // Without a code of the server's own, the answer was awaited in vain.
+    if (error == PA_OK) error = PA_ERR_TIMEOUT;
+    const auto kind = [error] {
+        switch (error) {
+            case PA_ERR_NOENTITY:
+            case PA_ERR_KILLED: return Kind::sourceGone;  // a stream on a removed source is killed
+            case PA_ERR_CONNECTIONREFUSED:
+            case PA_ERR_CONNECTIONTERMINATED: return Kind::serverGone;
+            case PA_ERR_ACCESS:
+            case PA_ERR_AUTHKEY: return Kind::accessDenied;
+            case PA_ERR_TIMEOUT: return Kind::timedOut;
+            case PA_ERR_BUSY: return Kind::busy;
+            default: return Kind::other;
+        }
+    }();
+    const char* words = pa_strerror(error);  // none for a code this libpulse does not know
+    return {kind, words ? std::string(words) : "error " + std::to_string(error)};
+}
 
 struct PulseCapture::Connected {
     pa_stream* stream;
@@ -54,14 +77,13 @@ public:
 
     platform::AudioFormat format() const override { return format_; }
 
-    std::optional<std::string> start() override {
+    std::optional<platform::CaptureRefusal> start() override {
         PulseLoop::Lock lock(owner_.loop_);
         if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
             pa_operation* uncork = pa_stream_cork(stream_, 0, &Stream::corkDone, this);
             if (owner_.loop_.completeLocked(uncork) && uncorked_) return std::nullopt;
         }
-        pa_context* context = pa_stream_get_context(stream_);
-        return std::string("звуковой сервер не начал запись: ") + pa_strerror(pa_context_errno(context));
+        return captureRefusal(pa_context_errno(pa_stream_get_context(stream_)));
     }
 
     // Loop thread, from here on.

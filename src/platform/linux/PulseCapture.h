@@ -11,6 +11,9 @@
 
 namespace linuxlayer {
 
+// A refusal of the server, by its error code (pa_context_errno; 0 when it never answered).
+platform::CaptureRefusal captureRefusal(int error);
+
 class PulseCapture final : public platform::AudioCapture {
 public:
     explicit PulseCapture(PulseLoop& loop);

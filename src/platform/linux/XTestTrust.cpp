@@ -11,10 +11,11 @@
 
 namespace linuxlayer {
 
-bool XTestTrust::isTrusted() {
-    if (!x_.usable()) return false;
+platform::TrustRefusal XTestTrust::refusal() {
+    if (!x_.usable()) return platform::TrustRefusal::noDisplay;
     const xcb_query_extension_reply_t* reply = xcb_get_extension_data(x_.connection(), &xcb_test_id);
-    return reply != nullptr && reply->present != 0;
+    return reply != nullptr && reply->present != 0 ? platform::TrustRefusal::none
+                                                   : platform::TrustRefusal::noSyntheticInput;
 }
 
 void XTestTrust::prompt() {

@@ -11,7 +11,7 @@ class XcbConnection;
 class XTestTrust final : public platform::AccessibilityTrust {
 public:
     explicit XTestTrust(XcbConnection& x) : x_(x) {}
-    bool isTrusted() override;
+    platform::TrustRefusal refusal() override;
     void prompt() override;
 
 private:

@@ -7,6 +7,7 @@ namespace sim {
 platform::HotkeyRegistration SimHotkeyService::registerHotkey(std::uint32_t id, std::uint32_t macKeyCode,
                                                               std::uint32_t carbonModifiers) {
     using Outcome = platform::HotkeyRegistration::Outcome;
+    ++registerCalls;
     const Combination combination{macKeyCode, carbonModifiers};
     // Our own other id counts as holding it too, as on the real desktop.
     if (takenByOthers.contains(combination) || isHeld(combination)) return {Outcome::taken, 10, 0};

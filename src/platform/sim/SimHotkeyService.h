@@ -39,6 +39,7 @@ public:
     // The combination registered under `id`, if any.
     std::optional<Combination> registered(std::uint32_t id) const;
     const std::map<platform::HotkeyRef, Registration>& registrations() const { return registrations_; }
+    int registerCalls = 0;
     int unregisterCalls = 0;
 
 private:

@@ -16,7 +16,7 @@ public:
         if (mic_.open_ == this) mic_.open_ = nullptr;
     }
     platform::AudioFormat format() const override { return format_; }
-    std::optional<std::string> start() override {
+    std::optional<platform::CaptureRefusal> start() override {
         if (mic_.startFailure) return mic_.startFailure;
         started = true;
         return std::nullopt;

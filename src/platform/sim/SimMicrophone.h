@@ -25,7 +25,7 @@ public:
     std::map<std::string, double> sampleRates;  // per source; 48 kHz where absent
     std::string defaultSource;                   // empty or gone: the first source of the list
     std::map<std::string, int> refusing;         // sources that refuse a stream, with the status
-    std::optional<std::string> startFailure;     // streams refuse to start with this description
+    std::optional<platform::CaptureRefusal> startFailure;  // streams refuse to start so
     bool allowed = true;
 
     // What the test reads.

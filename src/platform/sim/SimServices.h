@@ -16,8 +16,10 @@ namespace sim {
 class SimTrust final : public platform::AccessibilityTrust {
 public:
     bool trusted = true;
+    // Why it is not trusted, while it is not.
+    platform::TrustRefusal reason = platform::TrustRefusal::noSyntheticInput;
     int prompts = 0;
-    bool isTrusted() override { return trusted; }
+    platform::TrustRefusal refusal() override { return trusted ? platform::TrustRefusal::none : reason; }
     void prompt() override { ++prompts; }
 };
 
