@@ -64,10 +64,10 @@ std::string upperCased(const std::string& text) {
 
 std::string HotkeySpec::keyName(std::uint32_t keyCode, platform::KeyboardLayout& layout) {
     switch (keyCode) {
-    case 36: return "↩";
-    case 48: return "⇥";
+    case 36: return "Enter";
+    case 48: return "Tab";
     case 49: return "Пробел";
-    case 53: return "⎋";
+    case 53: return "Esc";
     default: break;
     }
     if (keyCode <= 0xFFFF) {

@@ -213,7 +213,7 @@ class KeyNameTest(DesktopTestCase):
     # fixed name, a character, or the fallback for keys that type none. F13 to F20 are left out:
     # X keymaps give those positions other symbols.
     OTHER_KEYS = {
-        36: ("Return", "↩"), 48: ("Tab", "⇥"), 49: ("space", "Пробел"), 53: ("Escape", "⎋"),
+        36: ("Return", "Enter"), 48: ("Tab", "Tab"), 49: ("space", "Пробел"), 53: ("Escape", "Esc"),
         51: ("BackSpace", "key51"), 117: ("Delete", "key117"),
         54: ("Super_R", "key54"), 55: ("Super_L", "key55"), 56: ("Shift_L", "key56"), 57: ("Caps_Lock", "key57"),
         58: ("Alt_L", "key58"), 59: ("Control_L", "key59"), 60: ("Shift_R", "key60"), 61: ("Alt_R", "key61"),
