@@ -2,12 +2,52 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
 #include "AppDelegate.h"
 #include "IPC.h"
 #include "Log.h"
 #include "platform/linux/LinuxDesktop.h"
 
 namespace {
+
+constexpr std::string_view helpText =
+    "Использование: dictation-helper [--help | --version]\n"
+    "\n"
+    "Фоновый помощник диктовки. Его запускает родительская программа и говорит с ним строками\n"
+    "JSON через стандартные ввод и вывод; журнал пишется в стандартный поток ошибок.\n"
+    "\n"
+    "  -h, --help     показать эту справку и выйти\n"
+    "      --version  показать версию и выйти\n";
+
+// The options answer and exit before anything reaches for the display, the buses or the sound
+// server, so a packager's or a user's check works on a machine with no desktop at all. Returns the
+// exit code when the helper is not to run.
+std::optional<int> answerOptions(int argc, char** argv) {
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else {
+            std::fprintf(stderr, "dictation-helper: неизвестный параметр «%s»; см. --help\n", argv[i]);
+            return 2;
+        }
+    }
+    if (help) {
+        std::fwrite(helpText.data(), 1, helpText.size(), stdout);
+    } else if (version) {
+        std::puts("dictation-helper " DICTATION_VERSION);
+    } else {
+        return std::nullopt;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
 
 // Keeps a private copy of standard output for the protocol and points descriptor 1 at standard
 // error, so that a library printing to stdout can never corrupt the parent's stream.
@@ -21,6 +61,7 @@ int guardProtocolOutput() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto code = answerOptions(argc, argv)) return *code;
     const int protocolFd = guardProtocolOutput();
     // The layer comes first: it settles how signals reach the main thread before any thread starts.
     linuxlayer::LinuxDesktop layer(argc, argv);

@@ -12,6 +12,7 @@ build_packages=(
   libatspi2.0-dev libglib2.0-dev
   libpulse-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  dpkg-dev fakeroot file lintian
 )
 session_packages=(
   xvfb x11-xserver-utils x11-utils xdotool xclip openbox dbus at-spi2-core gir1.2-atspi-2.0

@@ -10,17 +10,27 @@ namespace linuxlayer {
 
 namespace {
 
-platform::AudioFiles* loadModule() {
-    // Only the module installed beside this binary: never one found through a search path.
+// Where the module is: beside the binary, as in the build tree, or else in the private library
+// directory of an installed tree, found from the binary's own place so the tree can be moved. Only
+// these two: never a module found through a search path. Empty when the binary cannot be found.
+std::filesystem::path modulePath() {
     std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return nullptr;
-    const auto path = self.parent_path() / "dictation-ffmpeg.so";
+    const auto binDir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    if (error) return {};
+    constexpr auto name = "dictation-ffmpeg.so";
+    if (const auto beside = binDir / name; std::filesystem::exists(beside, error)) return beside;
+    return (binDir / DICTATION_MODULE_DIR / name).lexically_normal();
+}
+
+platform::AudioFiles* loadModule() {
+    const auto path = modulePath();
+    if (path.empty()) return nullptr;
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         Diag::log(std::string("модуль FFmpeg не загружен: ") + ::dlerror());
         return nullptr;
     }
+    Diag::log("модуль FFmpeg загружен: " + path.string());
     using Entry = platform::AudioFiles* (*)();
     const auto entry = reinterpret_cast<Entry>(::dlsym(module, "dictation_ffmpeg_audio_files"));
     return entry ? entry() : nullptr;

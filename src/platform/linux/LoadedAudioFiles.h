@@ -6,8 +6,8 @@
 
 namespace linuxlayer {
 
-// The audio files of the FFmpeg module beside the helper's binary, loaded on a thread of its own
-// once the helper is up, or at the latest when the first recording needs them.
+// The audio files of the FFmpeg module that comes with the helper's binary, loaded on a thread of
+// its own once the helper is up, or at the latest when the first recording needs them.
 class LoadedAudioFiles final : public platform::AudioFiles {
 public:
     ~LoadedAudioFiles() override;
