@@ -6,12 +6,15 @@
         helper.wait_for_log("хелпер запущен")
 
 Stdout is read on a thread into a queue of parsed JSON events; a line that is not a JSON object is
-kept in ``bad_lines`` (stdout must carry protocol lines only). Stderr lines are collected in
-``stderr_lines``; diagnostic lines are those starting with "[dictation] ". Every wait has a
-generous timeout, since CI machines are slow.
+kept in ``bad_lines`` (stdout must carry protocol lines only). Every event is checked against the
+protocol reference's schema of its type (docs/schema/events/): one of an unknown type or that
+breaks its schema fails the test when it is read, and is kept in ``invalid_events`` for the
+checks at the end. Stderr lines are collected in ``stderr_lines``; diagnostic lines are those
+starting with "[dictation] ". Every wait has a generous timeout, since CI machines are slow.
 """
 
 import fcntl
+import glob
 import json
 import os
 import queue
@@ -24,6 +27,8 @@ import threading
 import time
 import unittest
 
+import jsonschema
+
 TIMEOUT = 30.0
 LOG_PREFIX = "[dictation] "
 START_FAILED_LOG = "старт записи не удался"
@@ -31,6 +36,34 @@ TOOLS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
 if TOOLS_DIR not in sys.path:
     sys.path.insert(0, TOOLS_DIR)
 from desktop_session import DesktopSession  # noqa: E402
+
+SCHEMA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "schema")
+
+
+def schema_validators(direction):
+    """Validators by message type for "events" or "commands", from the protocol reference."""
+    validators = {}
+    for path in glob.glob(os.path.join(SCHEMA_DIR, direction, "*.json")):
+        with open(path, encoding="utf-8") as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        validators[os.path.basename(path)[:-len(".json")]] = jsonschema.Draft202012Validator(schema)
+    return validators
+
+
+EVENT_VALIDATORS = schema_validators("events")
+
+
+def event_error(event):
+    """Why an event breaks the protocol reference, or None when it keeps to it."""
+    validator = EVENT_VALIDATORS.get(event.get("type"))
+    if validator is None:
+        return f"event of unknown type: {json.dumps(event, ensure_ascii=False)}"
+    error = jsonschema.exceptions.best_match(validator.iter_errors(event))
+    if error is None:
+        return None
+    where = "/".join(str(p) for p in error.absolute_path) or "the event"
+    return f"{json.dumps(event, ensure_ascii=False)} breaks docs/schema at {where}: {error.message}"
 
 
 def helper_binary():
@@ -47,6 +80,7 @@ class HelperProcess:
         self.events = queue.Queue()
         self.seen = []  # every event read so far, in order
         self.bad_lines = []
+        self.invalid_events = []
         self.stderr_lines = []
         self._stderr_cond = threading.Condition()
         self._stalled = threading.Event()
@@ -56,8 +90,10 @@ class HelperProcess:
         self.start()
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, *exc):
         self.kill()
+        if exc_type is None and self.invalid_events:
+            raise AssertionError("events that break the protocol reference:\n" + "\n".join(self.invalid_events))
         return False
 
     def start(self):
@@ -81,7 +117,10 @@ class HelperProcess:
             if not isinstance(event, dict) or not isinstance(event.get("type"), str):
                 self.bad_lines.append(line)
                 continue
-            self.events.put(event)
+            error = event_error(event)
+            if error:
+                self.invalid_events.append(error)
+            self.events.put((event, error))
         self.events.put(None)  # end of output
 
     def _read_stderr(self):
@@ -144,13 +183,16 @@ class HelperProcess:
     def next_event(self, timeout=TIMEOUT):
         """The next event, or None at end of output; raises TimeoutError when none comes."""
         try:
-            event = self.events.get(timeout=timeout)
+            item = self.events.get(timeout=timeout)
         except queue.Empty:
             raise TimeoutError(f"no event within {timeout} s; stderr:\n{self.stderr_text()}")
-        if event is None:
+        if item is None:
             self.events.put(None)  # keep reporting the end
-        else:
-            self.seen.append(event)
+            return None
+        event, error = item
+        self.seen.append(event)
+        if error:
+            raise AssertionError(error)
         return event
 
     def wait_for(self, event_type, timeout=TIMEOUT):
@@ -246,6 +288,7 @@ class HelperTestCase(unittest.TestCase):
         for helper in self.helpers:
             helper.kill()
             self.assertEqual(helper.bad_lines, [], "stdout carried lines that are not protocol events")
+            self.assertEqual(helper.invalid_events, [], "events broke the protocol reference")
 
     def start_helper(self, session):
         helper = HelperProcess(session.env).start()

@@ -2,15 +2,18 @@
 
 import json
 import os
+import re
 import signal
+import stat
 import subprocess
+import tempfile
 import threading
 import time
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from helper_process import HelperProcess  # noqa: E402
+from helper_process import EVENT_VALIDATORS, SCHEMA_DIR, HelperProcess, event_error, schema_validators  # noqa: E402
 from proc_figures import peak_resident_kib  # noqa: E402
 
 SIM_HELPER = os.environ["SIM_HELPER"]
@@ -70,6 +73,94 @@ class Reading(unittest.TestCase):
             events = helper.remaining_events()
             self.assertEqual([e["type"] for e in events], ["permissions" if i % 2 else "devices" for i in range(5000)])
             self.assertEqual(helper.wait_exit(), 0)
+
+
+class Catalogue(unittest.TestCase):
+    """Every event the simulated desktop can bring about, each checked against the reference's
+    schema as it is read; the rest come from the real desktop, in the e2e tier."""
+
+    def test_each_event_the_sim_helper_can_send(self):
+        both_on_one_combination = {"keyCode": 49, "carbonModifiers": 2560}
+        with start() as helper:
+            helper.wait_for("ready")
+            helper.send({"type": "permissions"})
+            helper.send({"type": "list_devices"})
+            helper.send({"type": "config", "config": {"recordHotkey": both_on_one_combination,
+                                                      "transcriptsHotkey": both_on_one_combination}})
+            helper.send({"type": "toggle"})
+            helper.wait_for("recording_started")
+            helper.send({"type": "toggle"})  # far too short to be heard
+            self.assertEqual(helper.wait_for("cancelled")["reason"], "Запись слишком короткая")
+            helper.send({"type": "quit"})
+            helper.remaining_events()
+            self.assertEqual(helper.wait_exit(), 0)
+            self.assertEqual([e["type"] for e in helper.seen],
+                             ["ready", "permissions", "devices", "warning", "recording_started", "cancelled"])
+
+
+class Reference(unittest.TestCase):
+    """The schema that every event read in the tests is checked against."""
+
+    AUDIO = {"type": "audio_ready", "id": "0f8fad5b-d9cb-469f-a165-70867728950e",
+             "path": "/run/user/1000/ov-dictation-0f8fad5b-d9cb-469f-a165-70867728950e.wav",
+             "duration": 1.5, "app": "Текстовый редактор", "bundleId": "org.gnome.TextEditor"}
+    # (what is wrong, the event)
+    WRONG = [
+        ("unknown type", {"type": "audio_done"}),
+        ("member not in the reference", {"type": "ready", "accessibility": True, "version": 1}),
+        ("member missing", {"type": "recording_started"}),
+        ("member of another kind", {"type": "permissions", "accessibility": "true"}),
+        ("null for a string", dict(AUDIO, bundleId=None)),
+        ("duration as a string", dict(AUDIO, duration="1.5")),
+        ("file not named by the id", dict(AUDIO, path="/tmp/speech.wav")),
+        ("paste that succeeded with a reason", {"type": "inserted", "ok": True, "app": "xterm", "reason": "x"}),
+        ("copy without a reason", {"type": "inserted", "ok": False}),
+        ("copy for a reason the helper never gives", {"type": "inserted", "ok": False, "reason": "сбой"}),
+        ("device without a name", {"type": "devices", "items": [{"uid": "mic"}],
+                                   "defaultTitle": "Системный микрофон по умолчанию"}),
+        ("warning in other words", {"type": "warning", "message": "Alt+Пробел занято"}),
+        ("cancelled without a reason", {"type": "cancelled", "reason": ""}),
+        ("permission of another kind", {"type": "permission_needed", "what": "camera"}),
+        ("menu event with a member", {"type": "open_app", "from": "tray"}),
+    ]
+
+    def test_wrong_events_are_rejected(self):
+        self.assertIsNone(event_error(self.AUDIO))
+        for name, event in self.WRONG:
+            with self.subTest(name):
+                self.assertIsNotNone(event_error(event))
+
+    def test_a_helper_writing_a_wrong_event_fails_the_test_that_reads_it(self):
+        with tempfile.TemporaryDirectory() as work:
+            fake = os.path.join(work, "helper")
+            with open(fake, "w") as f:
+                f.write("#!/bin/sh\necho '{\"type\":\"ready\",\"accessibility\":1}'\n")
+            os.chmod(fake, stat.S_IRWXU)
+            helper = HelperProcess(os.environ.copy(), fake)
+            with self.assertRaises(AssertionError) as ended:
+                with helper:
+                    with self.assertRaises(AssertionError) as read:
+                        helper.next_event()
+            self.assertIn("accessibility", str(read.exception))
+            self.assertIn("accessibility", str(ended.exception))
+
+    def test_the_examples_in_the_reference_keep_to_the_schema(self):
+        # Lines "→ {...}" are what the parent writes, "← {...}" what the helper writes.
+        commands = schema_validators("commands")
+        with open(os.path.join(SCHEMA_DIR, "..", "protocol.md"), encoding="utf-8") as f:
+            lines = re.findall(r"^(→|←) (\{.*\})$", f.read(), re.MULTILINE)
+        self.assertGreater(len(lines), 20)
+        seen = {"→": set(), "←": set()}
+        for arrow, text in lines:
+            with self.subTest(text):
+                message = json.loads(text)
+                seen[arrow].add(message["type"])
+                if arrow == "←":
+                    self.assertIsNone(event_error(message))
+                else:
+                    self.assertIn(message["type"], commands)
+                    commands[message["type"]].validate(message)
+        self.assertEqual(seen, {"→": set(commands), "←": set(EVENT_VALIDATORS)}, "a message without an example")
 
 
 class Flood(unittest.TestCase):
