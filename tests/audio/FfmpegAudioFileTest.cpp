@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@ extern "C" {
 }
 
 #include "ToneAnalysis.h"
+#include "platform/linux/SoxrConverter.h"
 #include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 
 namespace {
@@ -88,6 +90,49 @@ TEST_F(FfmpegFile, M4aDecodesAsMonoAacAt24kWithEveryFlushedSample) {
     EXPECT_EQ(codec->ch_layout.nb_channels, 1);
     EXPECT_NEAR(double(input->duration) / AV_TIME_BASE, 2.0, 0.05) << "the last partial frame is flushed too";
     avformat_close_input(&input);
+}
+
+// Speech with the pauses of digital silence between its words, at the encoder's 24 kHz.
+std::vector<float> speech24k(const std::string& dir) {
+    const std::string wav = dir + "/speech.wav";
+    const std::string command = "espeak-ng -w " + wav + " 'The quick brown fox jumps over the lazy dog. Dictation "
+                                "turns speech into text, one sentence after another, while the microphone keeps "
+                                "listening. Another sentence follows, with a few more words to say.'";
+    if (std::system(command.c_str()) != 0) return {};
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> mono;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
+        mono.push_back(float(std::int16_t(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8))) / 32768.0f);
+    }
+    std::vector<float> speech;
+    linuxlayer::SoxrConverter::make({22050, 1}, {24000, 1})->convert(mono.data(), mono.size(), speech);
+    return speech;
+}
+
+TEST_F(FfmpegFile, M4aAveragesTheBitRateAskedForOnSpeechAndOnNoise) {
+    std::vector<float> noise(24000 * 20);
+    std::mt19937 random(3);
+    std::normal_distribution<float> hiss(0, 0.01f);
+    for (auto& s : noise) s = hiss(random);
+    const auto speech = speech24k(dir);
+    ASSERT_GT(speech.size(), 24000u * 5) << "espeak-ng spoke";
+    for (const auto& [name, samples] : {std::pair{"speech", speech}, std::pair{"noise", noise}}) {
+        const std::string file = dir + "/" + name + ".m4a";
+        const int rounds = name == std::string("speech") ? 3 : 1;  // a dictation's length
+        {
+            auto made = create(std::string(name) + ".m4a", AudioFileKind::aacM4a);
+            ASSERT_TRUE(made);
+            for (int round = 0; round < rounds; ++round) {
+                for (std::size_t first = 0; first < samples.size(); first += 4096) {
+                    ASSERT_EQ(made->write(samples.data() + first, std::min<std::size_t>(4096, samples.size() - first)), 0);
+                }
+            }
+        }
+        const double seconds = double(samples.size() * rounds) / 24000;
+        const double kbits = double(std::filesystem::file_size(file)) * 8 / seconds / 1000;
+        EXPECT_NEAR(kbits, 64, 6.4) << name;
+    }
 }
 
 TEST_F(FfmpegFile, IsCreatedExclusivelyOwnerOnlyAndNeverThroughALink) {

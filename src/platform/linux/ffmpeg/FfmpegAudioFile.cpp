@@ -21,6 +21,15 @@ namespace {
 
 constexpr int ioBufferBytes = 32 * 1024;
 
+// The AAC encoder's own rate control lets each frame spend up to half again its share of bits,
+// and after a pause of digital silence it comes back at its finest scale: on speech with pauses
+// its files run 15 to 25 % over the rate asked for. A slow loop around it lowers the nominal rate
+// it is given until the bits written over the last seconds match the rate asked for; it never
+// asks for more than that, so silence builds up no debt that speech then pays back.
+constexpr double rateWindowSeconds = 3;
+constexpr double rateLoopGain = 0.05;
+constexpr double lowestNominalShare = 0.625;
+
 // libavformat's errors carry errno values; its own codes have no errno and count as I/O errors.
 int errnoOf(int averror) {
     const int code = AVUNERROR(averror);
@@ -112,6 +121,7 @@ int FfmpegAudioFile::open(const std::string& path, platform::AudioFileKind kind)
     const int opened = avcodec_open2(encoder_, codec, &options);
     av_dict_free(&options);
     if (opened < 0) return errnoOf(opened);
+    if (settings.codec == AV_CODEC_ID_AAC) targetBitRate_ = nominalBitRate_ = recentBitRate_ = double(settings.bitRate);
 
     if (!(stream_ = avformat_new_stream(container_, nullptr))) return ENOMEM;
     stream_->time_base = encoder_->time_base;
@@ -182,11 +192,23 @@ int FfmpegAudioFile::encode(std::size_t count, bool last) {
     return writePackets();
 }
 
+void FfmpegAudioFile::steerBitRate(int bytes, std::int64_t samples) {
+    if (samples <= 0) samples = encoder_->frame_size;
+    const double seconds = static_cast<double>(samples) / encoder_->sample_rate;
+    const double kept = std::exp(-seconds / rateWindowSeconds);
+    recentBitRate_ = recentBitRate_ * kept + (bytes * 8.0 / seconds) * (1 - kept);
+    nominalBitRate_ *= std::pow(targetBitRate_ / std::max(recentBitRate_, 1.0), rateLoopGain);
+    nominalBitRate_ = std::clamp(nominalBitRate_, targetBitRate_ * lowestNominalShare, targetBitRate_);
+    // The native encoder reads the rate anew for every frame.
+    encoder_->bit_rate = std::llround(nominalBitRate_);
+}
+
 int FfmpegAudioFile::writePackets() {
     while (true) {
         const int received = avcodec_receive_packet(encoder_, packet_);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return 0;
         if (received < 0) return errnoOf(received);
+        if (targetBitRate_ > 0) steerBitRate(packet_->size, packet_->duration);
         av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
         packet_->stream_index = stream_->index;
         const int written = av_write_frame(container_, packet_);

@@ -34,6 +34,8 @@ private:
     // count), or flushes the encoder with count 0 and `last`.
     int encode(std::size_t count, bool last);
     int writePackets();
+    // Keeps the AAC file's bit rate at the one asked for, from each packet's size and length.
+    void steerBitRate(int bytes, std::int64_t samples);
 
     int fd_;
     AVIOContext* io_ = nullptr;
@@ -45,6 +47,9 @@ private:
     bool headerWritten_ = false;
     std::vector<float> pending_;  // samples not yet handed to the encoder
     std::int64_t nextPts_ = 0;
+    double targetBitRate_ = 0;   // AAC only: what the file should average
+    double nominalBitRate_ = 0;  // what the encoder is told
+    double recentBitRate_ = 0;   // what it wrote over the last seconds
 };
 
 }  // namespace linuxlayer
