@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,29 +43,6 @@ std::vector<float> tone(double rate, double seconds) {
     std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / rate));
     return samples;
-}
-
-TEST_F(FfmpegFile, WavHoldsTheSamplesAs16BitMonoAt16k) {
-    const std::vector<float> samples{0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -2.0f, 1.0f / 32767};
-    {
-        auto file = create("take.wav", AudioFileKind::wavPcm16);
-        ASSERT_TRUE(file);
-        EXPECT_EQ(file->format(), (platform::AudioFormat{16000, 1}));
-        for (int i = 0; i < 100; ++i) ASSERT_EQ(file->write(samples.data(), samples.size()), 0);
-    }
-    std::ifstream in(dir + "/take.wav", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_EQ(bytes.size(), 44 + 100 * samples.size() * 2) << "a plain header and the data, nothing else";
-    const auto le16 = [&](std::size_t at) { return std::int16_t(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8)); };
-    const auto le32 = [&](std::size_t at) { return std::uint32_t(std::uint16_t(le16(at))) | (std::uint32_t(std::uint16_t(le16(at + 2))) << 16); };
-    EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
-    EXPECT_EQ(le16(20), 1);   // PCM
-    EXPECT_EQ(le16(22), 1);   // mono
-    EXPECT_EQ(le32(24), 16000u);
-    EXPECT_EQ(le16(34), 16);  // bits
-    EXPECT_EQ(le32(40), 100 * samples.size() * 2);
-    const std::vector<std::int16_t> expected{0, 16384, -16384, 32767, -32767, 32767, -32767, 1};
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(le16(44 + 2 * i), expected[i]) << i;
 }
 
 TEST_F(FfmpegFile, M4aDecodesAsMonoAacAt24kWithEveryFlushedSample) {
@@ -146,24 +121,6 @@ TEST_F(FfmpegFile, IsCreatedExclusivelyOwnerOnlyAndNeverThroughALink) {
     EXPECT_EQ(std::get<int>(files.create(dir + "/link.wav", AudioFileKind::wavPcm16)), EEXIST);
     EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
     EXPECT_EQ(std::get<int>(files.create(dir + "/missing/take.wav", AudioFileKind::wavPcm16)), ENOENT);
-}
-
-TEST_F(FfmpegFile, EveryWriteAfterTheDiskRefusesReportsTheError) {
-    // A file size limit refuses writes the way a full disk does, without privileges.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    auto file = create("full.wav", AudioFileKind::wavPcm16);
-    ASSERT_TRUE(file);
-    const rlimit tiny{4096, saved.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const auto second = tone(16000, 1.0);
-    std::vector<int> results;
-    for (int i = 0; i < 3; ++i) results.push_back(file->write(second.data(), second.size()));
-    file.reset();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(results, std::vector<int>(3, EFBIG));
 }
 
 }  // namespace

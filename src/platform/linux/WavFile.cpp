@@ -8,8 +8,9 @@
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/linux/ExclusiveFile.h"
 
 namespace linuxlayer {
 
@@ -47,15 +48,9 @@ int writeAt(int fd, const void* bytes, std::size_t size, off_t offset, std::size
 }  // namespace
 
 std::variant<std::unique_ptr<platform::AudioFile>, int> WavFile::create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    std::unique_ptr<WavFile> file(new WavFile(fd));
-    if (const int error = file->writeHeader(false)) {
-        file.reset();
-        ::unlink(path.c_str());  // ours: created exclusively a moment ago
-        return error;
-    }
-    return std::unique_ptr<platform::AudioFile>(std::move(file));
+    return createExclusively(
+        path, [](int fd) { return std::unique_ptr<WavFile>(new WavFile(fd)); },
+        [](WavFile& file) { return file.writeHeader(false); });
 }
 
 WavFile::~WavFile() { ::close(fd_); }
