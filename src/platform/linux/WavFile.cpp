@@ -50,21 +50,16 @@ int writeAt(int fd, const void* bytes, std::size_t size, off_t offset, std::size
 std::variant<std::unique_ptr<platform::AudioFile>, int> WavFile::create(const std::string& path) {
     return createExclusively(
         path, [](int fd) { return std::unique_ptr<WavFile>(new WavFile(fd)); },
-        [](WavFile& file) { return file.writeHeader(false); });
+        [](WavFile& file) { return file.writeHeader(); });
 }
 
 WavFile::~WavFile() { ::close(fd_); }
 
-int WavFile::writeHeader(bool sizesOnly) {
+int WavFile::writeHeader() {
+    // Always the whole header: one small write, in place, that also brings the sizes up to date.
     std::array<std::uint8_t, headerBytes> header{};
-    put32(header.data() + riffSizeAt, headerBytes - 8 + dataBytes_);
-    put32(header.data() + dataSizeAt, dataBytes_);
-    std::size_t done = 0;
-    if (sizesOnly) {
-        if (const int error = writeAt(fd_, header.data() + riffSizeAt, 4, riffSizeAt, done)) return error;
-        return writeAt(fd_, header.data() + dataSizeAt, 4, dataSizeAt, done);
-    }
     std::memcpy(header.data(), "RIFF", 4);
+    put32(header.data() + riffSizeAt, headerBytes - 8 + dataBytes_);
     std::memcpy(header.data() + 8, "WAVEfmt ", 8);
     put32(header.data() + 16, 16);  // the format chunk's size
     put16(header.data() + 20, 1);   // integer PCM
@@ -74,6 +69,8 @@ int WavFile::writeHeader(bool sizesOnly) {
     put16(header.data() + 32, 2);   // bytes a frame
     put16(header.data() + 34, 16);  // bits a sample
     std::memcpy(header.data() + 36, "data", 4);
+    put32(header.data() + dataSizeAt, dataBytes_);
+    std::size_t done = 0;
     return writeAt(fd_, header.data(), header.size(), 0, done);
 }
 
@@ -94,7 +91,7 @@ int WavFile::write(const float* samples, std::size_t frames) {
         failed_ = error;
         (void)::ftruncate(fd_, headerBytes + dataBytes_);
     }
-    const int header = writeHeader(true);
+    const int header = writeHeader();
     return error ? error : header;
 }
 

@@ -24,8 +24,8 @@ public:
 
 private:
     explicit WavFile(int fd) : fd_(fd) {}
-    // Writes the header for `dataBytes_`: the whole of it, or only its two sizes.
-    int writeHeader(bool sizesOnly);
+    // Writes the header for `dataBytes_`.
+    int writeHeader();
 
     int fd_;
     std::uint32_t dataBytes_ = 0;
