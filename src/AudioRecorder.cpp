@@ -80,6 +80,8 @@ std::optional<PipelineError> AudioRecorder::start(const std::string& path, Audio
     return std::nullopt;
 }
 
+void AudioRecorder::prepare(AudioFormatChoice format) { files_.prepare(fileKind(format)); }
+
 std::optional<PipelineError> AudioRecorder::attachTap() {
     const auto generation = ++streamGeneration_;
     platform::CaptureCallbacks callbacks{

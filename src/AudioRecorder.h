@@ -42,6 +42,9 @@ public:
     // input. Nothing on success.
     [[nodiscard]] std::optional<PipelineError> start(const std::string& path, AudioFormatChoice format,
                                                      const std::string& deviceUID);
+    // Main thread. Recordings in `format` are coming: what they need loads in the background, so
+    // that a start does not wait for it.
+    void prepare(AudioFormatChoice format);
     // Main thread. Nothing when no capture was running.
     std::optional<RecordingResult> stop();
     bool isRecording() const { return isRecording_; }

@@ -63,6 +63,7 @@ void Coordinator::setPhase(Phase phase) {
 
 void Coordinator::apply(const Config& config) {
     config_ = config;
+    recorder_.prepare(config.format);
     sounds_.enabled = config.sounds;
     indicator_.showText = config.showStatusText;
     indicator_.scale = config.indicatorScale;

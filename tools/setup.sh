@@ -10,7 +10,7 @@ build_packages=(
   libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-xkb-dev libxcb-res0-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   libatspi2.0-dev libglib2.0-dev
-  libpulse-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libpulse-dev libsoxr-dev libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev fakeroot file lintian
 )

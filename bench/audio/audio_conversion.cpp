@@ -1,4 +1,4 @@
-// Offline figures of the real conversion and file chain (FFmpeg), no sound server needed:
+// Offline figures of the real conversion and file chain (libsoxr, FFmpeg), no sound server needed:
 //  - the converter at 48 kHz stereo -> 16 kHz mono: SNR of a 997 Hz sine, gain at 7 kHz, and the
 //    rejection of tones at 8.2, 9 and 12 kHz that would alias; its CPU per audio second;
 //  - the recorder's stop latency after 10 s and 60 s of capture, WAV and AAC;
@@ -21,14 +21,14 @@ extern "C" {
 
 #include "AudioRecorder.h"
 #include "ToneAnalysis.h"
+#include "platform/linux/SoxrConverter.h"
 #include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
-#include "platform/linux/ffmpeg/SwrConverter.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace {
 
 void BM_ConverterQuality(benchmark::State& state) {
-    const auto to16k = [] { return linuxlayer::SwrConverter::make({tones::inputRate, 2}, {tones::outputRate, 1}); };
+    const auto to16k = [] { return linuxlayer::SoxrConverter::make({tones::inputRate, 2}, {tones::outputRate, 1}); };
     const auto sine997 = tones::stereoSine(997, 2, 0.5f);
     for (auto _ : state) benchmark::DoNotOptimize(tones::convert(*to16k(), sine997));
     state.counters["snr_997Hz_dB"] = tones::snr(tones::steady(tones::convert(*to16k(), sine997)), 997);
@@ -91,7 +91,7 @@ std::vector<float> speech24k() {
     std::filesystem::remove(wav);
     std::vector<float> mono(pcm.size());
     std::transform(pcm.begin(), pcm.end(), mono.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
-    linuxlayer::SwrConverter::make({22050, 1}, {24000, 1})->convert(mono.data(), mono.size(), speech);
+    linuxlayer::SoxrConverter::make({22050, 1}, {24000, 1})->convert(mono.data(), mono.size(), speech);
     return speech;
 }
 

@@ -39,6 +39,8 @@ public:
 class AudioFiles {
 public:
     virtual ~AudioFiles() = default;
+    // Files of this kind will be asked for: what they need may load now, without blocking.
+    virtual void prepare(AudioFileKind) {}
     // Creates the file exclusively (never through a symbolic link), mode 0600. An errno value
     // when it cannot be created.
     virtual std::variant<std::unique_ptr<AudioFile>, int> create(const std::string& path, AudioFileKind kind) = 0;

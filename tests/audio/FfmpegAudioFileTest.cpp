@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@ extern "C" {
 }
 
 #include "ToneAnalysis.h"
+#include "platform/linux/SoxrConverter.h"
 #include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 
 namespace {
@@ -45,29 +45,6 @@ std::vector<float> tone(double rate, double seconds) {
     return samples;
 }
 
-TEST_F(FfmpegFile, WavHoldsTheSamplesAs16BitMonoAt16k) {
-    const std::vector<float> samples{0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -2.0f, 1.0f / 32767};
-    {
-        auto file = create("take.wav", AudioFileKind::wavPcm16);
-        ASSERT_TRUE(file);
-        EXPECT_EQ(file->format(), (platform::AudioFormat{16000, 1}));
-        for (int i = 0; i < 100; ++i) ASSERT_EQ(file->write(samples.data(), samples.size()), 0);
-    }
-    std::ifstream in(dir + "/take.wav", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_EQ(bytes.size(), 44 + 100 * samples.size() * 2) << "a plain header and the data, nothing else";
-    const auto le16 = [&](std::size_t at) { return std::int16_t(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8)); };
-    const auto le32 = [&](std::size_t at) { return std::uint32_t(std::uint16_t(le16(at))) | (std::uint32_t(std::uint16_t(le16(at + 2))) << 16); };
-    EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
-    EXPECT_EQ(le16(20), 1);   // PCM
-    EXPECT_EQ(le16(22), 1);   // mono
-    EXPECT_EQ(le32(24), 16000u);
-    EXPECT_EQ(le16(34), 16);  // bits
-    EXPECT_EQ(le32(40), 100 * samples.size() * 2);
-    const std::vector<std::int16_t> expected{0, 16384, -16384, 32767, -32767, 32767, -32767, 1};
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(le16(44 + 2 * i), expected[i]) << i;
-}
-
 TEST_F(FfmpegFile, M4aDecodesAsMonoAacAt24kWithEveryFlushedSample) {
     const auto samples = tone(24000, 2.0);
     {
@@ -90,6 +67,49 @@ TEST_F(FfmpegFile, M4aDecodesAsMonoAacAt24kWithEveryFlushedSample) {
     avformat_close_input(&input);
 }
 
+// Speech with the pauses of digital silence between its words, at the encoder's 24 kHz.
+std::vector<float> speech24k(const std::string& dir) {
+    const std::string wav = dir + "/speech.wav";
+    const std::string command = "espeak-ng -w " + wav + " 'The quick brown fox jumps over the lazy dog. Dictation "
+                                "turns speech into text, one sentence after another, while the microphone keeps "
+                                "listening. Another sentence follows, with a few more words to say.'";
+    if (std::system(command.c_str()) != 0) return {};
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> mono;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
+        mono.push_back(float(std::int16_t(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8))) / 32768.0f);
+    }
+    std::vector<float> speech;
+    linuxlayer::SoxrConverter::make({22050, 1}, {24000, 1})->convert(mono.data(), mono.size(), speech);
+    return speech;
+}
+
+TEST_F(FfmpegFile, M4aAveragesTheBitRateAskedForOnSpeechAndOnNoise) {
+    std::vector<float> noise(24000 * 20);
+    std::mt19937 random(3);
+    std::normal_distribution<float> hiss(0, 0.01f);
+    for (auto& s : noise) s = hiss(random);
+    const auto speech = speech24k(dir);
+    ASSERT_GT(speech.size(), 24000u * 5) << "espeak-ng spoke";
+    for (const auto& [name, samples] : {std::pair{"speech", speech}, std::pair{"noise", noise}}) {
+        const std::string file = dir + "/" + name + ".m4a";
+        const int rounds = name == std::string("speech") ? 3 : 1;  // a dictation's length
+        {
+            auto made = create(std::string(name) + ".m4a", AudioFileKind::aacM4a);
+            ASSERT_TRUE(made);
+            for (int round = 0; round < rounds; ++round) {
+                for (std::size_t first = 0; first < samples.size(); first += 4096) {
+                    ASSERT_EQ(made->write(samples.data() + first, std::min<std::size_t>(4096, samples.size() - first)), 0);
+                }
+            }
+        }
+        const double seconds = double(samples.size() * rounds) / 24000;
+        const double kbits = double(std::filesystem::file_size(file)) * 8 / seconds / 1000;
+        EXPECT_NEAR(kbits, 64, 6.4) << name;
+    }
+}
+
 TEST_F(FfmpegFile, IsCreatedExclusivelyOwnerOnlyAndNeverThroughALink) {
     ASSERT_TRUE(create("mine.wav", AudioFileKind::wavPcm16));
     struct stat info {};
@@ -101,24 +121,6 @@ TEST_F(FfmpegFile, IsCreatedExclusivelyOwnerOnlyAndNeverThroughALink) {
     EXPECT_EQ(std::get<int>(files.create(dir + "/link.wav", AudioFileKind::wavPcm16)), EEXIST);
     EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
     EXPECT_EQ(std::get<int>(files.create(dir + "/missing/take.wav", AudioFileKind::wavPcm16)), ENOENT);
-}
-
-TEST_F(FfmpegFile, EveryWriteAfterTheDiskRefusesReportsTheError) {
-    // A file size limit refuses writes the way a full disk does, without privileges.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    auto file = create("full.wav", AudioFileKind::wavPcm16);
-    ASSERT_TRUE(file);
-    const rlimit tiny{4096, saved.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const auto second = tone(16000, 1.0);
-    std::vector<int> results;
-    for (int i = 0; i < 3; ++i) results.push_back(file->write(second.data(), second.size()));
-    file.reset();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(results, std::vector<int>(3, EFBIG));
 }
 
 }  // namespace

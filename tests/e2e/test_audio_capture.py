@@ -209,9 +209,9 @@ class AudioCaptureTest(unittest.TestCase):
              "-of", "json", result["path"]], check=True, capture_output=True, text=True).stdout)
         stream = probe["streams"][0]
         self.assertEqual((stream["codec_name"], stream["sample_rate"], stream["channels"]), ("aac", "24000", 1))
-        # Set for 64 kbit/s; libavcodec's own encoder lands up to about a fifth above that on
-        # wideband speech (bench/audio/audio_capture_cpu prints the figure).
-        self.assertAlmostEqual(int(stream["bit_rate"]), 64000, delta=64000 * 0.3)
+        # 64 kbit/s on average, also on speech with silent pauses (bench/desktop/recording_figures
+        # prints the figure).
+        self.assertAlmostEqual(int(stream["bit_rate"]), 64000, delta=64000 * 0.1)
         self.assertAlmostEqual(float(stream["duration"]), result["duration"], delta=0.1)
 
     def test_digital_silence_is_no_signal(self):

@@ -97,7 +97,6 @@ void watchForDisplayLoss(QtMsgType type, const QMessageLogContext& context, cons
 }  // namespace
 
 void LinuxDesktop::run() {
-    parts_->audioFiles.loadInBackground();
     QApplication::exec();
     abruptExitWork = nullptr;
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "Log.h"
+#include "platform/linux/SoxrConverter.h"
+#include "platform/linux/WavFile.h"
 
 namespace linuxlayer {
 
@@ -47,20 +49,25 @@ LoadedAudioFiles::~LoadedAudioFiles() {
     if (loader_.joinable()) loader_.join();
 }
 
+// Main thread only, like every call of the recorder.
 void LoadedAudioFiles::loadInBackground() {
     if (!loader_.joinable()) loader_ = std::thread([this] { files(); });
 }
 
+void LoadedAudioFiles::prepare(platform::AudioFileKind kind) {
+    if (kind == platform::AudioFileKind::aacM4a) loadInBackground();
+}
+
 std::variant<std::unique_ptr<platform::AudioFile>, int> LoadedAudioFiles::create(const std::string& path,
                                                                                   platform::AudioFileKind kind) {
+    if (kind == platform::AudioFileKind::wavPcm16) return WavFile::create(path);
     if (auto* loaded = files()) return loaded->create(path, kind);
     return ELIBACC;  // the module this needs is not there
 }
 
 std::unique_ptr<platform::AudioConverter> LoadedAudioFiles::makeConverter(platform::AudioFormat from,
                                                                           platform::AudioFormat to) {
-    if (auto* loaded = files()) return loaded->makeConverter(from, to);
-    return nullptr;
+    return SoxrConverter::make(from, to);
 }
 
 }  // namespace linuxlayer

@@ -6,19 +6,23 @@
 
 namespace linuxlayer {
 
-// The audio files of the FFmpeg module that comes with the helper's binary, loaded on a thread of
-// its own once the helper is up, or at the latest when the first recording needs them.
+// The helper's audio files. WAVE and the converter are its own, with libsoxr; AAC in MPEG-4 comes
+// from the FFmpeg module installed with the helper, whose hundred-odd libraries cost more memory
+// than all the rest of the helper: it is loaded only once a setting asks for m4a, on a thread of
+// its own, or at the latest when the first such recording needs it.
 class LoadedAudioFiles final : public platform::AudioFiles {
 public:
     ~LoadedAudioFiles() override;
-    void loadInBackground();
 
+    void prepare(platform::AudioFileKind kind) override;
     std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string& path,
                                                                    platform::AudioFileKind kind) override;
     std::unique_ptr<platform::AudioConverter> makeConverter(platform::AudioFormat from,
                                                             platform::AudioFormat to) override;
 
 private:
+    void loadInBackground();
+    // The module, loaded by the first caller; a later one waits for that load to end.
     platform::AudioFiles* files();
 
     std::once_flag loaded_;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +14,22 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "platform/linux/ExclusiveFile.h"
+
 namespace linuxlayer {
 
 namespace {
 
 constexpr int ioBufferBytes = 32 * 1024;
+
+// The AAC encoder's own rate control lets each frame spend up to half again its share of bits,
+// and after a pause of digital silence it comes back at its finest scale: on speech with pauses
+// its files run 15 to 25 % over the rate asked for. A slow loop around it lowers the nominal rate
+// it is given until the bits written over the last seconds match the rate asked for; it never
+// asks for more than that, so silence builds up no debt that speech then pays back.
+constexpr double rateWindowSeconds = 3;
+constexpr double rateLoopGain = 0.05;
+constexpr double lowestNominalShare = 0.625;
 
 // libavformat's errors carry errno values; its own codes have no errno and count as I/O errors.
 int errnoOf(int averror) {
@@ -53,38 +63,20 @@ std::int64_t seekFd(void* opaque, std::int64_t offset, int whence) {
     return at < 0 ? AVERROR(errno) : at;
 }
 
-struct Settings {
-    const char* muxer;
-    AVCodecID codec;
-    AVSampleFormat sampleFormat;
-    int sampleRate;
-    std::int64_t bitRate;
-};
-
-Settings settingsFor(platform::AudioFileKind kind) {
-    if (kind == platform::AudioFileKind::aacM4a) return {"ipod", AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP, 24000, 64000};
-    return {"wav", AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16, 16000, 0};
-}
+constexpr int sampleRate = 24000;
+constexpr std::int64_t bitRate = 64000;
 
 }  // namespace
 
-std::variant<std::unique_ptr<platform::AudioFile>, int> FfmpegAudioFile::create(const std::string& path,
-                                                                                platform::AudioFileKind kind) {
+std::variant<std::unique_ptr<platform::AudioFile>, int> FfmpegAudioFile::create(const std::string& path) {
     // Failures reach the user through the recorder; libav's own chatter would only clutter the log.
     av_log_set_level(AV_LOG_QUIET);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    std::unique_ptr<FfmpegAudioFile> file(new FfmpegAudioFile(fd));
-    if (const int error = file->open(path, kind)) {
-        file.reset();
-        ::unlink(path.c_str());  // ours: created exclusively a moment ago
-        return error;
-    }
-    return std::unique_ptr<platform::AudioFile>(std::move(file));
+    return createExclusively(
+        path, [](int fd) { return std::unique_ptr<FfmpegAudioFile>(new FfmpegAudioFile(fd)); },
+        [&path](FfmpegAudioFile& file) { return file.open(path); });
 }
 
-int FfmpegAudioFile::open(const std::string& path, platform::AudioFileKind kind) {
-    const Settings settings = settingsFor(kind);
+int FfmpegAudioFile::open(const std::string& path) {
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferBytes));
     if (!buffer) return ENOMEM;
     io_ = avio_alloc_context(buffer, ioBufferBytes, 1, &fd_, nullptr, &writeToFd, &seekFd);
@@ -92,26 +84,27 @@ int FfmpegAudioFile::open(const std::string& path, platform::AudioFileKind kind)
         av_free(buffer);
         return ENOMEM;
     }
-    if (avformat_alloc_output_context2(&container_, nullptr, settings.muxer, nullptr) < 0) return EIO;
+    if (avformat_alloc_output_context2(&container_, nullptr, "ipod", nullptr) < 0) return EIO;
     container_->pb = io_;
     container_->url = av_strdup(path.c_str());  // the muxer checks the extension
     container_->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
 
-    const AVCodec* codec = avcodec_find_encoder(settings.codec);
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec || !(encoder_ = avcodec_alloc_context3(codec))) return EIO;
-    encoder_->sample_fmt = settings.sampleFormat;
-    encoder_->sample_rate = settings.sampleRate;
-    encoder_->time_base = AVRational{1, settings.sampleRate};
-    encoder_->bit_rate = settings.bitRate;
+    encoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    encoder_->sample_rate = sampleRate;
+    encoder_->time_base = AVRational{1, sampleRate};
+    encoder_->bit_rate = bitRate;
     av_channel_layout_default(&encoder_->ch_layout, 1);
     if (container_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // The fast coder: measured on speech (bench/audio/audio_conversion), it costs a fifth of the
     // default two-loop coder's CPU (about 0.5 % of a core against 2.8 %) at the same bit rate.
     AVDictionary* options = nullptr;
-    if (settings.codec == AV_CODEC_ID_AAC) av_dict_set(&options, "aac_coder", "fast", 0);
+    av_dict_set(&options, "aac_coder", "fast", 0);
     const int opened = avcodec_open2(encoder_, codec, &options);
     av_dict_free(&options);
     if (opened < 0) return errnoOf(opened);
+    nominalBitRate_ = recentBitRate_ = double(bitRate);
 
     if (!(stream_ = avformat_new_stream(container_, nullptr))) return ENOMEM;
     stream_->time_base = encoder_->time_base;
@@ -143,10 +136,9 @@ platform::AudioFormat FfmpegAudioFile::format() const { return {static_cast<doub
 
 int FfmpegAudioFile::write(const float* samples, std::size_t frames) {
     pending_.insert(pending_.end(), samples, samples + frames);
-    // AAC takes whole frames of frame_size samples; PCM takes what there is.
+    // AAC takes whole frames of frame_size samples.
     const auto whole = static_cast<std::size_t>(encoder_->frame_size);
     int error = 0;
-    if (whole == 0 && !pending_.empty()) error = encode(pending_.size(), false);
     while (!error && whole > 0 && pending_.size() >= whole) error = encode(whole, false);
     avio_flush(io_);
     if (!error && io_->error < 0) error = errnoOf(io_->error);
@@ -165,14 +157,7 @@ int FfmpegAudioFile::encode(std::size_t count, bool last) {
         if (av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0) {
             return ENOMEM;
         }
-        if (encoder_->sample_fmt == AV_SAMPLE_FMT_S16) {
-            auto* pcm = reinterpret_cast<std::int16_t*>(frame_->data[0]);
-            std::transform(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count), pcm, [](float s) {
-                return static_cast<std::int16_t>(std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-            });
-        } else {
-            std::copy_n(pending_.begin(), count, reinterpret_cast<float*>(frame_->data[0]));
-        }
+        std::copy_n(pending_.begin(), count, reinterpret_cast<float*>(frame_->data[0]));
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
         frame_->pts = nextPts_;
         nextPts_ += static_cast<std::int64_t>(count);
@@ -182,11 +167,23 @@ int FfmpegAudioFile::encode(std::size_t count, bool last) {
     return writePackets();
 }
 
+void FfmpegAudioFile::steerBitRate(int bytes, std::int64_t samples) {
+    if (samples <= 0) samples = encoder_->frame_size;
+    const double seconds = static_cast<double>(samples) / encoder_->sample_rate;
+    const double kept = std::exp(-seconds / rateWindowSeconds);
+    recentBitRate_ = recentBitRate_ * kept + (bytes * 8.0 / seconds) * (1 - kept);
+    nominalBitRate_ *= std::pow(double(bitRate) / std::max(recentBitRate_, 1.0), rateLoopGain);
+    nominalBitRate_ = std::clamp(nominalBitRate_, double(bitRate) * lowestNominalShare, double(bitRate));
+    // The native encoder reads the rate anew for every frame.
+    encoder_->bit_rate = std::llround(nominalBitRate_);
+}
+
 int FfmpegAudioFile::writePackets() {
     while (true) {
         const int received = avcodec_receive_packet(encoder_, packet_);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return 0;
         if (received < 0) return errnoOf(received);
+        steerBitRate(packet_->size, packet_->duration);
         av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
         packet_->stream_index = stream_->index;
         const int written = av_write_frame(container_, packet_);

@@ -1,6 +1,6 @@
 #pragma once
-// The recording on disk, written with libavformat and libavcodec as it is captured: WAVE with
-// 16-bit PCM at 16 kHz, or AAC at 24 kHz and 64 kbit/s in an MPEG-4 file (ipod muxer). The file is
+// The recording on disk, written with libavformat and libavcodec as it is captured: AAC at
+// 24 kHz and 64 kbit/s in an MPEG-4 file (ipod muxer). The file is
 // created exclusively, never through a link, mode 0600, and libavformat writes to that descriptor
 // only.
 #include <variant>
@@ -18,8 +18,7 @@ namespace linuxlayer {
 
 class FfmpegAudioFile final : public platform::AudioFile {
 public:
-    static std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string& path,
-                                                                         platform::AudioFileKind kind);
+    static std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string& path);
     ~FfmpegAudioFile() override;
     FfmpegAudioFile(const FfmpegAudioFile&) = delete;
     FfmpegAudioFile& operator=(const FfmpegAudioFile&) = delete;
@@ -29,11 +28,12 @@ public:
 
 private:
     explicit FfmpegAudioFile(int fd) : fd_(fd) {}
-    int open(const std::string& path, platform::AudioFileKind kind);
-    // Encodes `count` samples from the front of pending_ (all of them when the encoder takes any
-    // count), or flushes the encoder with count 0 and `last`.
+    int open(const std::string& path);
+    // Encodes `count` samples from the front of pending_, or flushes the encoder with `last`.
     int encode(std::size_t count, bool last);
     int writePackets();
+    // Keeps the AAC file's bit rate at the one asked for, from each packet's size and length.
+    void steerBitRate(int bytes, std::int64_t samples);
 
     int fd_;
     AVIOContext* io_ = nullptr;
@@ -45,6 +45,8 @@ private:
     bool headerWritten_ = false;
     std::vector<float> pending_;  // samples not yet handed to the encoder
     std::int64_t nextPts_ = 0;
+    double nominalBitRate_ = 0;  // what the encoder is told
+    double recentBitRate_ = 0;   // what it wrote over the last seconds
 };
 
 }  // namespace linuxlayer

@@ -1,18 +1,20 @@
 #include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 
+#include "platform/linux/SoxrConverter.h"
+#include "platform/linux/WavFile.h"
 #include "platform/linux/ffmpeg/FfmpegAudioFile.h"
-#include "platform/linux/ffmpeg/SwrConverter.h"
 
 namespace linuxlayer {
 
 std::variant<std::unique_ptr<platform::AudioFile>, int> FfmpegAudioFiles::create(const std::string& path,
                                                                                  platform::AudioFileKind kind) {
-    return FfmpegAudioFile::create(path, kind);
+    if (kind == platform::AudioFileKind::wavPcm16) return WavFile::create(path);
+    return FfmpegAudioFile::create(path);
 }
 
 std::unique_ptr<platform::AudioConverter> FfmpegAudioFiles::makeConverter(platform::AudioFormat from,
                                                                           platform::AudioFormat to) {
-    return SwrConverter::make(from, to);
+    return SoxrConverter::make(from, to);
 }
 
 }  // namespace linuxlayer

@@ -1,5 +1,6 @@
 #pragma once
-// Audio files and converters made with FFmpeg.
+// The helper's audio files with AAC in MPEG-4 from FFmpeg, all in one: the FFmpeg module's entry,
+// and what tests and benchmarks use without the module.
 #include "platform/AudioFiles.h"
 
 namespace linuxlayer {

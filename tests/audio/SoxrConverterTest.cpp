@@ -3,15 +3,15 @@
 #include <random>
 
 #include "ToneAnalysis.h"
-#include "platform/linux/ffmpeg/SwrConverter.h"
+#include "platform/linux/SoxrConverter.h"
 
 namespace {
 
 std::unique_ptr<platform::AudioConverter> to16k(platform::AudioFormat from = {tones::inputRate, 2}) {
-    return linuxlayer::SwrConverter::make(from, {tones::outputRate, 1});
+    return linuxlayer::SoxrConverter::make(from, {tones::outputRate, 1});
 }
 
-TEST(SwrConverter, BuffersOfAnySizeConvertAsOneStream) {
+TEST(SoxrConverter, BuffersOfAnySizeConvertAsOneStream) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     std::vector<float> input(48000 * 2);
@@ -32,7 +32,7 @@ TEST(SwrConverter, BuffersOfAnySizeConvertAsOneStream) {
     for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_NEAR(pieces[i], whole[i], 1e-5f) << i;
 }
 
-TEST(SwrConverter, KeepsSpeechBandFlatAndRejectsWhatWouldAlias) {
+TEST(SoxrConverter, KeepsSpeechBandFlatAndRejectsWhatWouldAlias) {
     auto converter = [] { return to16k(); };
     EXPECT_GT(tones::snr(tones::steady(tones::convert(*converter(), tones::stereoSine(997, 2, 0.5f))), 997), 90);
     for (const double hz : {300.0, 1000.0, 4000.0, 7000.0}) {
@@ -41,7 +41,7 @@ TEST(SwrConverter, KeepsSpeechBandFlatAndRejectsWhatWouldAlias) {
     for (const double hz : {8200.0, 9000.0, 12000.0, 20000.0}) EXPECT_LT(tones::gain(*converter(), hz), -80) << hz << " Hz";
 }
 
-TEST(SwrConverter, ConvertsAnyChannelCountAndRefusesNone) {
+TEST(SoxrConverter, ConvertsAnyChannelCountAndRefusesNone) {
     for (const int channels : {1, 2, 4, 6, 8}) {
         auto converter = to16k({44100, channels});
         ASSERT_TRUE(converter) << channels;
