@@ -359,6 +359,8 @@ class DesktopSession:
         # configuration from the stock files, since XDG_CONFIG_HOME is the session's own; WirePlumber
         # keeps its state (default devices, stream volumes) under the session's XDG_STATE_HOME.
         core = os.path.join(self.runtime_dir, "pipewire-0")
+        if os.path.exists(core):
+            os.unlink(core)  # left by a server that was killed: the wait below is for the new one
         proc = self.spawn("pipewire", ["pipewire"])
         wait_until(lambda: os.path.exists(core), START_TIMEOUT, "pipewire", alive=self._alive(proc))
         manager = self.spawn("wireplumber", ["wireplumber"])
