@@ -16,9 +16,13 @@ Parts, each optional (``PARTS`` below), started in this order:
          itself (``stock_wm=True``), which holds Alt+Space: a real holder for "taken" tests
   compositor  xcompmgr, a compositing manager, so that translucent windows blend (not in the
          default parts)
-  sound  PulseAudio: null sink ``speakers`` (default output), null sink ``micfeed`` (16 kHz mono),
-         remap source ``vmic`` on ``micfeed.monitor`` (default input), and a ``parec`` on the monitor
-         that keeps the microphone clock running; clients get ``autospawn = no``
+  sound  a sound server with a PulseAudio socket: null sink ``speakers`` (default output), null sink
+         ``micfeed`` (16 kHz mono), remap source ``vmic`` on ``micfeed.monitor`` (default input), and
+         a ``parec`` on the monitor that keeps the microphone clock running; clients get
+         ``autospawn = no``. The server is PulseAudio, or with ``sound_server="pipewire"`` (or
+         ``DESKTOP_SESSION_SOUND_SERVER=pipewire`` in the environment) PipeWire as GNOME runs it:
+         ``pipewire``, ``wireplumber`` and ``pipewire-pulse``, the devices made through the pulse
+         server with the same ``pactl load-module`` lines, so clients see the same names
   tray   trayer, an XEmbed system tray host
   sni    a StatusNotifierWatcher that is also a host (tools/status_notifier_watcher.py), so tray
          icons become StatusNotifierItems whose menus can be read over D-Bus; not in the default
@@ -26,7 +30,8 @@ Parts, each optional (``PARTS`` below), started in this order:
   field  a GTK3 text field (tools/gtk_text_field.py) to paste into; see ``field_state()`` and
          ``field_command()``
 
-Parts pull in what they need: ``wm``, ``tray`` and ``field`` bring ``x``; ``a11y`` brings ``dbus``.
+Parts pull in what they need: ``wm``, ``tray`` and ``field`` bring ``x``; ``a11y`` brings ``dbus``, and
+so does ``sound`` on PipeWire, since WirePlumber ends without a session bus.
 ``parts={"sound"}`` is a sound-only session.
 
 Everything lives in one session directory: ``env`` (shell: ``. DIR/env``), ``env.json``,
@@ -53,7 +58,8 @@ From a shell:
     tools/desktop_session.py stop DIR
     tools/desktop_session.py run [options] -- CMD ARGS...   # CMD in a fresh session; its exit code
 
-Options: --parts x,dbus,... --no-xtest --two-monitors --scale N --stock-wm --field-kind entry|textview.
+Options: --parts x,dbus,... --no-xtest --two-monitors --scale N --stock-wm --field-kind entry|textview
+--sound-server pulseaudio|pipewire.
 """
 
 import argparse
@@ -67,8 +73,9 @@ import subprocess
 import sys
 import tempfile
 
-from session_config import (STOCK_OPENBOX_RC, free_display_numbers, openbox_config_without_alt_space,
-                            pulse_default_pa, selection_owner)
+from session_config import (DEFAULT_SINK, DEFAULT_SOURCE, SOUND_MODULES, SOUND_SERVERS, STOCK_OPENBOX_RC,
+                            free_display_numbers, openbox_config_without_alt_space, pulse_default_pa,
+                            selection_owner, sound_server_from_environment)
 from session_processes import SessionError, die_with_parent, proc_start_time, terminate, wait_until
 
 PARTS = ("x", "dbus", "a11y", "wm", "compositor", "sound", "tray", "sni", "field")
@@ -93,13 +100,17 @@ START_TIMEOUT = 30.0
 
 class DesktopSession:
     def __init__(self, parts=DEFAULT_PARTS, directory=None, xtest=True, two_monitors=False,
-                 stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1):
+                 stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1, sound_server=None):
         unknown = set(parts) - set(PARTS)
         if unknown:
             raise ValueError(f"unknown parts: {sorted(unknown)}")
+        self.sound_server = sound_server or sound_server_from_environment()
+        if self.sound_server not in SOUND_SERVERS:
+            raise ValueError(f"unknown sound server: {self.sound_server}")
+        needs = dict(NEEDS, sound={"dbus"}) if self.sound_server == "pipewire" else NEEDS  # WirePlumber's bus
         self.parts = set(parts)
         for part in list(self.parts):
-            self.parts |= NEEDS.get(part, set())
+            self.parts |= needs.get(part, set())
         self.xtest = xtest
         self.two_monitors = two_monitors
         self.scale = scale
@@ -136,12 +147,13 @@ class DesktopSession:
         if self.dir is None:
             self.dir = tempfile.mkdtemp(prefix="desktop-session-")
         os.makedirs(self.path("logs"), exist_ok=True)
-        for sub in ("config", "cache", "data"):
+        for sub in ("config", "cache", "data", "state"):
             os.makedirs(self.path(sub), exist_ok=True)
         runtime = tempfile.mkdtemp(prefix="xdg-")  # mode 0700; kept short for socket paths
         self._save_state({"runtime_dir": runtime})
         self.vars = {"XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": self.path("config"),
-                     "XDG_CACHE_HOME": self.path("cache"), "XDG_DATA_HOME": self.path("data")}
+                     "XDG_CACHE_HOME": self.path("cache"), "XDG_DATA_HOME": self.path("data"),
+                     "XDG_STATE_HOME": self.path("state")}
         self._rebuild_env()
         try:
             for part in PARTS:
@@ -309,32 +321,70 @@ class DesktopSession:
         wait_until(lambda: selection_owner(display, "_NET_WM_CM_S0"), START_TIMEOUT, "xcompmgr",
                    alive=self._alive(proc))
 
+    SOUND_PROCESSES = ("pulseaudio", "pipewire", "wireplumber", "pipewire-pulse", "microphone-clock")
+
     def _start_sound(self):
         pulse_dir = os.path.join(self.runtime_dir, "pulse")
         os.makedirs(pulse_dir, mode=0o700, exist_ok=True)
         socket = os.path.join(pulse_dir, "native")
-        default_pa = self.path("default.pa")
-        with open(default_pa, "w") as f:
-            f.write(pulse_default_pa(socket))
         client_conf = self.path("client.conf")
         with open(client_conf, "w") as f:
             f.write("autospawn = no\n")
         self.vars["PULSE_SERVER"] = f"unix:{socket}"
         self.vars["PULSE_CLIENTCONFIG"] = client_conf
         self._rebuild_env()
+        if self.sound_server == "pipewire":
+            self._start_pipewire()
+        else:
+            self._start_pulseaudio(socket)
+        self.spawn("microphone-clock", ["parec", "--latency-msec=10", "--device=micfeed.monitor",
+                                        "--raw", "/dev/null"])
+
+    def _pulse_answers(self):
+        return subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+
+    def _start_pulseaudio(self, socket):
+        default_pa = self.path("default.pa")
+        with open(default_pa, "w") as f:
+            f.write(pulse_default_pa(socket))
         proc = self.spawn("pulseaudio", [
             "pulseaudio", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
             "--disallow-exit", "--use-pid-file=no", "--realtime=no", "--high-priority=no",
             "-n", "-F", default_pa])
-        wait_until(lambda: subprocess.run(["pactl", "info"], env=self.env,
-                                          stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL).returncode == 0,
-                   START_TIMEOUT, "pulseaudio", alive=self._alive(proc))
-        self.spawn("microphone-clock", ["parec", "--latency-msec=10", "--device=micfeed.monitor",
-                                        "--raw", "/dev/null"])
+        wait_until(self._pulse_answers, START_TIMEOUT, "pulseaudio", alive=self._alive(proc))
+
+    def _start_pipewire(self):
+        # Each finds the others through XDG_RUNTIME_DIR (pipewire-0, pulse/native), and reads its
+        # configuration from the stock files, since XDG_CONFIG_HOME is the session's own; WirePlumber
+        # keeps its state (default devices, stream volumes) under the session's XDG_STATE_HOME.
+        core = os.path.join(self.runtime_dir, "pipewire-0")
+        if os.path.exists(core):
+            os.unlink(core)  # left by a server that was killed: the wait below is for the new one
+        proc = self.spawn("pipewire", ["pipewire"])
+        wait_until(lambda: os.path.exists(core), START_TIMEOUT, "pipewire", alive=self._alive(proc))
+        manager = self.spawn("wireplumber", ["wireplumber"])
+        pulse = self.spawn("pipewire-pulse", ["pipewire-pulse"])
+        running = lambda: all(p.poll() is None for p in (proc, manager, pulse))  # noqa: E731
+        wait_until(self._pulse_answers, START_TIMEOUT, "pipewire-pulse", alive=running)
+        for module, args in SOUND_MODULES:
+            self._run(["pactl", "load-module", module, args])
+
+        # The defaults live in WirePlumber's metadata: until it is up, the pulse server refuses a
+        # choice ("Not supported"), so it is made again until the server reports it.
+        def defaults_taken():
+            for command in (["set-default-sink", DEFAULT_SINK], ["set-default-source", DEFAULT_SOURCE]):
+                subprocess.run(["pactl", *command], env=self.env, capture_output=True, timeout=30)
+            info = subprocess.run(["pactl", "info"], env=self.env, capture_output=True, text=True).stdout
+            return f"Default Sink: {DEFAULT_SINK}\n" in info and f"Default Source: {DEFAULT_SOURCE}\n" in info
+        wait_until(defaults_taken, START_TIMEOUT, "the default sink and source", alive=running)
 
     def restart_sound(self):
-        """Brings the sound server up again after a test killed it, as a user's session would."""
+        """Brings the sound server up again after a test killed it, or part of it, as a user's
+        session would: what is left of the old one is stopped first."""
+        for entry in [e for e in self.pids if e["name"] in self.SOUND_PROCESSES]:
+            terminate(entry["pid"], entry["start"], self._procs.get(entry["pid"]))
+            self.pids.remove(entry)
         self._start_sound()
 
     def _start_tray(self):
@@ -425,7 +475,7 @@ def _session_from_args(args, directory=None, detached=False):
     parts = args.parts.split(",") if args.parts else DEFAULT_PARTS
     return DesktopSession(parts=parts, directory=directory, xtest=not args.no_xtest,
                           two_monitors=args.two_monitors, scale=args.scale, stock_wm=args.stock_wm,
-                          field_kind=args.field_kind, detached=detached)
+                          field_kind=args.field_kind, detached=detached, sound_server=args.sound_server)
 
 
 def main(argv=None):
@@ -440,6 +490,8 @@ def main(argv=None):
     options.add_argument("--stock-wm", action="store_true",
                          help="openbox with the stock rc.xml, which holds Alt+Space")
     options.add_argument("--field-kind", choices=("entry", "textview"), default="entry")
+    options.add_argument("--sound-server", choices=SOUND_SERVERS,
+                         help="default: $DESKTOP_SESSION_SOUND_SERVER, else pulseaudio")
     start = sub.add_parser("start", parents=[options], help="start a session in DIR")
     start.add_argument("dir")
     stop = sub.add_parser("stop", help="stop the session in DIR")

@@ -60,15 +60,32 @@ def openbox_config_without_alt_space(target):
     return target
 
 
+# The sound devices of the session, on either server: module and arguments as `pactl load-module`
+# and default.pa take them.
+SOUND_MODULES = (
+    ("module-null-sink", "sink_name=speakers sink_properties=device.description=Speakers"),
+    ("module-null-sink", "sink_name=micfeed rate=16000 channels=1 sink_properties=device.description=MicrophoneFeed"),
+    ("module-remap-source", "master=micfeed.monitor source_name=vmic channels=1"
+     ' source_properties="device.description=VirtualMicrophone device.class=sound"'),
+)
+DEFAULT_SINK = "speakers"
+DEFAULT_SOURCE = "vmic"
+
+SOUND_SERVERS = ("pulseaudio", "pipewire")
+SOUND_SERVER_VAR = "DESKTOP_SESSION_SOUND_SERVER"
+
+
+def sound_server_from_environment(environ=os.environ):
+    """The sound server a session runs unless told otherwise: $DESKTOP_SESSION_SOUND_SERVER, so that
+    one test file runs on PulseAudio and again on PipeWire, or PulseAudio."""
+    server = environ.get(SOUND_SERVER_VAR) or "pulseaudio"
+    if server not in SOUND_SERVERS:
+        raise SessionError(f"{SOUND_SERVER_VAR}={server!r}: expected one of {', '.join(SOUND_SERVERS)}")
+    return server
+
+
 def pulse_default_pa(socket):
-    return "\n".join([
-        f"load-module module-native-protocol-unix socket={socket} auth-anonymous=1",
-        "load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
-        "load-module module-null-sink sink_name=micfeed rate=16000 channels=1"
-        " sink_properties=device.description=MicrophoneFeed",
-        "load-module module-remap-source master=micfeed.monitor source_name=vmic channels=1"
-        ' source_properties="device.description=VirtualMicrophone device.class=sound"',
-        "set-default-sink speakers",
-        "set-default-source vmic",
-        "",
-    ])
+    return "\n".join(
+        [f"load-module module-native-protocol-unix socket={socket} auth-anonymous=1"]
+        + [f"load-module {module} {args}" for module, args in SOUND_MODULES]
+        + [f"set-default-sink {DEFAULT_SINK}", f"set-default-source {DEFAULT_SOURCE}", ""])

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The recorder on a real PulseAudio server with virtual microphones: files, levels, devices and
-route changes, driven through tests/audio/audio-probe."""
+"""The recorder on a real sound server with virtual microphones: files, levels, devices and route
+changes, driven through tests/audio/audio-probe; on PulseAudio, and on PipeWire's pulse server with
+DESKTOP_SESSION_SOUND_SERVER=pipewire."""
 import json
 import math
 import os
@@ -127,6 +128,19 @@ class SoundServer:
 
     def remove_source(self, module):
         self.pactl("unload-module", module)
+
+    def lose_default_source(self):
+        """PipeWire between the removal of the default input and its session manager's next
+        choice, made to last: the default names a node that is gone, and the pulse server names
+        none ("@DEFAULT_SOURCE@") until a default is named again by the call returned."""
+        def name(source):  # as WirePlumber writes its choice
+            subprocess.run(["pw-metadata", "0", "default.audio.source", f'{{ "name": "{source}" }}',
+                            "Spa:String:JSON"], env=self.env, check=True, capture_output=True)
+            shown = "@DEFAULT_SOURCE@" if source == "unplugged" else source
+            wait_for(lambda: self.pactl("get-default-source") == shown, f"{shown} as the default input")
+        current = self.pactl("get-default-source")
+        name("unplugged")
+        return lambda: name(current)
 
     def speak(self, sink, path):
         subprocess.run(["paplay", f"--device={sink}", path], env=self.env, check=True)
@@ -274,6 +288,25 @@ class AudioCaptureTest(unittest.TestCase):
         self.assertGreater(wav_rms(audio[:half]), 0.005, "speech before the change")
         self.assertGreater(wav_rms(audio[half:]), 0.005, "speech after the change")
         self.assertIsNone(self.probe.ask("stop"), "a second stop gives nothing")
+
+    def test_a_moment_without_a_default_input_neither_ends_nor_refuses_a_recording(self):
+        if self.server.session.sound_server != "pipewire":
+            self.skipTest("PulseAudio names the next default input as it removes the last")
+        self.assertEqual(self.probe.ask(f"start {self.path('nodefault.wav')} wav16"), {"started": True})
+        self.server.speak("micfeed", self.speech)
+        self.addCleanup(self.server.lose_default_source())
+        other = Probe(self.server.env)
+        self.addCleanup(other.close)
+        self.assertEqual(other.ask(f"start {self.path('meanwhile.wav')} wav16"), {"started": True})
+        self.assertIsNotNone(other.ask("stop"))
+        self.server.speak("micfeed", self.speech)
+        result = self.probe.ask("stop")
+        self.assertEqual((self.probe.failures, self.probe.rebuilds()), ([], 0))
+        with wave.open(result["path"]) as w:
+            audio = w.readframes(w.getnframes())
+        half = len(audio) // 2
+        self.assertGreater(wav_rms(audio[:half]), 0.005, "speech before")
+        self.assertGreater(wav_rms(audio[half:]), 0.005, "speech while no default is named")
 
     def test_sixth_quick_change_ends_the_recording(self):
         self.assertEqual(self.probe.ask(f"start {self.path('changes.wav')} wav16"), {"started": True})

@@ -65,6 +65,28 @@ class DesktopSessionTest(unittest.TestCase):
             self.assertNotIn("DBUS_SESSION_BUS_ADDRESS", session.env)
             self.assertIn("vmic", output(session, "pactl", "list", "short", "sources"))
 
+    def test_a_pipewire_session_has_the_same_devices_and_stops_every_process(self):
+        session = DesktopSession(parts={"sound"}, sound_server="pipewire").start()
+        try:
+            info = output(session, "pactl", "info")
+            self.assertIn("on PipeWire", info)
+            self.assertIn("Default Sink: speakers", info)
+            self.assertIn("Default Source: vmic", info)
+            self.assertEqual([e["name"] for e in session.pids],
+                             ["dbus", "pipewire", "wireplumber", "pipewire-pulse", "microphone-clock"])
+            # A pulse server killed under the session comes back whole, the rest of the old one stopped.
+            first = list(session.pids)
+            os.kill(next(e["pid"] for e in first if e["name"] == "pipewire-pulse"), signal.SIGKILL)
+            session.restart_sound()
+            self.assertIn("Default Source: vmic", output(session, "pactl", "info"))
+            self.assertEqual([e["name"] for e in first if is_alive(e["pid"], e["start"])], ["dbus"])
+            recorded = first + list(session.pids)
+            runtime = session.runtime_dir
+        finally:
+            session.stop()
+        self.assertEqual([e["name"] for e in recorded if is_alive(e["pid"], e["start"])], [])
+        self.assertFalse(os.path.exists(runtime))
+
     def test_the_command_line_outlives_start_and_stop_survives_a_process_already_gone(self):
         with tempfile.TemporaryDirectory() as directory:
             subprocess.run([sys.executable, SCRIPT, "start", directory, "--parts", "x,dbus"], check=True,

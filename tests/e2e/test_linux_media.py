@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Music and output on the real layer: MPRIS players on a session bus (mpv with mpv-mpris) and
-PulseAudio's sink inputs and default sink, through the media controller and the desktop ports."""
+the sound server's sink inputs and default sink, through the media controller and the desktop
+ports; on PulseAudio, and on PipeWire with DESKTOP_SESSION_SOUND_SERVER=pipewire."""
 import json
 import os
 import shutil
@@ -48,10 +49,7 @@ class MediaTest(unittest.TestCase):
 
     def tearDown(self):
         self.driver.stop()
-        for proc in self.players:
-            proc.terminate()
-            proc.wait()
-        wait_until("the streams to close", lambda: self.pactl("list", "short", "sink-inputs").strip() == "")
+        self.stop_players()
 
     def pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self.env, check=True, capture_output=True, text=True).stdout
@@ -74,8 +72,8 @@ class MediaTest(unittest.TestCase):
         wait_until("mpv playing", lambda: self.driver.ask(f"status {player_id}") == "playing")
         return player_id
 
-    def start_stream(self, binary, shown_as):
-        self.play(os.path.basename(binary), [binary, self.tone])
+    def start_stream(self, binary, shown_as, options=()):
+        self.play(os.path.basename(binary), [binary, *options, self.tone])
         wait_until(f"{binary} playing", lambda: shown_as in json.loads(self.driver.ask("playing")))
 
     def test_a_playing_player_is_paused_and_resumed(self):
@@ -98,12 +96,27 @@ class MediaTest(unittest.TestCase):
         self.assertIn(self.driver.ask(f"status {player}"), ("stopped", "none"))
 
     def test_another_program_playing_mutes_the_default_sink_until_the_stop(self):
-        self.start_stream("/usr/bin/paplay", "pacat")
-        self.assertEqual(self.driver.ask("media-pause"), "true")
-        self.assertTrue(self.sink_muted())
-        self.assertIn("музыка: выход заглушен на время диктовки, источник: pacat", "\n".join(self.driver.stderr))
-        self.driver.ask("media-resume")
-        self.assertFalse(self.sink_muted())
+        # A PulseAudio client, and mpv with no MPRIS plugin: on PipeWire mpv plays through
+        # PipeWire itself, and its stream carries no process of its own, only its client does.
+        for binary, options, shown_as in (("/usr/bin/paplay", (), "pacat"),
+                                          ("/usr/bin/mpv", ("--no-video", "--no-terminal", "--no-config",
+                                                            "--loop-file=inf"), "mpv")):
+            with self.subTest(shown_as):
+                self.start_stream(binary, shown_as, options)
+                self.assertEqual(self.driver.ask("media-pause"), "true")
+                self.assertTrue(self.sink_muted())
+                self.assertIn(f"музыка: выход заглушен на время диктовки, источник: {shown_as}",
+                              "\n".join(self.driver.stderr))
+                self.driver.ask("media-resume")
+                self.assertFalse(self.sink_muted())
+                self.stop_players()
+
+    def stop_players(self):
+        for proc in self.players:
+            proc.terminate()
+            proc.wait()
+        self.players = []
+        wait_until("the streams to close", lambda: self.pactl("list", "short", "sink-inputs").strip() == "")
 
     def test_a_sink_the_user_had_muted_stays_muted(self):
         self.pactl("set-sink-mute", "@DEFAULT_SINK@", "1")

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The three feedback sounds on a real PulseAudio server: each plays on a short stream of its own
-that closes itself, and what reaches the speakers tells the three apart."""
+"""The three feedback sounds on a real sound server (PulseAudio, or PipeWire with
+DESKTOP_SESSION_SOUND_SERVER=pipewire): each plays on a short stream of its own that closes itself,
+and what reaches the speakers tells the three apart."""
 import array
 import os
 import subprocess

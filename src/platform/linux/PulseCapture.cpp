@@ -138,7 +138,8 @@ private:
 
     static void serverAnswered(pa_context*, const pa_server_info* info, void* data) {
         Stream* self = find(data, true);
-        if (!self || !info || !info->default_source_name) return;
+        // A placeholder is no new default, only none named yet: the stream stays on its source.
+        if (!self || !info || !info->default_source_name || PulseLoop::isPlaceholder(info->default_source_name)) return;
         const char* current = pa_stream_get_device_name(self->stream_);
         if (current && std::string(current) != info->default_source_name) {
             self->report(platform::RouteChange::defaultChanged);

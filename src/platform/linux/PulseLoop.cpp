@@ -1,5 +1,7 @@
 #include "platform/linux/PulseLoop.h"
 
+#include <algorithm>
+
 #include <pulse/proplist.h>
 #include <pulse/subscribe.h>
 #include <pulse/timeval.h>
@@ -177,6 +179,12 @@ std::optional<PulseLoop::SourceInfo> first(std::vector<PulseLoop::SourceInfo> so
 std::optional<PulseLoop::SourceInfo> PulseLoop::sourceLocked(const std::string& name) {
     const auto wanted = name.empty() ? defaultSourceLocked() : std::optional(name);
     if (!wanted) return std::nullopt;
+    if (name.empty() && isPlaceholder(*wanted)) {
+        auto sources = sourcesLocked();
+        const auto input = std::ranges::find_if(sources, [](const SourceInfo& source) { return !source.monitor; });
+        if (input == sources.end()) return std::nullopt;
+        return std::move(*input);
+    }
     return first(collectSources(*this, contextLocked(), [&](pa_context* c, SourceQuery* q) {
         return pa_context_get_source_info_by_name(c, wanted->c_str(), &takeSource, q);
     }));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pulse/context.h>
@@ -52,10 +53,16 @@ public:
         bool monitor = false;
     };
     // With the lock held: the source of that name now, or the default input when `name` is empty.
+    // While the server names no default input, the first source that is no monitor stands in.
     std::optional<SourceInfo> sourceLocked(const std::string& name);
     // With the lock held: every source in the server's order, monitors included.
     std::vector<SourceInfo> sourcesLocked();
     std::optional<std::string> defaultSourceLocked();
+    // PipeWire's pulse server names the default "@DEFAULT_SOURCE@" while the one its session
+    // manager chose is gone and no other is chosen yet, and has no source of that name.
+    static bool isPlaceholder(std::string_view name) {
+        return name.size() >= 2 && name.front() == '@' && name.back() == '@';
+    }
 
     // Called on the loop thread for every subscribed event of the context.
     std::function<void(pa_subscription_event_type_t, std::uint32_t index)> onEvent;

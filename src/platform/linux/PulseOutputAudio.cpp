@@ -1,6 +1,8 @@
 #include "platform/linux/PulseOutputAudio.h"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
 
 #include <unistd.h>
 
@@ -14,10 +16,12 @@ namespace {
 // The answers below live on the caller's stack: completeLocked() waits for the end of the
 // operation, or cancels it, before they go.
 
-struct PlayingStreams {
-    PulseLoop* loop;
-    const std::set<pid_t>* skipped;
-    std::vector<std::string> names;
+// Who plays a stream: PulseAudio copies its client's application.* properties onto every stream,
+// but PipeWire's pulse server lists a native PipeWire stream (mpv, pw-play, GStreamer programs)
+// with those left on its client alone, so a stream without them is named by its client.
+struct Player {
+    std::optional<pid_t> pid;
+    std::string binary;
 };
 
 std::optional<pid_t> clientPid(const pa_proplist* props) {
@@ -29,6 +33,21 @@ std::optional<pid_t> clientPid(const pa_proplist* props) {
     return pid;
 }
 
+Player playerOf(const pa_proplist* props) {
+    const char* binary = pa_proplist_gets(props, PA_PROP_APPLICATION_PROCESS_BINARY);
+    return Player{clientPid(props), binary ? binary : ""};
+}
+
+struct PlayingStream {
+    Player player;
+    std::uint32_t client;
+};
+
+struct PlayingStreams {
+    PulseLoop* loop;
+    std::vector<PlayingStream> found;
+};
+
 void collectStream(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
     auto* query = static_cast<PlayingStreams*>(data);
     if (eol) {
@@ -36,13 +55,21 @@ void collectStream(pa_context*, const pa_sink_input_info* info, int eol, void* d
         return;
     }
     if (info->corked) return;
-    const auto pid = clientPid(info->proplist);
-    if (pid && query->skipped->contains(*pid)) return;
-    const char* binary = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
-    if (!binary || !*binary) return;
-    std::string name(binary);
-    if (const auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
-    query->names.push_back(std::move(name));
+    query->found.push_back({playerOf(info->proplist), info->client});
+}
+
+struct Clients {
+    PulseLoop* loop;
+    std::map<std::uint32_t, Player> found;
+};
+
+void collectClient(pa_context*, const pa_client_info* info, int eol, void* data) {
+    auto* query = static_cast<Clients*>(data);
+    if (eol) {
+        query->loop->signal();
+        return;
+    }
+    query->found[info->index] = playerOf(info->proplist);
 }
 
 struct SinkQuery {
@@ -78,9 +105,26 @@ std::vector<std::string> PulseOutputAudio::playingProcesses() {
     PulseLoop::Lock lock(pulse_);
     pa_context* context = pulse_.contextLocked();
     if (!context) return {};
-    PlayingStreams query{&pulse_, &skipped, {}};
-    if (!pulse_.completeLocked(pa_context_get_sink_input_info_list(context, &collectStream, &query))) return {};
-    return std::move(query.names);
+    PlayingStreams streams{&pulse_, {}};
+    if (!pulse_.completeLocked(pa_context_get_sink_input_info_list(context, &collectStream, &streams))) return {};
+    Clients clients{&pulse_, {}};
+    const bool unnamed = std::ranges::any_of(streams.found, [](const PlayingStream& stream) {
+        return !stream.player.pid || stream.player.binary.empty();
+    });
+    if (unnamed) pulse_.completeLocked(pa_context_get_client_info_list(context, &collectClient, &clients));
+    std::vector<std::string> names;
+    for (auto& [player, client] : streams.found) {
+        if (const auto it = clients.found.find(client); it != clients.found.end()) {
+            if (!player.pid) player.pid = it->second.pid;
+            if (player.binary.empty()) player.binary = it->second.binary;
+        }
+        if (player.pid && skipped.contains(*player.pid)) continue;
+        if (player.binary.empty()) continue;
+        std::string name = std::move(player.binary);
+        if (const auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 std::optional<PulseOutputAudio::Sink> PulseOutputAudio::defaultSink() {
