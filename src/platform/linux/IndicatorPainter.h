@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 
 #include "platform/linux/IndicatorLayout.h"
 
@@ -20,16 +21,27 @@ struct IndicatorMotion {
     std::optional<platform::IndicatorButton> pressed;
 };
 
+// The spinner shows twelve spokes, one of them leading: what is drawn changes only when the lead
+// moves on, twelve times a turn.
+int spinnerLead(qreal turn);
+
+// The part of the window whose pixels differ between two motions of one laid-out scene: the
+// dot, the bars (where they were and where they are now), the spinner and the buttons that
+// changed, each with a pixel to spare for its soft edge.
+QRegion movedArea(const SceneLayout& layout, const IndicatorMotion& before, const IndicatorMotion& after);
+
 class IndicatorPainter {
 public:
     // `translucent`: a compositor blends the panel, so the capsule is see-through and casts a
     // shadow; without one it is opaque and the window is cut to its shape.
+    // `area`: the part of the window being drawn, to which the painter is clipped; what lies
+    // wholly outside it is skipped. None: the whole window.
     void paint(QPainter& painter, const platform::IndicatorScene& scene, const SceneLayout& layout,
-               const IndicatorMotion& motion, bool translucent);
+               const IndicatorMotion& motion, bool translucent, std::optional<QRectF> area = std::nullopt);
 
 private:
     void shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule);
-    void item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion);
+    void item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion, const QRectF& area);
     QColor tint(platform::IndicatorTint tint) const;
 
     QPalette palette_;
