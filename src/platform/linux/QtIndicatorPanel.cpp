@@ -20,10 +20,13 @@ using Kind = platform::IndicatorItem::Kind;
 
 constexpr qint64 pulseMs = 700;  // each way
 constexpr qint64 barsMs = 80;
-// Each animation gets the frames it needs and no more: the bars ease 80 ms at the display's
-// pace, the dot's slow throb looks smooth at 20 frames a second, and the spinner changes only
-// when its lead spoke moves on, twelve times a second.
-constexpr qint64 barsFrameMs = 16;
+// Each animation gets the frames it needs and no more: the bars' short ease takes 40 frames a
+// second, the dot's slow throb looks smooth at 20, and the spinner changes only when its lead
+// spoke moves on, twelve times a second.
+constexpr qint64 barsFrameMs = 25;
+// A level that moves the bars by less than this is not drawn: in silence the reports keep
+// coming with levels that differ in the last digits.
+constexpr double barsUnseenChange = 0.05;
 constexpr qint64 dotFrameMs = 50;
 constexpr qint64 spinnerTurnMs = 1000;
 constexpr qint64 spinnerSteps = 12;
@@ -43,6 +46,12 @@ bool sameButLevel(platform::IndicatorScene a, platform::IndicatorScene b) {
         for (auto& item : scene->row)
             if (item.kind == Kind::waveBars) item.barHeights.assign(item.barHeights.size(), 0);
     return a == b;
+}
+
+bool unseenChange(const std::vector<double>& shown, const std::vector<double>& next) {
+    return shown.size() == next.size() && std::equal(shown.begin(), shown.end(), next.begin(), [](double a, double b) {
+               return std::abs(a - b) < barsUnseenChange;
+           });
 }
 
 void collectButtons(const std::vector<LaidOutItem>& items, std::vector<const LaidOutItem*>& out) {
@@ -72,6 +81,9 @@ IndicatorWidget::IndicatorWidget()
 
 void IndicatorWidget::setScene(const platform::IndicatorScene& scene) {
     if (scene == scene_) return;
+    const auto* settled = findItem(scene, Kind::waveBars);
+    if (settled && barsSince_ < 0 && sameButLevel(scene_, scene) && unseenChange(motion_.barHeights, settled->barHeights))
+        return;
     const qint64 now = clock_.elapsed();
     const bool hadDot = findItem(scene_, Kind::recordingDot) != nullptr;
     if (!findItem(scene, Kind::recordingDot)) dotSince_ = -1;
