@@ -175,9 +175,8 @@ TEST(IndicatorPanel, AFrameAndSceneLargerThanTheDesktopCostNoMoreThanTheDesktop)
 }
 
 // Draws `motion` over the whole window, or only into `area` over what is there.
-void draw(QImage& window, const Laid& laid, const linuxlayer::IndicatorMotion& motion, bool translucent,
-          const std::optional<QRegion>& area = std::nullopt) {
-    linuxlayer::IndicatorPainter drawer;
+void draw(linuxlayer::IndicatorPainter& drawer, QImage& window, const Laid& laid, const linuxlayer::IndicatorMotion& motion,
+          bool translucent, const std::optional<QRegion>& area = std::nullopt) {
     QPainter painter(&window);
     if (area) painter.setClipRegion(*area);
     const QRect bounds = area ? area->boundingRect() : window.rect();
@@ -228,11 +227,13 @@ TEST(IndicatorMotion, RedrawingOnlyWhatMovedGivesTheWholeFrame) {
             const auto size = IndicatorController::panelSize(c.state, c.scale);
             QImage window(QSize(int(size.width), int(size.height)), QImage::Format_ARGB32_Premultiplied);
             QImage whole = window;
-            draw(window, laid, c.before, translucent);
+            linuxlayer::IndicatorPainter drawer;  // keeps the backdrop from frame to frame, as the panel's does
+            draw(drawer, window, laid, c.before, translucent);
             const QRegion moved = linuxlayer::movedArea(laid.layout, c.before, c.after);
             ASSERT_FALSE(moved.isEmpty());
-            draw(window, laid, c.after, translucent, moved);
-            draw(whole, laid, c.after, translucent);
+            draw(drawer, window, laid, c.after, translucent, moved);
+            linuxlayer::IndicatorPainter fresh;
+            draw(fresh, whole, laid, c.after, translucent);
             // A thin outline drawn within a clip may round a unit off from one drawn without.
             EXPECT_LE(largestDifference(window, whole), 1);
             const QRect bounds = moved.boundingRect();

@@ -146,33 +146,59 @@ void IndicatorPainter::paint(QPainter& painter, const platform::IndicatorScene& 
     palette_ = QApplication::palette();
     if (layout.capsule.isEmpty()) return;
     const QRectF drawn = area.value_or(QRectF(painter.window()));
-    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect window = painter.window();
     QColor background = palette_.color(QPalette::Base);
-    if (translucent) {
-        // A thin, see-through backdrop that the compositor blends with what lies below.
-        shadow(painter, scene, layout.capsule);
-        background.setAlphaF(0.86f);
-        painter.fillPath(capsulePath(layout.capsule), background);
-    } else {
+    if (!translucent) {
         // Nothing blends here: the window's shape cuts the capsule out, and the capsule's soft
         // edge must fade into its own colour, not into transparent black.
-        painter.fillRect(painter.window(), background);
+        painter.fillRect(window, background);
     }
-    QColor border = palette_.color(QPalette::WindowText);
-    border.setAlphaF(static_cast<float>(scene.borderOpacity));
-    painter.setPen(QPen(border, scene.borderWidth));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = scene.borderWidth / 2;
-    painter.drawPath(capsulePath(layout.capsule.adjusted(inset, inset, -inset, -inset)));
+    // The capsule's backdrop stays while its content moves: it is drawn once, and each frame
+    // copies the part it needs.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const int margin = translucent ? static_cast<int>(std::ceil(scene.shadowRadius * 1.5)) : 0;
+    const QRect covered = layout.capsule.adjusted(-margin, -margin, margin, margin + std::ceil(scene.shadowOffsetDown))
+                           .toAlignedRect()
+                           .intersected(window);
+    const Backdrop key{layout.capsule, covered, window, translucent, ratio, background, palette_.color(QPalette::WindowText),
+                       scene.borderWidth, scene.borderOpacity, scene.shadowOpacity, scene.shadowRadius, scene.shadowOffsetDown};
+    if (backdrop_.isNull() || backdropKey_ != key) {
+        backdrop_ = QImage((QSizeF(covered.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        backdrop_.setDevicePixelRatio(ratio);
+        backdrop_.fill(translucent ? QColor(Qt::transparent) : background);
+        QPainter drawing(&backdrop_);
+        drawing.translate(-covered.topLeft());
+        drawing.setRenderHint(QPainter::Antialiasing);
+        if (translucent) {
+            // A thin, see-through backdrop that the compositor blends with what lies below.
+            shadow(drawing, scene, layout.capsule, window);
+            QColor seeThrough = background;
+            seeThrough.setAlphaF(0.86f);
+            drawing.fillPath(capsulePath(layout.capsule), seeThrough);
+        }
+        QColor border = palette_.color(QPalette::WindowText);
+        border.setAlphaF(static_cast<float>(scene.borderOpacity));
+        drawing.setPen(QPen(border, scene.borderWidth));
+        drawing.setBrush(Qt::NoBrush);
+        const qreal inset = scene.borderWidth / 2;
+        drawing.drawPath(capsulePath(layout.capsule.adjusted(inset, inset, -inset, -inset)));
+        drawing.end();
+        backdropKey_ = key;
+    }
+    const QRectF copied = QRectF(covered).intersected(drawn);
+    if (!copied.isEmpty())
+        painter.drawImage(copied, backdrop_, QRectF((copied.topLeft() - QPointF(covered.topLeft())) * ratio, copied.size() * ratio));
+    painter.setRenderHint(QPainter::Antialiasing);
     for (const auto& laid : layout.row) item(painter, laid, motion, drawn);
 }
 
-void IndicatorPainter::shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule) {
+void IndicatorPainter::shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule,
+                              const QRect& window) {
     const int margin = static_cast<int>(std::ceil(scene.shadowRadius * 1.5));
     // Only the part of the shadow that falls into the window is made, so a capsule larger than
     // its window costs no more than the window.
     const QRect area = capsule.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(
-        QRect(painter.window()).adjusted(-margin, -margin - qCeil(scene.shadowOffsetDown), margin, margin));
+        window.adjusted(-margin, -margin - qCeil(scene.shadowOffsetDown), margin, margin));
     if (area.isEmpty()) return;
     if (shadowCache_.isNull() || shadowCacheCapsule_ != capsule || shadowCacheArea_ != area) {
         shadowCache_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);

@@ -40,11 +40,25 @@ public:
                const IndicatorMotion& motion, bool translucent, std::optional<QRectF> area = std::nullopt);
 
 private:
-    void shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule);
+    void shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule, const QRect& window);
     void item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion, const QRectF& area);
     QColor tint(platform::IndicatorTint tint) const;
 
+    // What the backdrop (shadow, background, border) was drawn for.
+    struct Backdrop {
+        QRectF capsule;
+        QRect area;  // the part of the window it covers
+        QRect window;
+        bool translucent = false;
+        qreal ratio = 1;
+        QColor background, border;
+        double borderWidth = 0, borderOpacity = 0, shadowOpacity = 0, shadowRadius = 0, shadowOffsetDown = 0;
+        bool operator==(const Backdrop&) const = default;
+    };
+
     QPalette palette_;
+    QImage backdrop_;
+    Backdrop backdropKey_;
     QImage shadowCache_;
     QRectF shadowCacheCapsule_;  // the capsule it was made for, in the window
     QRect shadowCacheArea_;      // the part of the window it covers, before the shadow's offset
