@@ -116,7 +116,8 @@ IndicatorMotion IndicatorWidget::motionAt(qint64 now) {
     IndicatorMotion next = motion_;
     if (dotSince_ < 0) {
         next.dotOpacity = 1;
-    } else if (now >= dotDue_) {
+    } else if (now >= dotDue_ - (barsSince_ >= 0 ? barsFrameMs / 2 : 0)) {
+        // While the bars ease, the dot takes the bars' frame nearest its own instead of one more.
         const qint64 phase = (now - dotSince_) % (2 * pulseMs);
         const qreal way = phase < pulseMs ? qreal(phase) / pulseMs : qreal(2 * pulseMs - phase) / pulseMs;
         next.dotOpacity = 1 - 0.65 * easeInOut(way);
@@ -148,7 +149,7 @@ void IndicatorWidget::scheduleFrame(qint64 now) {
     std::optional<qint64> due;
     const auto atMost = [&due](qint64 at) { due = std::min(due.value_or(at), at); };
     if (barsSince_ >= 0) atMost(now + barsFrameMs);
-    if (dotSince_ >= 0) atMost(dotDue_);
+    else if (dotSince_ >= 0) atMost(dotDue_);
     if (findItem(scene_, Kind::spinner)) {
         // The spinner's step: its lead spoke moves on at each twelfth of a turn.
         const qint64 step = (now % spinnerTurnMs) * spinnerSteps / spinnerTurnMs + 1;
