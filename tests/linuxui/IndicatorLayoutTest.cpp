@@ -1,12 +1,17 @@
 // The indicator's layout with real fonts: line limits, the capsule in the panel, the buttons;
-// and what drawing a panel larger than the screen may cost.
+// what drawing a panel larger than the screen may cost; and what the panel redraws, and how
+// often, while its capsule moves.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEventLoop>
+#include <QPaintEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include "IndicatorView.h"
 #include "IndicatorWindow.h"
@@ -182,6 +187,161 @@ TEST(IndicatorPanel, AFrameAndSceneLargerThanTheDesktopCostNoMoreThanTheDesktop)
         drawer.paint(painter, laid.scene, laid.layout, {}, true);
     }
     EXPECT_LT(residentKib() - before, 32 * 1024);
+}
+
+// Draws `motion` over the whole window, or only into `area` over what is there.
+void draw(linuxlayer::IndicatorPainter& drawer, QImage& window, const Laid& laid, const linuxlayer::IndicatorMotion& motion,
+          bool translucent, const std::optional<QRegion>& area = std::nullopt) {
+    QPainter painter(&window);
+    if (area) painter.setClipRegion(*area);
+    const QRect bounds = area ? area->boundingRect() : window.rect();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(bounds, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    drawer.paint(painter, laid.scene, laid.layout, motion, translucent, QRectF(bounds));
+}
+
+// The largest difference of one colour channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = a.constScanLine(y);
+        const auto* q = b.constScanLine(y);
+        for (qsizetype i = 0; i < a.bytesPerLine(); ++i) largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
+    }
+    return largest;
+}
+
+// Redrawing only the area that moved, over the previous frame, gives the very pixels of a whole
+// new frame; and that area is a small part of the capsule.
+TEST(IndicatorMotion, RedrawingOnlyWhatMovedGivesTheWholeFrame) {
+    using Motion = linuxlayer::IndicatorMotion;
+    using Button = platform::IndicatorButton;
+    const std::vector<double> silent{5, 5, 5, 5, 5};
+    const std::vector<double> loud{13, 17.8, 21, 17.8, 13};
+    struct Case {
+        const char* name;
+        IndicatorState state;
+        double scale;
+        Motion before, after;
+    };
+    const std::vector<Case> cases{
+        {"dot fading", IndicatorState::listening(), 1, {1, silent, 0, {}}, {0.62, silent, 0, {}}},
+        {"bars rising", IndicatorState::listening(), 1, {1, silent, 0, {}}, {1, loud, 0, {}}},
+        {"bars falling", IndicatorState::listening(), 1, {1, loud, 0, {}}, {1, {7, 9.5, 11, 9.5, 7}, 0, {}}},
+        {"dot and bars at scale 2", IndicatorState::listening(), 2, {0.4, loud, 0, {}}, {0.9, silent, 0, {}}},
+        {"spinner stepping", IndicatorState::transcribing(), 1, {1, {}, 0.05, {}}, {1, {}, 0.1, {}}},
+        {"spinner at scale 2", IndicatorState::postprocessing(), 2, {1, {}, 0.95, {}}, {1, {}, 0.01, {}}},
+        {"button pressed", IndicatorState::accessNeeded(), 1, {1, {}, 0, {}}, {1, {}, 0, Button::openAccessHelp}},
+        {"button let go", IndicatorState::error(longError), 1, {1, {}, 0, Button::dismiss}, {1, {}, 0, {}}},
+    };
+    for (const auto& c : cases) {
+        for (bool translucent : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (translucent ? ", translucent" : ", opaque"));
+            const auto laid = layoutOf(c.state, c.scale);
+            const auto size = IndicatorController::panelSize(c.state, c.scale);
+            QImage window(QSize(int(size.width), int(size.height)), QImage::Format_ARGB32_Premultiplied);
+            QImage whole = window;
+            linuxlayer::IndicatorPainter drawer;  // keeps the backdrop from frame to frame, as the panel's does
+            draw(drawer, window, laid, c.before, translucent);
+            const QRegion moved = linuxlayer::movedArea(laid.layout, c.before, c.after);
+            ASSERT_FALSE(moved.isEmpty());
+            draw(drawer, window, laid, c.after, translucent, moved);
+            linuxlayer::IndicatorPainter fresh;
+            draw(fresh, whole, laid, c.after, translucent);
+            // A thin outline drawn within a clip may round a unit off from one drawn without.
+            EXPECT_LE(largestDifference(window, whole), 1);
+            const QRect bounds = moved.boundingRect();
+            EXPECT_LT(bounds.width() * bounds.height(), laid.layout.capsule.width() * laid.layout.capsule.height() / 4);
+        }
+    }
+}
+
+// Paint events the panel's window gets, by the part they cover.
+class PaintLog final : public QObject {
+public:
+    std::vector<QRect> rects;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+};
+
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+platform::IndicatorScene sceneOf(const IndicatorState& state) {
+    IndicatorModel model;
+    model.setState(state);
+    return IndicatorView::scene(model);
+}
+
+bool anyTimer(QObject* object) {
+    if (!QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty()) return true;
+    const auto children = object->findChildren<QObject*>();
+    return std::any_of(children.begin(), children.end(),
+                       [](QObject* child) { return !QAbstractEventDispatcher::instance()->registeredTimers(child).isEmpty(); });
+}
+
+// A moving capsule is drawn again only where it moves and no oftener than its animations need:
+// the dot at 20 frames a second, the spinner at 12. A slow machine draws fewer frames, never more.
+TEST(IndicatorPanel, AMovingCapsuleRepaintsOnlyWhatMovesAtThePaceItNeeds) {
+    struct Case {
+        IndicatorState state;
+        std::size_t mostFramesASecond;
+    };
+    for (const auto& c : {Case{IndicatorState::listening(), 30}, Case{IndicatorState::transcribing(), 18}}) {
+        SCOPED_TRACE(c.state.kind() == IndicatorState::Kind::listening ? "listening" : "transcribing");
+        linuxlayer::QtIndicatorPanel panel;
+        panel.setFrame({100, 100, 280, 72});
+        panel.render(sceneOf(c.state));
+        panel.orderFront();
+        PaintLog log;
+        panel.window()->installEventFilter(&log);
+        runFor(200);  // the first, whole frame
+        log.rects.clear();
+        runFor(1000);
+        EXPECT_GE(log.rects.size(), 1u);
+        EXPECT_LE(log.rects.size(), c.mostFramesASecond);
+        const QSize window = panel.window()->size();
+        for (const auto& rect : log.rects) EXPECT_LT(rect.width() * rect.height(), window.width() * window.height() / 8);
+    }
+}
+
+// Where nothing moves, nothing ticks: the panel holds no timer once it shows a still state or
+// nothing, after it showed a moving one.
+TEST(IndicatorPanel, AStillCapsuleRunsNoTimer) {
+    const std::vector<std::pair<const char*, IndicatorState>> still{
+        {"success", IndicatorState::success()},
+        {"successCopied", IndicatorState::successCopied()},
+        {"notice", IndicatorState::notice("Слишком короткая запись")},
+        {"error", IndicatorState::error(longError)},
+        {"accessNeeded", IndicatorState::accessNeeded()},
+        {"hidden", IndicatorState::hidden()},
+    };
+    for (const auto& [name, state] : still) {
+        for (const auto& before : {IndicatorState::listening(), IndicatorState::transcribing()}) {
+            SCOPED_TRACE(name);
+            linuxlayer::QtIndicatorPanel panel;
+            panel.setFrame({100, 100, 480, 120});
+            panel.render(sceneOf(before));
+            panel.orderFront();
+            runFor(100);
+            ASSERT_TRUE(anyTimer(panel.window()));  // the probe sees the frame timer
+            panel.render(sceneOf(state));
+            runFor(100);
+            EXPECT_FALSE(anyTimer(panel.window()));
+            panel.render(sceneOf(before));
+            panel.orderOut();
+            runFor(50);
+            EXPECT_FALSE(anyTimer(panel.window())) << "hidden";
+        }
+    }
 }
 
 }  // namespace

@@ -53,7 +53,74 @@ void blur(QImage& image, int radius) {
 
 qreal textBaseline(const QFont& font) { return QFontMetricsF(font).ascent(); }
 
+// The spinner's spokes run from `spokeInner` to `spokeOuter` from its centre, before its scale.
+constexpr qreal spokeInner = 3.6;
+constexpr qreal spokeOuter = 7;
+constexpr qreal spokeWidth = 1.6;
+// Antialiasing reaches a pixel past a shape's edge.
+constexpr qreal softEdge = 1;
+
+QRectF barRect(const LaidOutItem& laid, std::size_t index, qreal height) {
+    const auto& it = *laid.item;
+    const qreal x = laid.frame.left() + static_cast<qreal>(index) * (it.barWidth + it.barSpacing);
+    return {x, laid.frame.center().y() - height / 2, it.barWidth, height};
+}
+
+// The bars as drawn at these heights; the scene's own while none are given for them.
+const std::vector<double>& shownHeights(const LaidOutItem& laid, const IndicatorMotion& motion) {
+    return motion.barHeights.size() == laid.item->barHeights.size() ? motion.barHeights : laid.item->barHeights;
+}
+
+QRectF barsArea(const LaidOutItem& laid, const IndicatorMotion& motion) {
+    QRectF area;
+    const auto& heights = shownHeights(laid, motion);
+    for (std::size_t i = 0; i < heights.size(); ++i) area |= barRect(laid, i, heights[i]);
+    return area;
+}
+
+QRectF spinnerArea(const LaidOutItem& laid) {
+    const qreal reach = (spokeOuter + spokeWidth / 2) * laid.item->spinnerScale;
+    return {laid.frame.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)};
+}
+
+void addMoved(QRegion& region, const std::vector<LaidOutItem>& items, const IndicatorMotion& before,
+              const IndicatorMotion& after) {
+    const auto add = [&region](const QRectF& rect) {
+        if (!rect.isEmpty()) region |= rect.adjusted(-softEdge, -softEdge, softEdge, softEdge).toAlignedRect();
+    };
+    for (const auto& laid : items) {
+        switch (laid.item->kind) {
+        case Kind::recordingDot:
+            if (before.dotOpacity != after.dotOpacity) add(laid.frame);
+            break;
+        case Kind::waveBars:
+            if (shownHeights(laid, before) != shownHeights(laid, after)) {
+                add(barsArea(laid, before));
+                add(barsArea(laid, after));
+            }
+            break;
+        case Kind::spinner:
+            if (spinnerLead(before.spinnerTurn) != spinnerLead(after.spinnerTurn)) add(spinnerArea(laid));
+            break;
+        case Kind::button:
+            if ((before.pressed == laid.item->button) != (after.pressed == laid.item->button)) add(laid.frame);
+            break;
+        case Kind::column: addMoved(region, laid.children, before, after); break;
+        case Kind::symbol:
+        case Kind::text: break;
+        }
+    }
+}
+
 }  // namespace
+
+int spinnerLead(qreal turn) { return static_cast<int>(turn * 12) % 12; }
+
+QRegion movedArea(const SceneLayout& layout, const IndicatorMotion& before, const IndicatorMotion& after) {
+    QRegion region;
+    addMoved(region, layout.row, before, after);
+    return region;
+}
 
 QColor IndicatorPainter::tint(platform::IndicatorTint which) const {
     const QColor primary = palette_.color(QPalette::WindowText);
@@ -75,36 +142,63 @@ QColor IndicatorPainter::tint(platform::IndicatorTint which) const {
 }
 
 void IndicatorPainter::paint(QPainter& painter, const platform::IndicatorScene& scene, const SceneLayout& layout,
-                             const IndicatorMotion& motion, bool translucent) {
+                             const IndicatorMotion& motion, bool translucent, std::optional<QRectF> area) {
     palette_ = QApplication::palette();
     if (layout.capsule.isEmpty()) return;
-    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF drawn = area.value_or(QRectF(painter.window()));
+    const QRect window = painter.window();
     QColor background = palette_.color(QPalette::Base);
-    if (translucent) {
-        // A thin, see-through backdrop that the compositor blends with what lies below.
-        shadow(painter, scene, layout.capsule);
-        background.setAlphaF(0.86f);
-        painter.fillPath(capsulePath(layout.capsule), background);
-    } else {
+    if (!translucent) {
         // Nothing blends here: the window's shape cuts the capsule out, and the capsule's soft
         // edge must fade into its own colour, not into transparent black.
-        painter.fillRect(painter.window(), background);
+        painter.fillRect(window, background);
     }
-    QColor border = palette_.color(QPalette::WindowText);
-    border.setAlphaF(static_cast<float>(scene.borderOpacity));
-    painter.setPen(QPen(border, scene.borderWidth));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = scene.borderWidth / 2;
-    painter.drawPath(capsulePath(layout.capsule.adjusted(inset, inset, -inset, -inset)));
-    for (const auto& laid : layout.row) item(painter, laid, motion);
+    // The capsule's backdrop stays while its content moves: it is drawn once, and each frame
+    // copies the part it needs.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const int margin = translucent ? static_cast<int>(std::ceil(scene.shadowRadius * 1.5)) : 0;
+    const QRect covered = layout.capsule.adjusted(-margin, -margin, margin, margin + std::ceil(scene.shadowOffsetDown))
+                           .toAlignedRect()
+                           .intersected(window);
+    const Backdrop key{layout.capsule, covered, window, translucent, ratio, background, palette_.color(QPalette::WindowText),
+                       scene.borderWidth, scene.borderOpacity, scene.shadowOpacity, scene.shadowRadius, scene.shadowOffsetDown};
+    if (backdrop_.isNull() || backdropKey_ != key) {
+        backdrop_ = QImage((QSizeF(covered.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        backdrop_.setDevicePixelRatio(ratio);
+        backdrop_.fill(translucent ? QColor(Qt::transparent) : background);
+        QPainter drawing(&backdrop_);
+        drawing.translate(-covered.topLeft());
+        drawing.setRenderHint(QPainter::Antialiasing);
+        if (translucent) {
+            // A thin, see-through backdrop that the compositor blends with what lies below.
+            shadow(drawing, scene, layout.capsule, window);
+            QColor seeThrough = background;
+            seeThrough.setAlphaF(0.86f);
+            drawing.fillPath(capsulePath(layout.capsule), seeThrough);
+        }
+        QColor border = palette_.color(QPalette::WindowText);
+        border.setAlphaF(static_cast<float>(scene.borderOpacity));
+        drawing.setPen(QPen(border, scene.borderWidth));
+        drawing.setBrush(Qt::NoBrush);
+        const qreal inset = scene.borderWidth / 2;
+        drawing.drawPath(capsulePath(layout.capsule.adjusted(inset, inset, -inset, -inset)));
+        drawing.end();
+        backdropKey_ = key;
+    }
+    const QRectF copied = QRectF(covered).intersected(drawn);
+    if (!copied.isEmpty())
+        painter.drawImage(copied, backdrop_, QRectF((copied.topLeft() - QPointF(covered.topLeft())) * ratio, copied.size() * ratio));
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto& laid : layout.row) item(painter, laid, motion, drawn);
 }
 
-void IndicatorPainter::shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule) {
+void IndicatorPainter::shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule,
+                              const QRect& window) {
     const int margin = static_cast<int>(std::ceil(scene.shadowRadius * 1.5));
     // Only the part of the shadow that falls into the window is made, so a capsule larger than
     // its window costs no more than the window.
     const QRect area = capsule.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(
-        QRect(painter.window()).adjusted(-margin, -margin - qCeil(scene.shadowOffsetDown), margin, margin));
+        window.adjusted(-margin, -margin - qCeil(scene.shadowOffsetDown), margin, margin));
     if (area.isEmpty()) return;
     if (shadowCache_.isNull() || shadowCacheCapsule_ != capsule || shadowCacheArea_ != area) {
         shadowCache_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -123,9 +217,14 @@ void IndicatorPainter::shadow(QPainter& painter, const platform::IndicatorScene&
     painter.restore();
 }
 
-void IndicatorPainter::item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion) {
+void IndicatorPainter::item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion,
+                            const QRectF& area) {
     const auto& it = *laid.item;
     const QRectF& f = laid.frame;
+    // Texts, symbols and buttons stay inside their boxes; one that misses the area being drawn
+    // costs nothing. A glyph may reach a little past its line's box.
+    const bool boxed = it.kind == Kind::text || it.kind == Kind::symbol || it.kind == Kind::button;
+    if (boxed && !f.adjusted(-4, -4, 4, 4).intersects(area)) return;
     switch (it.kind) {
     case Kind::recordingDot: {
         painter.save();
@@ -139,12 +238,9 @@ void IndicatorPainter::item(QPainter& painter, const LaidOutItem& laid, const In
     case Kind::waveBars: {
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint(platform::IndicatorTint::accent));
-        const auto& heights = motion.barHeights.size() == it.barHeights.size() ? motion.barHeights : it.barHeights;
-        for (std::size_t i = 0; i < heights.size(); ++i) {
-            const qreal x = f.left() + static_cast<qreal>(i) * (it.barWidth + it.barSpacing);
-            const QRectF bar(x, f.center().y() - heights[i] / 2, it.barWidth, heights[i]);
-            painter.drawRoundedRect(bar, it.barCornerRadius, it.barCornerRadius);
-        }
+        const auto& heights = shownHeights(laid, motion);
+        for (std::size_t i = 0; i < heights.size(); ++i)
+            painter.drawRoundedRect(barRect(laid, i, heights[i]), it.barCornerRadius, it.barCornerRadius);
         break;
     }
     case Kind::spinner: {
@@ -152,15 +248,15 @@ void IndicatorPainter::item(QPainter& painter, const LaidOutItem& laid, const In
         painter.save();
         painter.translate(f.center());
         painter.scale(it.spinnerScale, it.spinnerScale);
-        const int lead = static_cast<int>(motion.spinnerTurn * 12) % 12;
+        const int lead = spinnerLead(motion.spinnerTurn);
         QColor spoke = palette_.color(QPalette::WindowText);
         for (int i = 0; i < 12; ++i) {
             const int age = (lead - i + 12) % 12;
             spoke.setAlphaF(static_cast<float>(0.85 - 0.06 * age));
-            painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(spoke, spokeWidth, Qt::SolidLine, Qt::RoundCap));
             const qreal angle = i * 30.0 * M_PI / 180.0;
-            painter.drawLine(QPointF(std::sin(angle) * 3.6, -std::cos(angle) * 3.6),
-                             QPointF(std::sin(angle) * 7, -std::cos(angle) * 7));
+            painter.drawLine(QPointF(std::sin(angle) * spokeInner, -std::cos(angle) * spokeInner),
+                             QPointF(std::sin(angle) * spokeOuter, -std::cos(angle) * spokeOuter));
         }
         painter.restore();
         break;
@@ -191,7 +287,7 @@ void IndicatorPainter::item(QPainter& painter, const LaidOutItem& laid, const In
         break;
     }
     case Kind::column:
-        for (const auto& child : laid.children) item(painter, child, motion);
+        for (const auto& child : laid.children) item(painter, child, motion, area);
         break;
     }
 }

@@ -38,10 +38,17 @@ void chooseOffscreenWithoutDisplay() {
     }
 }
 
+// The helper's windows are small (the capsule, the tray icon) and their frames smaller still:
+// shared memory saves no copying there, yet costs a round trip to the X server for every frame
+// the capsule draws. Qt then sends the pixels in the request itself.
+void drawWithoutSharedMemory() {
+    if (!std::getenv("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 }  // namespace
 
 struct LinuxDesktop::Parts {
-    Parts(int& argc, char** argv) : app((chooseOffscreenWithoutDisplay(), argc), argv) {
+    Parts(int& argc, char** argv) : app((chooseOffscreenWithoutDisplay(), drawWithoutSharedMemory(), argc), argv) {
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
