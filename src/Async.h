@@ -9,6 +9,7 @@
 // leaks and nothing runs against a dead loop.
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -80,10 +81,12 @@ private:
 };
 
 // Resumes the suspended coroutine from the loop, after `delay` or (without one) with the next
-// posted work.
+// posted work. A wait bound to an owner never resumes once the owner is gone: it frees the chain.
 class LoopResume {
 public:
-    LoopResume(platform::RunLoop& loop, std::optional<platform::Duration> delay) : loop_(loop), delay_(delay) {}
+    LoopResume(platform::RunLoop& loop, std::optional<platform::Duration> delay, std::weak_ptr<const void> owner = {},
+               bool bound = false)
+        : loop_(loop), delay_(delay), owner_(std::move(owner)), bound_(bound) {}
 
     bool await_ready() const noexcept { return false; }
     template <typename Promise>
@@ -97,10 +100,75 @@ private:
 
     platform::RunLoop& loop_;
     std::optional<platform::Duration> delay_;
+    std::weak_ptr<const void> owner_;
+    bool bound_;
 };
 
 inline LoopResume sleepFor(platform::RunLoop& loop, platform::Duration delay) { return {loop, delay}; }
 // Gives the loop back until the events queued now have run.
 inline LoopResume nextTurn(platform::RunLoop& loop) { return {loop, std::nullopt}; }
+// The same waits, bound to the lifetime of `owner`.
+template <typename Owner>
+LoopResume sleepFor(platform::RunLoop& loop, platform::Duration delay, const std::shared_ptr<Owner>& owner) {
+    return {loop, delay, owner, true};
+}
+template <typename Owner>
+LoopResume nextTurn(platform::RunLoop& loop, const std::shared_ptr<Owner>& owner) {
+    return {loop, std::nullopt, owner, true};
+}
+
+// A value that a one-shot callback delivers later, awaited where the coroutine needs it:
+//
+//   async::OneShot<bool> receipt;
+//   clipboard.whenTextFetched(3s, receipt.callback());
+//   ...
+//   const bool fetched = co_await std::move(receipt);
+//
+// The callback must be called on the main thread. A callback dropped without being called frees
+// the chain that waits for it.
+template <typename T>
+class OneShot {
+    struct State {
+        std::optional<T> value;
+        std::coroutine_handle<> waiting;
+        std::coroutine_handle<> root;  // owned while waiting: freed if nobody will ever call
+        State() = default;
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+        ~State() {
+            if (root) root.destroy();
+        }
+    };
+
+public:
+    OneShot() : state_(std::make_shared<State>()) {}
+
+    // Call once; a later call is ignored.
+    std::function<void(T)> callback() const {
+        return [state = state_](T value) {
+            if (state->value) return;
+            state->value = std::move(value);
+            if (!state->waiting) return;
+            const auto waiting = std::exchange(state->waiting, {});
+            state->root = {};
+            waiting.resume();
+        };
+    }
+
+    bool await_ready() const noexcept { return state_->value.has_value(); }
+    template <typename Promise>
+    void await_suspend(std::coroutine_handle<Promise> suspended) {
+        // From here only the callback keeps the state, and with it the waiting chain.
+        const auto state = std::move(state_);
+        state->waiting = suspended;
+        state->root = suspended.promise().root;
+        held_ = state.get();
+    }
+    T await_resume() { return std::move(*(state_ ? state_.get() : held_)->value); }
+
+private:
+    std::shared_ptr<State> state_;
+    State* held_ = nullptr;  // the state while the callback keeps it alive for the resumption
+};
 
 }  // namespace async

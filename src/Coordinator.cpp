@@ -161,9 +161,7 @@ void Coordinator::beginRecordingFlow() {
 }
 
 async::Detached Coordinator::startRecorderAfterMusicPause(std::string id, std::string path, FocusSnapshot snapshot) {
-    const std::weak_ptr<const bool> alive = alive_;
-    co_await async::sleepFor(desktop_.loop, 250ms);  // the player's fade-out must not reach the microphone
-    if (alive.expired()) co_return;
+    co_await async::sleepFor(desktop_.loop, 250ms, alive_);  // the player's fade-out must not reach the microphone
     startRecorder(id, path, snapshot);
 }
 
@@ -270,14 +268,12 @@ void Coordinator::handleResult(const std::string& text) {
 }
 
 async::Detached Coordinator::insert(std::string text, std::optional<std::string> id) {
-    const std::weak_ptr<const bool> alive = alive_;
     platform::RunLoop& loop = desktop_.loop;
     // An `error` may end this dictation at any wait, and the user may start the next one: from
     // then on this insertion touches nothing. The error gives the user's clipboard back itself.
-    const auto current = [this, alive, id] {
-        return !alive.expired() && phase_ == Phase::processing && currentID_ == id;
-    };
-    co_await async::nextTurn(loop);  // a task of its own: the command that brought the text returns first
+    // The waits are bound to the coordinator, so none resumes once it is gone.
+    const auto current = [this, id] { return phase_ == Phase::processing && currentID_ == id; };
+    co_await async::nextTurn(loop, alive_);  // a task of its own: the command that brought the text returns first
     if (!current()) co_return;
 
     if (!config_.autoPaste) {
@@ -292,8 +288,9 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     }
 
     const FocusSnapshot snapshot = *snapshot_;  // a new recording may replace the member meanwhile
+    const std::weak_ptr<const bool> alive = alive_;
     const auto verdict = co_await snapshot.validateForInsertion(desktop_);
-    if (!current()) co_return;
+    if (alive.expired() || !current()) co_return;
     Diag::log("вставка: verdict=" + std::string(FocusSnapshot::name(verdict)) + " app=" + snapshot.bundleID +
               " axTrusted=" + (desktop_.trust.isTrusted() ? "true" : "false"));
     if (verdict == FocusSnapshot::ValidationResult::appGone) {
@@ -312,21 +309,19 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     clipboard.writeText(text);
     heldClipboard_ = HeldClipboard{std::move(saved), clipboard.changeCount()};
 
-    co_await async::sleepFor(loop, 120ms);  // the target must see the new content before the keystroke
+    co_await async::sleepFor(loop, 120ms, alive_);  // the target must see the new content before the keystroke
     if (!current()) co_return;
     Paster::sendCmdV(desktop_.keySynth);
     // Only the target's read of the text proves the paste: a keystroke that lands where no field
     // takes text would otherwise pass for one, and the dictation would be lost with the restore.
-    const auto received = std::make_shared<std::optional<bool>>();
-    clipboard.whenTextFetched(3s, [received](bool fetched) { *received = fetched; });
+    async::OneShot<bool> receipt;
+    clipboard.whenTextFetched(3s, receipt.callback());
 
-    co_await async::sleepFor(loop, 400ms);
+    co_await async::sleepFor(loop, 400ms, alive_);
     if (!current()) co_return;
-    while (!received->has_value()) {
-        co_await async::sleepFor(loop, 20ms);
-        if (!current()) co_return;
-    }
-    if (!**received) {
+    const bool received = co_await receipt;
+    if (alive.expired() || !current()) co_return;
+    if (!received) {
         heldClipboard_.reset();  // the text the user has not received stays where they can paste it
         showCopied(notReceived);
         finishInsertion(id);
@@ -338,7 +333,7 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     IPC::shared().send({{"type", "inserted"}, {"ok", true}, {"app", snapshot.appName}});
 
     if (config_.restoreClipboard) {
-        co_await async::sleepFor(loop, 600ms);  // the target may read the clipboard again late
+        co_await async::sleepFor(loop, 600ms, alive_);  // the target may read the clipboard again late
         if (!current()) co_return;
         giveClipboardBack();
     } else {

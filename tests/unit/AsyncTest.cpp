@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,65 @@ TEST(Async, ALoopThatGoesAwayTakesThePendingChainWithIt) {
     }
     EXPECT_EQ(destroyed, 2) << "both frames freed";
     EXPECT_FALSE(finished);
+}
+
+async::Detached awaitsOneShot(async::OneShot<int>& shot, std::vector<std::string>& trace, int& destroyed) {
+    Witness frame{&destroyed};
+    trace.push_back("got " + std::to_string(co_await shot));
+}
+
+TEST(Async, AOneShotHandsItsValueToTheAwaitingCoroutine) {
+    std::vector<std::string> trace;
+    int destroyed = 0;
+    {
+        async::OneShot<int> early;
+        early.callback()(1);
+        awaitsOneShot(early, trace, destroyed);
+        EXPECT_EQ(trace, std::vector<std::string>{"got 1"}) << "a value already there does not suspend";
+    }
+    async::OneShot<int> late;
+    auto call = late.callback();
+    awaitsOneShot(late, trace, destroyed);
+    EXPECT_EQ(trace.size(), 1u);
+    call(2);
+    call(3);
+    EXPECT_EQ(trace, (std::vector<std::string>{"got 1", "got 2"})) << "only the first call counts";
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST(Async, AOneShotNobodyWillCallFreesTheChainWaitingForIt) {
+    std::vector<std::string> trace;
+    int destroyed = 0;
+    {
+        async::OneShot<int> shot;
+        std::function<void(int)> call = shot.callback();
+        awaitsOneShot(shot, trace, destroyed);
+        EXPECT_EQ(destroyed, 0);
+        call = nullptr;  // what a service does that goes away without answering
+    }
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_TRUE(trace.empty());
+}
+
+async::Detached sleepsForOwner(platform::RunLoop& loop, const std::shared_ptr<const bool>& owner, bool& resumed,
+                               int& destroyed) {
+    Witness frame{&destroyed};
+    co_await async::sleepFor(loop, 10ms, owner);
+    resumed = true;
+}
+
+TEST(Async, AWaitBoundToAnOwnerNeverResumesItOnceItIsGone) {
+    sim::SimRunLoop loop;
+    for (const bool ownerLives : {true, false}) {
+        auto owner = std::make_shared<const bool>(true);
+        bool resumed = false;
+        int destroyed = 0;
+        sleepsForOwner(loop, owner, resumed, destroyed);
+        if (!ownerLives) owner.reset();
+        loop.advance(10ms);
+        EXPECT_EQ(resumed, ownerLives);
+        EXPECT_EQ(destroyed, 1) << "the frame is freed either way";
+    }
 }
 
 }  // namespace
