@@ -36,7 +36,8 @@ void CommandsThroughReaderAndDispatch(benchmark::State& state) {
     if (::pipe(parent) != 0) return;  // the write end stays open: a live, quiet parent
 
     sim::SimDesktop desk;
-    AppDelegate delegate(desk.desktop, parent[0]);
+    ParentProtocol events;
+    AppDelegate delegate(desk.desktop, events, parent[0]);
     delegate.applicationDidFinishLaunching();
     LineReader reader([&](Json message) { delegate.handle(message); });
 

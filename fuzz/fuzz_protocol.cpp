@@ -26,7 +26,8 @@ struct World {
         delegate.applicationDidFinishLaunching();
     }
     sim::SimDesktop desk;
-    AppDelegate delegate{desk.desktop, quietParent()};
+    ParentProtocol parent;
+    AppDelegate delegate{desk.desktop, parent, quietParent()};
 };
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 namespace {
 
-Json event(const char* type) { return Json{{"type", type}}; }
-
 std::string stringMember(const Json& message, const char* key, const std::string& fallback) {
     const auto it = message.find(key);
     return it != message.end() && it->is_string() ? it->get<std::string>() : fallback;
@@ -14,8 +12,13 @@ std::string stringMember(const Json& message, const char* key, const std::string
 
 }  // namespace
 
-AppDelegate::AppDelegate(platform::Desktop& desktop, int parentInput)
-    : desktop_(desktop), parentInput_(parentInput), hotkeys_(desktop), coordinator_(desktop), statusBar_(desktop) {}
+AppDelegate::AppDelegate(platform::Desktop& desktop, ParentEvents& parent, int parentInput)
+    : desktop_(desktop),
+      parent_(parent),
+      parentInput_(parentInput),
+      hotkeys_(desktop),
+      coordinator_(desktop, parent),
+      statusBar_(desktop) {}
 
 AppDelegate::~AppDelegate() {
     IPC::shared().stopReading();
@@ -25,9 +28,9 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
     // There is no activation policy to set: the helper never opens a normal window.
     statusBar_.onToggle = [this] { coordinator_.toggle(); };
-    statusBar_.onOpenTranscripts = [] { IPC::shared().send(event("open_transcripts")); };
-    statusBar_.onOpenSettings = [] { IPC::shared().send(event("open_settings")); };
-    statusBar_.onOpenApp = [] { IPC::shared().send(event("open_app")); };
+    statusBar_.onOpenTranscripts = [this] { parent_.openTranscripts(); };
+    statusBar_.onOpenSettings = [this] { parent_.openSettings(); };
+    statusBar_.onOpenApp = [this] { parent_.openApp(); };
     statusBar_.install();
 
     coordinator_.onPhaseChange = [this](bool recording, bool processing) {
@@ -39,7 +42,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     hotkeys_.installHandler();
     hotkeys_.onRecordToggle = [this] { coordinator_.toggle(); };
-    hotkeys_.onHistory = [] { IPC::shared().send(event("open_transcripts")); };
+    hotkeys_.onHistory = [this] { parent_.openTranscripts(); };
 
     IPC::shared().onCommand = [this](const Json& message) { handle(message); };
     IPC::shared().startReading(desktop_.loop, [this] { requestTermination(); }, parentInput_);
@@ -49,7 +52,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     desktop_.sleep.onWillSleep([this] { coordinator_.shutdown(); });
     desktop_.termination.onRequest([this] { requestTermination(); });
 
-    IPC::shared().send({{"type", "ready"}, {"accessibility", desktop_.trust.isTrusted()}});
+    parent_.ready(desktop_.trust.isTrusted());
     Diag::log(std::string("хелпер запущен, Универсальный доступ: ") + (desktop_.trust.isTrusted() ? "true" : "false"));
 }
 
@@ -66,7 +69,7 @@ void AppDelegate::applyHotkeys(const Config& config) {
     statusBar_.hotkeyTitle = config.recordHotkey.display(desktop_.keyboard);
     for (const auto& failure : hotkeys_.apply(config.recordHotkey, config.transcriptsHotkey)) {
         Diag::log("хоткей: " + failure);
-        IPC::shared().send({{"type", "warning"}, {"message", failure}});
+        parent_.warning(failure);
     }
 }
 
@@ -107,14 +110,9 @@ void AppDelegate::handle(const Json& message) {
         hotkeys_.unregister(1);
         hotkeys_.unregister(2);
     } else if (type == "permissions") {
-        IPC::shared().send({{"type", "permissions"}, {"accessibility", desktop_.trust.isTrusted()}});
+        parent_.permissions(desktop_.trust.isTrusted());
     } else if (type == "list_devices") {
-        Json items = Json::array();
-        for (const auto& device : AudioInputDevice::all(desktop_.audioDevices)) {
-            items.push_back({{"uid", device.uid}, {"name", device.name}});
-        }
-        IPC::shared().send(
-            {{"type", "devices"}, {"items", std::move(items)}, {"defaultTitle", "Системный микрофон по умолчанию"}});
+        parent_.devices(AudioInputDevice::all(desktop_.audioDevices), "Системный микрофон по умолчанию");
     } else if (type == "request_accessibility") {
         desktop_.trust.prompt();
     } else if (type == "recent") {

@@ -5,14 +5,15 @@
 
 #include "Coordinator.h"
 #include "HotkeyManager.h"
-#include "IPC.h"
+#include "ParentProtocol.h"
 #include "StatusBar.h"
 #include "platform/Desktop.h"
 
 class AppDelegate {
 public:
-    // Commands are read from `parentInput`, the helper's standard input unless a test says otherwise.
-    explicit AppDelegate(platform::Desktop& desktop, int parentInput = 0);
+    // Commands are read from `parentInput`, the helper's standard input unless a test says otherwise;
+    // what happened goes to `parent`. Both must outlive the delegate.
+    AppDelegate(platform::Desktop& desktop, ParentEvents& parent, int parentInput = 0);
     // Stops the parent link's reader, which posts into the loop, before the loop can go.
     ~AppDelegate();
 
@@ -33,6 +34,7 @@ private:
     void applicationWillTerminate();
 
     platform::Desktop& desktop_;
+    ParentEvents& parent_;
     int parentInput_;
     HotkeyManager hotkeys_;
     Coordinator coordinator_;

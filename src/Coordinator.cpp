@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "IPC.h"
 #include "Log.h"
 #include "Paster.h"
 #include "Uuid.h"
@@ -34,8 +33,13 @@ platform::Duration seconds(double value) {
 
 }  // namespace
 
-Coordinator::Coordinator(platform::Desktop& desktop)
-    : desktop_(desktop), recorder_(desktop), media_(desktop), indicator_(desktop), sounds_(desktop.sounds) {
+Coordinator::Coordinator(platform::Desktop& desktop, ParentEvents& parent)
+    : desktop_(desktop),
+      parent_(parent),
+      recorder_(desktop),
+      media_(desktop),
+      indicator_(desktop),
+      sounds_(desktop.sounds) {
     recorder_.onLevel = weakly([this](float level) { indicator_.model().setLevel(level); });
     recorder_.onFailure = weakly([this](const std::string& message) {
         // A capture left running by an abandoned dictation may fail while the next one waits to start.
@@ -45,11 +49,11 @@ Coordinator::Coordinator(platform::Desktop& desktop)
     });
     IndicatorModel& model = indicator_.model();
     model.onCopy = weakly([this] { indicator_.hide(0); });
-    model.onShowHistory = weakly([] { IPC::shared().send({{"type", "open_transcripts"}}); });
+    model.onShowHistory = weakly([this] { parent_.openTranscripts(); });
     model.onDismiss = weakly([this] { indicator_.hide(0); });
     model.onOpenAccessHelp = weakly([this] {
         indicator_.hide(0);
-        IPC::shared().send({{"type", "open_accessibility_help"}});
+        parent_.openAccessibilityHelp();
     });
 }
 
@@ -137,7 +141,7 @@ void Coordinator::startRecording() {
             indicator_.show(IndicatorState::error(microphoneRefused), std::nullopt);
             indicator_.hide(6.0);
             sounds_.play("Basso");
-            IPC::shared().send({{"type", "permission_needed"}, {"what", "microphone"}});
+            parent_.permissionNeeded(ParentEvents::Permission::microphone);
         }));
     }));
 }
@@ -182,7 +186,7 @@ void Coordinator::startRecorder(const std::string& id, const std::string& path, 
     recordingID_ = id;
     indicator_.show(IndicatorState::listening(), snapshot.screen(desktop_));
     sounds_.play("Tink");
-    IPC::shared().send({{"type", "recording_started"}, {"app", snapshot.appName}});
+    parent_.recordingStarted(snapshot.appName);
     Diag::log("запись начата, приложение: " + snapshot.bundleID);
 
     invalidateLengthLimit();
@@ -233,12 +237,8 @@ void Coordinator::stopAndProcess(const std::optional<std::string>& interrupted) 
 
     setPhase(Phase::processing);
     indicator_.update(IndicatorState::transcribing());
-    IPC::shared().send({{"type", "audio_ready"},
-                        {"id", currentID_.value_or("")},
-                        {"path", recording->path},
-                        {"duration", recording->duration},
-                        {"app", snapshot_ ? snapshot_->appName : ""},
-                        {"bundleId", snapshot_ ? snapshot_->bundleID : ""}});
+    parent_.audioReady(currentID_.value_or(""), recording->path, recording->duration,
+                       snapshot_ ? snapshot_->appName : "", snapshot_ ? snapshot_->bundleID : "");
     Diag::log("запись завершена: " + oneDecimal(recording->duration) + " с, отправлена на распознавание");
 }
 
@@ -248,7 +248,7 @@ void Coordinator::finishCancelled(const std::string& message) {
     indicator_.hide(2.0);
     setPhase(Phase::idle);
     currentID_.reset();
-    IPC::shared().send({{"type", "cancelled"}, {"reason", message}});
+    parent_.cancelled(message);
     Diag::log("отмена: " + message);
 }
 
@@ -330,7 +330,7 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
 
     indicator_.update(IndicatorState::success());
     indicator_.hide(1.2);
-    IPC::shared().send({{"type", "inserted"}, {"ok", true}, {"app", snapshot.appName}});
+    parent_.inserted(snapshot.appName);
 
     if (config_.restoreClipboard) {
         co_await async::sleepFor(loop, 600ms, alive_);  // the target may read the clipboard again late
@@ -366,10 +366,10 @@ void Coordinator::showCopied(const std::string& reason) {
         indicator_.hide(14.0);
         if (!axHintShownThisSession_) {
             axHintShownThisSession_ = true;
-            IPC::shared().send({{"type", "permission_needed"}, {"what", "accessibility"}});
+            parent_.permissionNeeded(ParentEvents::Permission::accessibility);
         }
     }
-    IPC::shared().send({{"type", "inserted"}, {"ok", false}, {"reason", reason}});
+    parent_.notInserted(reason);
     Diag::log("вставка не выполнена (" + reason + "), текст скопирован");
 }
 

@@ -13,6 +13,7 @@
 #include "FocusSnapshot.h"
 #include "IndicatorWindow.h"
 #include "MediaController.h"
+#include "ParentEvents.h"
 #include "Paster.h"
 #include "Sounds.h"
 #include "platform/Desktop.h"
@@ -21,7 +22,8 @@ enum class Phase { idle, recording, processing };
 
 class Coordinator {
 public:
-    explicit Coordinator(platform::Desktop& desktop);
+    // Tells `parent` what happened; both must outlive it.
+    Coordinator(platform::Desktop& desktop, ParentEvents& parent);
     ~Coordinator();
     Coordinator(const Coordinator&) = delete;
     Coordinator& operator=(const Coordinator&) = delete;
@@ -71,6 +73,7 @@ private:
     }
 
     platform::Desktop& desktop_;
+    ParentEvents& parent_;
     Phase phase_ = Phase::idle;
     AudioRecorder recorder_;
     MediaController media_;

@@ -109,11 +109,7 @@ void IPC::delivered() {
     room_.notify_one();
 }
 
-void IPC::send(const Json& message) {
-    // Names read from the desktop (window classes, device names) are bytes of no promised encoding;
-    // a message lost for one stray byte would leave the parent waiting for audio that never comes.
-    std::string line = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-    line.push_back('\n');
+void IPC::send(std::string line) {
     writeQueue_.dispatch([fd = outputFd_, line = std::move(line)] { writeAll(fd, line); });
 }
 

@@ -43,9 +43,8 @@ public:
     // after this returns, so the loop may go. Main thread only; harmless without a reader.
     void stopReading();
 
-    // Serialises on the caller's thread and queues one compact UTF-8 line; bytes that are not
-    // UTF-8 go out as U+FFFD.
-    void send(const Json& message);
+    // Queues one protocol line, its line feed included, to be written after those sent before.
+    void send(std::string line);
 
     // The descriptor protocol lines go to; standard output unless main guarded it.
     void setOutput(int fd);

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     linuxlayer::LinuxDesktop layer(argc, argv);
     IPC::shared().setOutput(protocolFd);
 
-    AppDelegate delegate(layer.desktop());
+    ParentProtocol parent;
+    AppDelegate delegate(layer.desktop(), parent);
     layer.onAbruptExit([&] {
         Diag::log("связь с дисплеем потеряна — выходим");
         delegate.requestTermination();

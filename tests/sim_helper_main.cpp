@@ -30,7 +30,8 @@ int main() {
         while (sigwait(&signals, &got) == 0) sim.loop.post([&sim] { sim.termination.request(); });
     }).detach();
 
-    AppDelegate delegate(sim.desktop);
+    ParentProtocol parent;
+    AppDelegate delegate(sim.desktop, parent);
     delegate.applicationDidFinishLaunching();
     sim.loop.run();
 

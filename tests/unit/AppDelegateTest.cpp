@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 #include "AppDelegate.h"
-#include "CapturedOutput.h"
+#include "CapturedLog.h"
+#include "RecordedParent.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace {
@@ -38,16 +39,17 @@ protected:
         desk.loop.runPending();
     }
     std::vector<Json> reply(const char* command) {
-        out.events();
+        parent.events();
         delegate.handle(Json::parse(command));
         desk.loop.runPending();
-        return out.events();
+        return parent.events();
     }
 
-    CapturedOutput out;
+    CapturedLog out;
+    RecordedParent parent;
     sim::SimDesktop desk;
-    ParentPipe parent;  // never closed while the loop lives: the reader holds the loop
-    AppDelegate delegate{desk.desktop, parent.read};
+    ParentPipe input;  // never closed while the loop lives: the reader holds the loop
+    AppDelegate delegate{desk.desktop, parent, input.read};
 };
 
 TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
@@ -55,10 +57,10 @@ TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
         sim::SimDesktop local;
         local.trust.trusted = trusted;
         ParentPipe pipe;
-        AppDelegate app(local.desktop, pipe.read);
+        AppDelegate app(local.desktop, parent, pipe.read);
         app.applicationDidFinishLaunching();
         local.loop.runPending();
-        EXPECT_EQ(out.events(), (std::vector<Json>{{{"type", "ready"}, {"accessibility", trusted}}}));
+        EXPECT_EQ(parent.events(), (std::vector<Json>{{{"type", "ready"}, {"accessibility", trusted}}}));
         EXPECT_EQ(out.logLines(), (std::vector<std::string>{std::string("хелпер запущен, Универсальный доступ: ") +
                                                              (trusted ? "true" : "false")}));
     }
@@ -72,7 +74,7 @@ TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
     desk.hotkeys.takenByOthers.insert({49, 2048});
     desk.hotkeys.refusals[{49, 2560}] = -9878;
     start();
-    EXPECT_EQ(out.events(), (std::vector<Json>{{{"type", "warning"}, {"message", taken}},
+    EXPECT_EQ(parent.events(), (std::vector<Json>{{{"type", "warning"}, {"message", taken}},
                                                {{"type", "warning"}, {"message", refused}},
                                                {{"type", "ready"}, {"accessibility", true}}}));
     const auto log = out.logLines();
@@ -185,7 +187,7 @@ TEST_F(Delegate, QuitAndTerminationRequestsStopTheLoop) {
 
     sim::SimDesktop other;
     ParentPipe pipe;
-    AppDelegate app(other.desktop, pipe.read);
+    AppDelegate app(other.desktop, parent, pipe.read);
     app.applicationDidFinishLaunching();
     other.termination.request();
     other.termination.request();
@@ -205,7 +207,7 @@ TEST_F(Delegate, CommandsAfterQuitAreNotActedOn) {
 TEST_F(Delegate, EndOfInputLogsThenTerminates) {
     sim::SimDesktop local;
     ParentPipe pipe;
-    AppDelegate app(local.desktop, pipe.read);
+    AppDelegate app(local.desktop, parent, pipe.read);
     app.applicationDidFinishLaunching();
     out.logLines();
     ::close(pipe.write);
@@ -240,44 +242,45 @@ class TeardownWhileTheParentWrites : public testing::TestWithParam<TeardownRow> 
 // the parent goes on writing: waiting for input or waiting for room.
 TEST_P(TeardownWhileTheParentWrites, NothingReadsThePipeOnceTheLoopIsGone) {
     const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
-    CapturedOutput out;
-    ParentPipe parent;
-    ::fcntl(parent.write, F_SETFL, O_NONBLOCK);  // a full pipe must not stop the writer
+    CapturedLog out;
+    RecordedParent parent;
+    ParentPipe input;
+    ::fcntl(input.write, F_SETFL, O_NONBLOCK);  // a full pipe must not stop the writer
     std::atomic<bool> tornDown{false};
     std::atomic<int> writesAfter{0};
     std::thread writer([&] {
         const std::string line = "{\"type\":\"permissions\"}\n";
         while (writesAfter < 200) {
-            (void)!::write(parent.write, line.data(), line.size());
+            (void)!::write(input.write, line.data(), line.size());
             if (tornDown) ++writesAfter;
             if (GetParam().loopRuns || tornDown) std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
     {
         sim::SimDesktop local;
-        AppDelegate app(local.desktop, parent.read);
+        AppDelegate app(local.desktop, parent, input.read);
         app.applicationDidFinishLaunching();
         if (GetParam().loopRuns) {
             EXPECT_TRUE(eventually([&] {
                 local.loop.runPending();
-                const auto types = out.eventTypes();
+                const auto types = parent.eventTypes();
                 return std::find(types.begin(), types.end(), "permissions") != types.end();
             }));
         } else {
             EXPECT_TRUE(eventually([&] {
                 int unread = 0;
-                ::ioctl(parent.read, FIONREAD, &unread);
-                return unread > ::fcntl(parent.read, F_GETPIPE_SZ) - 4096;
+                ::ioctl(input.read, FIONREAD, &unread);
+                return unread > ::fcntl(input.read, F_GETPIPE_SZ) - 4096;
             }));
         }
     }
     tornDown = true;
     writer.join();
     // With no thread left inside a read of it, closing our end closes the pipe for the parent.
-    ::close(parent.read);
-    EXPECT_EQ(::write(parent.write, "\n", 1), -1);
+    ::close(input.read);
+    EXPECT_EQ(::write(input.write, "\n", 1), -1);
     EXPECT_EQ(errno, EPIPE);
-    ::close(parent.write);
+    ::close(input.write);
     std::signal(SIGPIPE, oldPipeHandler);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "AudioRecorder.h"
-#include "CapturedOutput.h"
+#include "CapturedLog.h"
 #include "platform/sim/SimDesktop.h"
 
 struct WavContents {
@@ -59,7 +59,7 @@ protected:
     // Lets the main thread run what the audio thread queued.
     void settle() { sim.loop.runPending(); }
 
-    CapturedOutput output;
+    CapturedLog output;
     std::string dir;
     sim::SimDesktop sim;
     AudioRecorder recorder{sim.desktop};

@@ -19,13 +19,13 @@ TEST_F(Session, DictationFromTheHotkeyToTheTextInTheFieldAndTheClipboardBack) {
     sim.clipboard.userCopies({rich, image});
 
     press();
-    EXPECT_EQ(out.events(), (Events{{{"type", "recording_started"}, {"app", "Текстовый редактор"}}}));
+    EXPECT_EQ(parent.events(), (Events{{{"type", "recording_started"}, {"app", "Текстовый редактор"}}}));
     EXPECT_EQ(coordinator.phase(), Phase::recording);
     speak(2.5);
     advanceMs(2500);
     press();
 
-    const auto handedOver = out.events();
+    const auto handedOver = parent.events();
     ASSERT_EQ(handedOver.size(), 1u);
     const Json& ready = handedOver[0];
     EXPECT_EQ(ready["type"], "audio_ready");
@@ -49,9 +49,9 @@ TEST_F(Session, DictationFromTheHotkeyToTheTextInTheFieldAndTheClipboardBack) {
     ASSERT_EQ(sim.keySynth.pastes.size(), 1u);
     EXPECT_EQ(field->text, "Привет, мир");
     advanceMs(399);
-    EXPECT_TRUE(out.events().empty());
+    EXPECT_TRUE(parent.events().empty());
     advanceMs(1);
-    EXPECT_EQ(out.events(), (Events{{{"type", "inserted"}, {"ok", true}, {"app", "Текстовый редактор"}}}));
+    EXPECT_EQ(parent.events(), (Events{{{"type", "inserted"}, {"ok", true}, {"app", "Текстовый редактор"}}}));
     EXPECT_EQ(sim.clipboard.plainText(), "Привет, мир") << "restored only after 600 ms more";
     EXPECT_EQ(coordinator.phase(), Phase::processing);
     advanceMs(600);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <ostream>
 
-#include "CapturedOutput.h"
+#include "CapturedLog.h"
 #include "IndicatorWindow.h"
 #include "platform/sim/SimDesktop.h"
 
@@ -126,7 +126,7 @@ class IndicatorScale : public Indicator, public testing::WithParamInterface<Scal
 
 TEST_P(IndicatorScale, IsKeptToWhatTheScreenCanShowAndSaysSo) {
     const auto& row = GetParam();
-    CapturedOutput out;
+    CapturedLog out;
     if (!row.screen) {
         desk.workspace.screenList.clear();
         desk.workspace.mainScreenIndex.reset();
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     RowName{});
 
 TEST_F(Indicator, AScaleThatHadToChangeIsLoggedAgainOnlyOnceItChanges) {
-    CapturedOutput out;
+    CapturedLog out;
     indicator.scale = 200;
     indicator.show(IndicatorState::listening(), laptop);
     indicator.show(IndicatorState::listening(), laptop);

@@ -2,7 +2,7 @@
 
 #include "RowName.h"
 
-#include "CapturedOutput.h"
+#include "CapturedLog.h"
 #include "MediaController.h"
 #include "platform/sim/SimDesktop.h"
 
@@ -46,7 +46,7 @@ protected:
         return ids;
     }
 
-    CapturedOutput out;
+    CapturedLog out;
     sim::SimDesktop desk;
     MediaController media{desk.desktop};
 };
@@ -103,7 +103,7 @@ TEST(MediaController, UntouchableMatchesFragmentsWithoutRegardToCase) {
 
 class MediaUndo : public testing::Test {
 protected:
-    CapturedOutput out;
+    CapturedLog out;
     sim::SimDesktop desk;
     MediaController media{desk.desktop};
 };

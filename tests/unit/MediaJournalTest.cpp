@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CapturedOutput.h"
+#include "CapturedLog.h"
 #include "MediaController.h"
 #include "platform/sim/SimDesktop.h"
 
@@ -16,7 +16,7 @@ protected:
         next = std::make_unique<MediaController>(desk.desktop);
     }
 
-    CapturedOutput out;
+    CapturedLog out;
     sim::SimDesktop desk;
     std::unique_ptr<MediaController> first = std::make_unique<MediaController>(desk.desktop);
     std::unique_ptr<MediaController> next;
@@ -88,7 +88,7 @@ TEST_F(MediaJournal, AnUnreadableRecordIsDroppedWithoutTouchingAnything) {
 namespace {
 
 TEST(MediaUnmute, AnUnmuteTheServerRefusesStaysOwedUntilItWorks) {
-    CapturedOutput out;
+    CapturedLog out;
     sim::SimDesktop desk;
     MediaController media(desk.desktop);
     desk.outputAudio.playing = {"pacat"};

@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "CapturedOutput.h"
+#include "CapturedLog.h"
 #include "Coordinator.h"
+#include "RecordedParent.h"
 #include "platform/sim/SimDesktop.h"
 
 // An indicator state as a short text: its case, and for `notice`/`error` the text after a colon.
@@ -85,7 +86,7 @@ public:
         press();
         speak(seconds);
         press();
-        for (const auto& e : out.events()) {
+        for (const auto& e : parent.events()) {
             if (e.value("type", "") == "audio_ready") return e;
         }
         ADD_FAILURE() << "no audio_ready";
@@ -95,7 +96,7 @@ public:
     // Events since the last call, with `audio_ready`'s id and path checked against each other and
     // the temporary directory and then left out, and its duration rounded to hundredths.
     std::vector<Json> events() {
-        auto events = out.events();
+        auto events = parent.events();
         for (auto& e : events) {
             if (e.value("type", "") != "audio_ready") continue;
             const std::string id = e.value("id", "");
@@ -124,13 +125,14 @@ public:
     }
     std::vector<std::string> sounds() const { return sim.sounds.names(); }
 
-    CapturedOutput out;
+    CapturedLog out;
+    RecordedParent parent;
     sim::SimDesktop sim;
     const platform::TimePoint began = sim.loop.now();
     platform::Application editor;
     std::shared_ptr<sim::SimElement> window;
     std::shared_ptr<sim::SimElement> field;
-    Coordinator coordinator{sim.desktop};
+    Coordinator coordinator{sim.desktop, parent};
     std::vector<std::pair<bool, bool>> phaseChanges;
     // Every change of the indicator's state, starting from hidden.
     std::vector<Shown> shown;

@@ -261,7 +261,7 @@ TEST_F(Session, EveryDictationHasAnIdOfItsOwn) {
             press();
             speak(1);
             press();
-            return out.events().back();
+            return parent.events().back();
         }();
         ids.insert(ready.value("id", ""));
         coordinator.handleError("дальше");
@@ -301,7 +301,7 @@ TEST_F(Session, AProgramNameThatIsNotUtf8StillReachesTheParent) {
     press();
     speak(2);
     press();
-    const auto sent = out.events();
+    const auto sent = parent.events();
     ASSERT_EQ(types(sent), (Lines{"recording_started", "audio_ready"}));
     EXPECT_EQ(sent[0].value("app", ""), "Caf\xef\xbf\xbd");
     EXPECT_EQ(sent[1].value("bundleId", ""), "caf\xef\xbf\xbd");

@@ -55,7 +55,7 @@ protected:
     }
 
     void forgetWhatTheSimRecorded() {
-        out.events();
+        parent.events();
         out.logLines();
         sim.sounds.played.clear();
         sim.keySynth.pastes.clear();

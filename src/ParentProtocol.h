@@ -1,0 +1,38 @@
+#pragma once
+// The wire side of the parent's events: each becomes one line, a compact JSON object and a line
+// feed, handed to a sender, the parent link itself unless a test says otherwise. The only place
+// that knows the events' names and members.
+#include <functional>
+
+#include "IPC.h"
+#include "ParentEvents.h"
+
+class ParentProtocol : public ParentEvents {
+public:
+    using Sender = std::function<void(std::string line)>;
+
+    // Sends through IPC::shared().
+    ParentProtocol();
+    explicit ParentProtocol(Sender send) : send_(std::move(send)) {}
+
+    void ready(bool accessibility) override;
+    void permissions(bool accessibility) override;
+    void devices(const std::vector<AudioInputDevice>& items, const std::string& defaultTitle) override;
+    void warning(const std::string& message) override;
+    void permissionNeeded(Permission what) override;
+    void recordingStarted(const std::string& app) override;
+    void audioReady(const std::string& id, const std::string& path, double duration, const std::string& app,
+                    const std::string& bundleId) override;
+    void cancelled(const std::string& reason) override;
+    void inserted(const std::string& app) override;
+    void notInserted(const std::string& reason) override;
+    void openSettings() override;
+    void openApp() override;
+    void openTranscripts() override;
+    void openAccessibilityHelp() override;
+
+private:
+    void send(const Json& message);
+
+    Sender send_;
+};
