@@ -21,7 +21,7 @@ extern "C" {
 
 #include "AudioRecorder.h"
 #include "ToneAnalysis.h"
-#include "platform/linux/SoxrConverter.h"
+#include "platform/linux/audio/SoxrConverter.h"
 #include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 #include "platform/sim/SimDesktop.h"
 

@@ -15,9 +15,9 @@
 
 #include <QCoreApplication>
 
-#include "platform/linux/QtRunLoop.h"
-#include "platform/linux/X11Clipboard.h"
-#include "platform/linux/XcbConnection.h"
+#include "platform/linux/qt/QtRunLoop.h"
+#include "platform/linux/x11/X11Clipboard.h"
+#include "platform/linux/x11/XcbConnection.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "ToneAnalysis.h"
-#include "platform/linux/SoxrConverter.h"
+#include "platform/linux/audio/SoxrConverter.h"
 #include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 
 namespace {

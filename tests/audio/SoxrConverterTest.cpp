@@ -3,7 +3,7 @@
 #include <random>
 
 #include "ToneAnalysis.h"
-#include "platform/linux/SoxrConverter.h"
+#include "platform/linux/audio/SoxrConverter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/linux/WavFile.h"
+#include "platform/linux/audio/WavFile.h"
 
 namespace {
 

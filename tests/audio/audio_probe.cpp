@@ -17,9 +17,9 @@
 #include "AudioRecorder.h"
 #include "FdWrite.h"
 #include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
-#include "platform/linux/PulseAudioDevices.h"
-#include "platform/linux/PulseCapture.h"
-#include "platform/linux/PulseLoop.h"
+#include "platform/linux/pulse/PulseAudioDevices.h"
+#include "platform/linux/pulse/PulseCapture.h"
+#include "platform/linux/pulse/PulseLoop.h"
 #include "platform/sim/SimRunLoop.h"
 
 namespace {

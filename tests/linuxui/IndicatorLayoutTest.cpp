@@ -15,9 +15,9 @@
 
 #include "IndicatorView.h"
 #include "IndicatorWindow.h"
-#include "platform/linux/IndicatorLayout.h"
-#include "platform/linux/IndicatorPainter.h"
-#include "platform/linux/QtIndicatorPanel.h"
+#include "platform/linux/qt/IndicatorLayout.h"
+#include "platform/linux/qt/IndicatorPainter.h"
+#include "platform/linux/qt/QtIndicatorPanel.h"
 
 namespace {
 

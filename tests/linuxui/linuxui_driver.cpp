@@ -19,7 +19,7 @@
 #include "IndicatorWindow.h"
 #include "MediaController.h"
 #include "platform/linux/LinuxDesktop.h"
-#include "platform/linux/QtIndicatorPanel.h"
+#include "platform/linux/qt/QtIndicatorPanel.h"
 #include "../StdinLineLoop.h"
 
 namespace {

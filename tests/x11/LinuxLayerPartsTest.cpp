@@ -9,11 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/linux/DesktopEntries.h"
-#include "platform/linux/ProcessIdentity.h"
-#include "platform/linux/PulseCapture.h"
-#include "platform/linux/ScreenCoordinates.h"
-#include "platform/linux/X11PasteKeystroke.h"
+#include "platform/linux/pulse/PulseCapture.h"
+#include "platform/linux/system/DesktopEntries.h"
+#include "platform/linux/system/ProcessIdentity.h"
+#include "platform/linux/x11/ScreenCoordinates.h"
+#include "platform/linux/x11/X11PasteKeystroke.h"
 
 namespace fs = std::filesystem;
 using linuxlayer::DesktopEntries;

@@ -1,30 +1,33 @@
 #include "platform/linux/LinuxDesktop.h"
 
 #include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 
 #include <QApplication>
 
-#include "platform/linux/AtspiFocusReader.h"
-#include "platform/linux/LoadedAudioFiles.h"
-#include "platform/linux/LogindSleepWatcher.h"
-#include "platform/linux/MprisPlayers.h"
-#include "platform/linux/PulseAudioDevices.h"
-#include "platform/linux/PulseCapture.h"
-#include "platform/linux/PulseOutputAudio.h"
-#include "platform/linux/PulseSoundPlayer.h"
-#include "platform/linux/QtIndicatorPanel.h"
-#include "platform/linux/QtRunLoop.h"
-#include "platform/linux/QtStatusItem.h"
-#include "platform/linux/RuntimeStateJournal.h"
-#include "platform/linux/SignalTermination.h"
-#include "platform/linux/X11Clipboard.h"
-#include "platform/linux/X11Hotkeys.h"
-#include "platform/linux/X11PasteKeystroke.h"
-#include "platform/linux/X11Workspace.h"
-#include "platform/linux/XTestTrust.h"
-#include "platform/linux/XcbConnection.h"
-#include "platform/linux/XkbKeyboard.h"
-#include "platform/linux/XkbKeyboardLayout.h"
+#include "platform/linux/atspi/AtspiFocusReader.h"
+#include "platform/linux/audio/LoadedAudioFiles.h"
+#include "platform/linux/dbus/LogindSleepWatcher.h"
+#include "platform/linux/dbus/MprisPlayers.h"
+#include "platform/linux/pulse/PulseAudioDevices.h"
+#include "platform/linux/pulse/PulseCapture.h"
+#include "platform/linux/pulse/PulseOutputAudio.h"
+#include "platform/linux/pulse/PulseSoundPlayer.h"
+#include "platform/linux/qt/QtIndicatorPanel.h"
+#include "platform/linux/qt/QtRunLoop.h"
+#include "platform/linux/qt/QtStatusItem.h"
+#include "platform/linux/system/RuntimeStateJournal.h"
+#include "platform/linux/system/SignalTermination.h"
+#include "platform/linux/x11/X11Clipboard.h"
+#include "platform/linux/x11/X11Hotkeys.h"
+#include "platform/linux/x11/X11PasteKeystroke.h"
+#include "platform/linux/x11/X11Workspace.h"
+#include "platform/linux/x11/XTestTrust.h"
+#include "platform/linux/x11/XcbConnection.h"
+#include "platform/linux/x11/XkbKeyboard.h"
+#include "platform/linux/x11/XkbKeyboardLayout.h"
 
 namespace linuxlayer {
 
@@ -45,8 +48,73 @@ void drawWithoutSharedMemory() {
     if (!std::getenv("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
+// What the backends of the display's services share, made when the first service that needs it is.
+struct Backends {
+    explicit Backends(platform::RunLoop& runLoop) : loop(runLoop) {}
+
+    platform::RunLoop& loop;
+    std::optional<XcbConnection> xcb;  // our own X connection, apart from Qt's
+    std::optional<XkbKeyboard> xkbKeyboard;
+    X11Clipboard* x11Clipboard = nullptr;  // the X11 paste keystroke offers the text on PRIMARY
+    X11Workspace* x11Workspace = nullptr;  // the focus reader's stand-in element is an X window
+
+    XcbConnection& x() {
+        if (!xcb) xcb.emplace();
+        return *xcb;
+    }
+    XkbKeyboard& xkb() {
+        if (!xkbKeyboard) xkbKeyboard.emplace(x());
+        return *xkbKeyboard;
+    }
+};
+
+// One backend of a service: the service, or nothing where this session does not offer it.
+template <class Port>
+using Candidate = std::unique_ptr<Port> (*)(Backends&);
+
+// The first candidate that serves. Each list ends in one that serves on any desktop, answering as
+// absent where its own is missing (X11's without a display), once the services it builds on came
+// from its backend too.
+template <class Port>
+std::unique_ptr<Port> pick(Backends& backends, std::initializer_list<Candidate<Port>> candidates) {
+    for (const auto make : candidates) {
+        if (auto service = make(backends)) return service;
+    }
+    std::abort();
+}
+
+namespace x11 {
+
+std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) { return std::make_unique<XTestTrust>(b.x()); }
+std::unique_ptr<platform::KeyboardLayout> keyboard(Backends& b) { return std::make_unique<XkbKeyboardLayout>(b.xkb()); }
+std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) { return std::make_unique<X11Hotkeys>(b.x(), b.xkb()); }
+std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
+    auto clipboard = std::make_unique<X11Clipboard>(b.x(), b.loop);
+    b.x11Clipboard = clipboard.get();
+    return clipboard;
+}
+std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
+    if (!b.x11Clipboard) return nullptr;
+    return std::make_unique<X11PasteKeystroke>(b.x(), b.xkb(), b.loop, *b.x11Clipboard);
+}
+std::unique_ptr<platform::Workspace> workspace(Backends& b) {
+    auto workspace = std::make_unique<X11Workspace>(b.x());
+    b.x11Workspace = workspace.get();
+    return workspace;
+}
+std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
+    if (!b.x11Workspace) return nullptr;
+    return std::make_unique<AtspiFocusReader>(b.x(), *b.x11Workspace);
+}
+
+}  // namespace x11
+
 }  // namespace
 
+// The services that depend on the display server take a backend each at start, from the lists
+// below in order of preference. X11 is the only one today; Wayland's (wayland/) go in front of it
+// service by service, since a compositor may lack one that Xwayland still offers. The rest have
+// one backend on every Linux desktop: Qt's loop and windows, PulseAudio, D-Bus, the system's own.
 struct LinuxDesktop::Parts {
     Parts(int& argc, char** argv) : app((chooseOffscreenWithoutDisplay(), drawWithoutSharedMemory(), argc), argv) {
         QApplication::setQuitOnLastWindowClosed(false);
@@ -55,27 +123,26 @@ struct LinuxDesktop::Parts {
     SignalTermination termination;  // first: blocks the signals before Qt starts its threads
     QApplication app;
     QtRunLoop loop;
-    XcbConnection x;  // our own X connection, shared by the X11 services
-    XTestTrust trust{x};
-    XkbKeyboard xkb{x};
-    XkbKeyboardLayout keyboard{xkb};
+    Backends backends{loop};
+    std::unique_ptr<platform::AccessibilityTrust> trust = pick(backends, {x11::trust});
+    std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, {x11::keyboard});
     LogindSleepWatcher sleep;
     PulseLoop audioLoop;  // its thread is the audio thread
     PulseAudioDevices audioDevices{audioLoop};
     PulseCapture audioCapture{audioLoop};
     LoadedAudioFiles audioFiles;
-    X11Hotkeys hotkeys{x, xkb};
+    std::unique_ptr<platform::HotkeyService> hotkeys = pick(backends, {x11::hotkeys});
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     QtIndicatorPanel indicatorPanel;
     QtStatusItem statusItem;
-    X11Clipboard clipboard{x, loop};
-    X11PasteKeystroke keySynth{x, xkb, loop, clipboard};
-    X11Workspace workspace{x};
-    AtspiFocusReader focusReader{x, workspace};
+    std::unique_ptr<platform::Clipboard> clipboard = pick(backends, {x11::clipboard});
+    std::unique_ptr<platform::KeySynth> keySynth = pick(backends, {x11::keySynth});
+    std::unique_ptr<platform::Workspace> workspace = pick(backends, {x11::workspace});
+    std::unique_ptr<platform::FocusReader> focusReader = pick(backends, {x11::focusReader});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
-    platform::Desktop desktop{loop, trust, keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem, clipboard, keySynth, workspace, focusReader, sounds, journal};
+    platform::Desktop desktop{loop, *trust, *keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, *hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem, *clipboard, *keySynth, *workspace, *focusReader, sounds, journal};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

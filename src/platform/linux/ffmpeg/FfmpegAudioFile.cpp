@@ -14,7 +14,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "platform/linux/ExclusiveFile.h"
+#include "platform/linux/audio/ExclusiveFile.h"
 
 namespace linuxlayer {
 

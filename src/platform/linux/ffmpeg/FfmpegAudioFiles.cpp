@@ -1,7 +1,7 @@
 #include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 
-#include "platform/linux/SoxrConverter.h"
-#include "platform/linux/WavFile.h"
+#include "platform/linux/audio/SoxrConverter.h"
+#include "platform/linux/audio/WavFile.h"
 #include "platform/linux/ffmpeg/FfmpegAudioFile.h"
 
 namespace linuxlayer {

@@ -1,0 +1,379 @@
+#include "platform/linux/atspi/AtspiFocusReader.h"
+
+#include <cstring>
+
+#include <atspi/atspi.h>
+
+#include "platform/linux/x11/ScreenCoordinates.h"
+#include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/X11Workspace.h"
+#include "platform/linux/x11/XcbConnection.h"
+
+namespace linuxlayer {
+
+namespace {
+
+// Every request to another program waits at most this long, like the messaging timeout of 1 s.
+constexpr int kRequestTimeoutMs = 1000;
+// A search for the focused element visits at most this many nodes: enough for a dialog or an
+// editor window, and bounded for a program with a huge tree.
+constexpr int kSearchBudget = 500;
+constexpr int kMaxDepth = 64;
+
+class AtspiElement final : public platform::AccessibleElement {
+public:
+    explicit AtspiElement(AtspiAccessible* accessible)
+        : accessible_(static_cast<AtspiAccessible*>(g_object_ref(accessible))) {}
+    ~AtspiElement() override { g_object_unref(accessible_); }
+    AtspiElement(const AtspiElement&) = delete;
+    AtspiElement& operator=(const AtspiElement&) = delete;
+    AtspiAccessible* get() const { return accessible_; }
+
+private:
+    AtspiAccessible* accessible_;
+};
+
+// A plain X window as the focused element of a program without accessibility.
+class WindowElement final : public platform::AccessibleElement {
+public:
+    explicit WindowElement(xcb_window_t id) : window(id) {}
+    const xcb_window_t window;
+};
+
+template <typename T>
+struct GObjectRef {
+    T* object;
+    explicit GObjectRef(T* o) : object(o) {}
+    ~GObjectRef() {
+        if (object) g_object_unref(object);
+    }
+    GObjectRef(const GObjectRef&) = delete;
+    GObjectRef& operator=(const GObjectRef&) = delete;
+    explicit operator bool() const { return object != nullptr; }
+};
+
+// Runs one AT-SPI call with an error slot; a failure is nothing.
+template <typename Call>
+auto attempt(Call call) -> std::optional<decltype(call(std::declval<GError**>()))> {
+    GError* error = nullptr;
+    auto result = call(&error);
+    if (error) {
+        g_error_free(error);
+        return std::nullopt;
+    }
+    return result;
+}
+
+const AtspiElement* atspiOf(const platform::Element& element) {
+    return dynamic_cast<const AtspiElement*>(element.get());
+}
+const WindowElement* windowElementOf(const platform::Element& element) {
+    return dynamic_cast<const WindowElement*>(element.get());
+}
+
+platform::Element wrap(AtspiAccessible* accessible) { return std::make_shared<const AtspiElement>(accessible); }
+
+bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
+    GObjectRef<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.object, state);
+}
+
+std::optional<std::int64_t> pidOfAccessible(AtspiAccessible* accessible) {
+    const auto pid = attempt([&](GError** e) { return atspi_accessible_get_process_id(accessible, e); });
+    if (!pid || *pid == 0) return std::nullopt;
+    return static_cast<std::int64_t>(*pid);
+}
+
+// The window an accessible lies in: its ancestor right below the application. New reference or
+// null.
+AtspiAccessible* windowAncestor(AtspiAccessible* accessible) {
+    GObjectRef<AtspiAccessible> node(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        GObjectRef<AtspiAccessible> parent(
+            attempt([&](GError** e) { return atspi_accessible_get_parent(node.object, e); }).value_or(nullptr));
+        if (!parent) return nullptr;
+        const auto role = attempt([&](GError** e) { return atspi_accessible_get_role(parent.object, e); });
+        if (!role) return nullptr;
+        if (*role == ATSPI_ROLE_APPLICATION) return static_cast<AtspiAccessible*>(g_object_ref(node.object));
+        std::swap(node.object, parent.object);
+    }
+    return nullptr;
+}
+
+// A rectangle as the program reported it, in its own units; takes the rectangle over.
+std::optional<XRect> reported(AtspiRect* rect) {
+    if (!rect) return std::nullopt;
+    const XRect result{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
+    g_free(rect);
+    return result;
+}
+
+std::optional<XRect> screenExtents(AtspiAccessible* accessible) {
+    GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
+    if (!component) return std::nullopt;
+    return reported(attempt([&](GError** e) {
+                        return atspi_component_get_extents(component.object, ATSPI_COORD_TYPE_SCREEN, e);
+                    }).value_or(nullptr));
+}
+
+// A window as X has it, in device pixels: its own rectangle, and with the frame the window
+// manager drew around it.
+void appendWindowRects(XcbConnection& x, xcb_window_t window, std::vector<XRect>& out) {
+    const auto client = rootFrame(x, window);
+    if (!client) return;
+    out.push_back(*client);
+    const auto extents = windowProperty(x, window, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (!extents || extents->size() < 4 * sizeof(std::uint32_t)) return;
+    std::uint32_t edge[4];  // left, right, top, bottom
+    std::memcpy(edge, extents->data(), sizeof edge);
+    out.push_back({client->x - edge[0], client->y - edge[2], client->width + edge[0] + edge[1],
+                   client->height + edge[2] + edge[3]});
+}
+
+// Depth first, within a budget; the children of an element that manages its descendants (a
+// large table or list) are made on demand and are skipped.
+AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget) {
+    if (--budget < 0 || depth > kMaxDepth) return nullptr;
+    GObjectRef<AtspiStateSet> states(atspi_accessible_get_state_set(node));
+    if (!states) return nullptr;
+    if (atspi_state_set_contains(states.object, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(node));
+    if (atspi_state_set_contains(states.object, ATSPI_STATE_MANAGES_DESCENDANTS)) return nullptr;
+    const auto count = attempt([&](GError** e) { return atspi_accessible_get_child_count(node, e); }).value_or(0);
+    for (int i = 0; i < count; ++i) {
+        GObjectRef<AtspiAccessible> child(
+            attempt([&](GError** e) { return atspi_accessible_get_child_at_index(node, i, e); }).value_or(nullptr));
+        if (!child) continue;
+        if (auto* found = findFocused(child.object, depth + 1, budget)) return found;
+    }
+    return nullptr;
+}
+
+// The applications registered on the bus whose process is `pid`, in turn, until `visit` says stop.
+template <typename Visit>
+void forEachApplication(std::int64_t pid, Visit visit) {
+    GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return;
+    const auto count = attempt([&](GError** e) { return atspi_accessible_get_child_count(desktop.object, e); }).value_or(0);
+    for (int i = 0; i < count; ++i) {
+        GObjectRef<AtspiAccessible> app(
+            attempt([&](GError** e) { return atspi_accessible_get_child_at_index(desktop.object, i, e); })
+                .value_or(nullptr));
+        if (app && pidOfAccessible(app.object) == pid && visit(app.object)) return;
+    }
+}
+
+// The application's window that the window manager made active, new reference or null.
+AtspiAccessible* activeWindowOf(AtspiAccessible* app) {
+    const auto count = attempt([&](GError** e) { return atspi_accessible_get_child_count(app, e); }).value_or(0);
+    for (int i = 0; i < count; ++i) {
+        auto* window = attempt([&](GError** e) { return atspi_accessible_get_child_at_index(app, i, e); }).value_or(nullptr);
+        if (!window) continue;
+        if (hasState(window, ATSPI_STATE_ACTIVE)) return window;
+        g_object_unref(window);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+AtspiFocusReader::AtspiFocusReader(XcbConnection& x, X11Workspace& workspace) : x_(x), workspace_(workspace) {
+    const int status = atspi_init();
+    available_ = status == 0 || status == 1;
+    if (!available_) return;
+    atspi_set_timeout(kRequestTimeoutMs, kRequestTimeoutMs);
+    listener_ = atspi_event_listener_new(&AtspiFocusReader::onFocusEvent, this, nullptr);
+    attempt([&](GError** e) { return atspi_event_listener_register(listener_, "object:state-changed:focused", e); });
+}
+
+AtspiFocusReader::~AtspiFocusReader() {
+    if (!listener_) return;
+    attempt([&](GError** e) { return atspi_event_listener_deregister(listener_, "object:state-changed:focused", e); });
+    g_object_unref(listener_);
+}
+
+void AtspiFocusReader::onFocusEvent(AtspiEvent* event, void* data) {
+    auto& self = *static_cast<AtspiFocusReader*>(data);
+    if (event->source) {
+        if (event->detail1 != 0) {
+            self.tracked_ = wrap(event->source);
+        } else if (self.tracked_ && self.same(self.tracked_, wrap(event->source))) {
+            self.tracked_.reset();
+        }
+    }
+    g_boxed_free(atspi_event_get_type(), event);
+}
+
+// On AT-SPI a program exposes its tree as soon as the session's accessibility is on (which the
+// trust prompt switches on); there is no switch per program.
+void AtspiFocusReader::exposeAccessibility(std::int64_t) {}
+
+std::optional<std::int64_t> AtspiFocusReader::focusedPid() {
+    const auto window = focusedProgramWindow(x_);
+    if (!window) return std::nullopt;
+    return workspace_.pidOf(*window);
+}
+
+std::optional<platform::Element> AtspiFocusReader::searchFocused(std::int64_t pid) {
+    std::optional<platform::Element> result;
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        GObjectRef<AtspiAccessible> window(activeWindowOf(app));
+        if (!window) return false;
+        int budget = kSearchBudget;
+        GObjectRef<AtspiAccessible> focused(findFocused(window.object, 0, budget));
+        if (focused) result = wrap(focused.object);
+        return focused.object != nullptr;
+    });
+    return result;
+}
+
+std::optional<platform::Element> AtspiFocusReader::focusedElement() {
+    const auto pid = focusedPid();
+    if (available_) {
+        // The latest focus event counts while its program still has the keyboard focus. A local
+        // copy, since the bus call below may deliver a newer event meanwhile.
+        const auto tracked = tracked_;
+        if (tracked && (!pid || pidOfAccessible(atspiOf(tracked)->get()) == pid)) return tracked;
+        // Focus that moved before we listened, or whose event was lost: look for it.
+        if (pid) {
+            if (auto found = searchFocused(*pid)) {
+                tracked_ = *found;
+                return found;
+            }
+        }
+    }
+    auto window = inputFocusWindow(x_);
+    if (!window) return std::nullopt;
+    return std::make_shared<const WindowElement>(clientWindowOf(x_, *window).value_or(*window));
+}
+
+std::optional<platform::Element> AtspiFocusReader::focusedWindow(std::int64_t pid) {
+    std::optional<platform::Element> result;
+    if (available_) {
+        forEachApplication(pid, [&](AtspiAccessible* app) {
+            GObjectRef<AtspiAccessible> window(activeWindowOf(app));
+            if (window) result = wrap(window.object);
+            return window.object != nullptr;
+        });
+    }
+    if (result) return result;
+    const auto active = activeWindow(x_);
+    if (active && workspace_.pidOf(*active) == pid) return std::make_shared<const WindowElement>(*active);
+    return std::nullopt;
+}
+
+std::optional<platform::Element> AtspiFocusReader::windowOf(const platform::Element& element) {
+    if (const auto* window = windowElementOf(element)) {
+        if (!rootFrame(x_, window->window)) return std::nullopt;
+        return element;
+    }
+    const auto* atspi = atspiOf(element);
+    if (!atspi) return std::nullopt;
+    GObjectRef<AtspiAccessible> window(windowAncestor(atspi->get()));
+    if (!window) return std::nullopt;
+    return wrap(window.object);
+}
+
+ProgramUnits AtspiFocusReader::unitsOf(AtspiAccessible* accessible) {
+    const auto pid = pidOfAccessible(accessible);
+    GObjectRef<AtspiAccessible> window(windowAncestor(accessible));
+    const auto reported = window ? screenExtents(window.object) : std::nullopt;
+    if (!pid || !reported) return {};
+    std::vector<XRect> actual;
+    if (const auto list = windowProperty(x_, x_.root(), x_.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        const auto count = list->size() / sizeof(xcb_window_t);
+        for (std::size_t i = 0; i < count; ++i) {
+            xcb_window_t client = XCB_WINDOW_NONE;
+            std::memcpy(&client, list->data() + i * sizeof client, sizeof client);
+            if (workspace_.pidOf(client) == pid) appendWindowRects(x_, client, actual);
+        }
+    } else if (const auto focused = focusedProgramWindow(x_)) {
+        appendWindowRects(x_, *focused, actual);
+    }
+    return matchProgramUnits(*reported, actual, screenScales()).value_or(ProgramUnits{});
+}
+
+std::optional<platform::Rect> AtspiFocusReader::screenRect(AtspiAccessible* accessible, std::optional<XRect> rect) {
+    if (!rect) return std::nullopt;
+    const auto scales = screenScales();
+    return toAccessibility(deviceToLogical(programToDevice(*rect, unitsOf(accessible), scales), scales));
+}
+
+std::optional<platform::Rect> AtspiFocusReader::selectionBounds(const platform::Element& element) {
+    const auto* atspi = atspiOf(element);
+    if (!atspi) return std::nullopt;
+    GObjectRef<AtspiText> text(atspi_accessible_get_text_iface(atspi->get()));
+    if (!text) return std::nullopt;
+    // A selection's bounds where there is one, else the caret's: the character extents at the
+    // caret offset (zero wide at the end of the text).
+    const auto selections = attempt([&](GError** e) { return atspi_text_get_n_selections(text.object, e); });
+    if (selections && *selections > 0) {
+        if (auto* range = attempt([&](GError** e) { return atspi_text_get_selection(text.object, 0, e); }).value_or(nullptr)) {
+            const auto start = range->start_offset, end = range->end_offset;
+            g_free(range);
+            if (start != end) {
+                return screenRect(atspi->get(), reported(attempt([&](GError** e) {
+                                      return atspi_text_get_range_extents(text.object, start, end, ATSPI_COORD_TYPE_SCREEN, e);
+                                  }).value_or(nullptr)));
+            }
+        }
+    }
+    const auto caret = attempt([&](GError** e) { return atspi_text_get_caret_offset(text.object, e); });
+    if (!caret || *caret < 0) return std::nullopt;
+    return screenRect(atspi->get(), reported(attempt([&](GError** e) {
+                          return atspi_text_get_character_extents(text.object, *caret, ATSPI_COORD_TYPE_SCREEN, e);
+                      }).value_or(nullptr)));
+}
+
+std::optional<platform::Rect> AtspiFocusReader::frame(const platform::Element& element) {
+    if (const auto* window = windowElementOf(element)) {
+        const auto frame = rootFrame(x_, window->window);
+        if (!frame) return std::nullopt;
+        return toAccessibility(deviceToLogical(*frame));
+    }
+    const auto* atspi = atspiOf(element);
+    if (!atspi) return std::nullopt;
+    return screenRect(atspi->get(), screenExtents(atspi->get()));
+}
+
+std::optional<std::string> AtspiFocusReader::role(const platform::Element& element) {
+    if (const auto* window = windowElementOf(element)) {
+        if (!rootFrame(x_, window->window)) return std::nullopt;
+        return "window";
+    }
+    const auto* atspi = atspiOf(element);
+    if (!atspi) return std::nullopt;
+    // The role is cached; asking the program anew tells whether the element still exists.
+    atspi_accessible_clear_cache(atspi->get());
+    auto* name = attempt([&](GError** e) { return atspi_accessible_get_role_name(atspi->get(), e); }).value_or(nullptr);
+    if (!name) return std::nullopt;
+    std::string result = name;
+    g_free(name);
+    return result;
+}
+
+void AtspiFocusReader::focus(const platform::Element& element) {
+    if (const auto* window = windowElementOf(element)) {
+        xcb_set_input_focus(x_.connection(), XCB_INPUT_FOCUS_PARENT, window->window, XCB_CURRENT_TIME);
+        xcb_flush(x_.connection());
+        return;
+    }
+    const auto* atspi = atspiOf(element);
+    if (!atspi) return;
+    GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(atspi->get()));
+    if (component) attempt([&](GError** e) { return atspi_component_grab_focus(component.object, e); });
+}
+
+bool AtspiFocusReader::same(const platform::Element& a, const platform::Element& b) {
+    if (a == b) return true;
+    const auto *windowA = windowElementOf(a), *windowB = windowElementOf(b);
+    if (windowA || windowB) return windowA && windowB && windowA->window == windowB->window;
+    const auto *atspiA = atspiOf(a), *atspiB = atspiOf(b);
+    if (!atspiA || !atspiB) return false;
+    // An accessible is named by its program's bus name and its object path.
+    const auto* objectA = ATSPI_OBJECT(atspiA->get());
+    const auto* objectB = ATSPI_OBJECT(atspiB->get());
+    return objectA->app && objectB->app && g_strcmp0(objectA->app->bus_name, objectB->app->bus_name) == 0 &&
+           g_strcmp0(objectA->path, objectB->path) == 0;
+}
+
+}  // namespace linuxlayer

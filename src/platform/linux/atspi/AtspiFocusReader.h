@@ -1,0 +1,57 @@
+#pragma once
+// The focus reader on AT-SPI, the Linux accessibility bus. There is no global "focused element"
+// query there, so the focus is tracked from the programs' focus events from start-up on. Where
+// the program in front exposes no accessible (plain X programs, Electron without accessibility),
+// the X input-focus window stands in as the focused element, so that those still get pasted into.
+// Rectangles come back in logical pixels, whatever unit the program reported them in.
+#include <memory>
+#include <optional>
+
+#include "platform/FocusReader.h"
+#include "platform/linux/x11/ScreenCoordinates.h"
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiEvent AtspiEvent;
+typedef struct _AtspiEventListener AtspiEventListener;
+
+namespace linuxlayer {
+
+class XcbConnection;
+class X11Workspace;
+
+class AtspiFocusReader final : public platform::FocusReader {
+public:
+    // Construct after the QApplication: its GLib dispatcher runs the default main context, on
+    // which AT-SPI delivers the events.
+    AtspiFocusReader(XcbConnection& x, X11Workspace& workspace);
+    ~AtspiFocusReader() override;
+    AtspiFocusReader(const AtspiFocusReader&) = delete;
+    AtspiFocusReader& operator=(const AtspiFocusReader&) = delete;
+
+    void exposeAccessibility(std::int64_t pid) override;
+    std::optional<platform::Element> focusedElement() override;
+    std::optional<platform::Element> focusedWindow(std::int64_t pid) override;
+    std::optional<platform::Element> windowOf(const platform::Element& element) override;
+    std::optional<platform::Rect> selectionBounds(const platform::Element& element) override;
+    std::optional<platform::Rect> frame(const platform::Element& element) override;
+    std::optional<std::string> role(const platform::Element& element) override;
+    void focus(const platform::Element& element) override;
+    bool same(const platform::Element& a, const platform::Element& b) override;
+
+private:
+    static void onFocusEvent(AtspiEvent* event, void* self);
+    std::optional<std::int64_t> focusedPid();
+    std::optional<platform::Element> searchFocused(std::int64_t pid);
+    // The unit the program of `accessible` reports in, told by where its window lands on X.
+    ProgramUnits unitsOf(AtspiAccessible* accessible);
+    // A rectangle the program of `accessible` reported, in accessibility coordinates.
+    std::optional<platform::Rect> screenRect(AtspiAccessible* accessible, std::optional<XRect> rect);
+
+    XcbConnection& x_;
+    X11Workspace& workspace_;
+    bool available_ = false;
+    AtspiEventListener* listener_ = nullptr;
+    platform::Element tracked_;  // the element of the latest focus event, until it loses the focus
+};
+
+}  // namespace linuxlayer

@@ -1,0 +1,98 @@
+#include "platform/linux/audio/WavFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include <unistd.h>
+
+#include "platform/linux/audio/ExclusiveFile.h"
+
+namespace linuxlayer {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the samples are written as they are in memory");
+
+constexpr std::uint32_t headerBytes = 44;
+constexpr std::uint32_t riffSizeAt = 4;
+constexpr std::uint32_t dataSizeAt = 40;
+
+void put16(std::uint8_t* at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put32(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// 0 when all of `size` bytes went to `offset`, otherwise an errno value; `done` says how many did.
+int writeAt(int fd, const void* bytes, std::size_t size, off_t offset, std::size_t& done) {
+    done = 0;
+    while (done < size) {
+        const ssize_t wrote = ::pwrite(fd, static_cast<const std::uint8_t*>(bytes) + done, size - done,
+                                       offset + static_cast<off_t>(done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return errno;
+        if (wrote == 0) return EIO;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<platform::AudioFile>, int> WavFile::create(const std::string& path) {
+    return createExclusively(
+        path, [](int fd) { return std::unique_ptr<WavFile>(new WavFile(fd)); },
+        [](WavFile& file) { return file.writeHeader(); });
+}
+
+WavFile::~WavFile() { ::close(fd_); }
+
+int WavFile::writeHeader() {
+    // Always the whole header: one small write, in place, that also brings the sizes up to date.
+    std::array<std::uint8_t, headerBytes> header{};
+    std::memcpy(header.data(), "RIFF", 4);
+    put32(header.data() + riffSizeAt, headerBytes - 8 + dataBytes_);
+    std::memcpy(header.data() + 8, "WAVEfmt ", 8);
+    put32(header.data() + 16, 16);  // the format chunk's size
+    put16(header.data() + 20, 1);   // integer PCM
+    put16(header.data() + 22, 1);   // channels
+    put32(header.data() + 24, sampleRate);
+    put32(header.data() + 28, sampleRate * 2);  // bytes a second
+    put16(header.data() + 32, 2);   // bytes a frame
+    put16(header.data() + 34, 16);  // bits a sample
+    std::memcpy(header.data() + 36, "data", 4);
+    put32(header.data() + dataSizeAt, dataBytes_);
+    std::size_t done = 0;
+    return writeAt(fd_, header.data(), header.size(), 0, done);
+}
+
+int WavFile::write(const float* samples, std::size_t frames) {
+    if (failed_) return failed_;
+    // RIFF counts in 32 bits: a recording that long is far past any dictation's limit.
+    constexpr auto most = std::numeric_limits<std::uint32_t>::max() - headerBytes;
+    if (frames * 2 > most - dataBytes_) return EFBIG;
+    pcm_.resize(frames);
+    std::transform(samples, samples + frames, pcm_.begin(), [](float s) {
+        return static_cast<std::int16_t>(std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+    });
+    std::size_t done = 0;
+    const int error = writeAt(fd_, pcm_.data(), frames * 2, headerBytes + dataBytes_, done);
+    // What did get written counts, to the last whole sample; a torn one is cut off.
+    dataBytes_ += static_cast<std::uint32_t>(done & ~std::size_t{1});
+    if (error) {
+        failed_ = error;
+        (void)::ftruncate(fd_, headerBytes + dataBytes_);
+    }
+    const int header = writeHeader();
+    return error ? error : header;
+}
+
+}  // namespace linuxlayer

@@ -1,0 +1,66 @@
+#include "platform/linux/pulse/PulseSoundPlayer.h"
+
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+
+#include "platform/linux/pulse/AlertTones.h"
+
+namespace linuxlayer {
+
+namespace {
+
+struct Playback {
+    std::vector<std::int16_t> clip;
+};
+
+void drained(pa_stream* stream, int, void*) { pa_stream_disconnect(stream); }
+
+void stateChanged(pa_stream* stream, void* data) {
+    auto* playback = static_cast<Playback*>(data);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY: {
+        // A copy goes to the server's buffer, which is far longer than any of the clips.
+        pa_stream_write(stream, playback->clip.data(), playback->clip.size() * sizeof(std::int16_t), nullptr, 0,
+                        PA_SEEK_RELATIVE);
+        if (pa_operation* drain = pa_stream_drain(stream, &drained, nullptr)) pa_operation_unref(drain);
+        else pa_stream_disconnect(stream);
+        break;
+    }
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        delete playback;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+PulseSoundPlayer::PulseSoundPlayer(PulseLoop& pulse)
+    : pulse_(pulse), clips_{{"Tink", tones::tink()}, {"Pop", tones::pop()}, {"Basso", tones::basso()}} {}
+
+void PulseSoundPlayer::play(const std::string& name) {
+    const auto found = clips_.find(name);
+    if (found == clips_.end()) return;
+    PulseLoop::Lock lock(pulse_);
+    pa_context* context = pulse_.contextLocked();
+    if (!context) return;
+    const pa_sample_spec format{PA_SAMPLE_S16LE, tones::rate, 1};
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+    pa_stream* stream = pa_stream_new_with_proplist(context, "Звук диктовки", &format, nullptr, props);
+    pa_proplist_free(props);
+    if (!stream) return;
+    auto* playback = new Playback{found->second};
+    pa_stream_set_state_callback(stream, &stateChanged, playback);
+    if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        delete playback;
+    }
+}
+
+}  // namespace linuxlayer
