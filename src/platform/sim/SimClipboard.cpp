@@ -13,23 +13,13 @@ void SimClipboard::userCopies(std::vector<platform::ClipboardItem> newItems) { r
 void SimClipboard::replace(std::vector<platform::ClipboardItem> newItems, bool isOurText) {
     items = std::move(newItems);
     ++changeCount_;
-    holdingOurText_ = isOurText;
-    textFetched_ = false;
-    waiters_.answerAll(false);  // a text replaced before it was read will never be
+    receipt_.replaced(isOurText);
 }
 
-void SimClipboard::targetFetches() {
-    if (!holdingOurText_ || textFetched_) return;
-    textFetched_ = true;
-    waiters_.answerAll(true);
-}
+void SimClipboard::targetFetches() { receipt_.fetched(); }
 
 void SimClipboard::whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) {
-    if (!holdingOurText_ || textFetched_) {
-        waiters_.answerAtOnce(std::move(done), textFetched_);
-        return;
-    }
-    waiters_.add(limit, std::move(done));
+    receipt_.whenFetched(limit, std::move(done));
 }
 
 void SimClipboard::userCopiesText(const std::string& text) { userCopies({textItem(text)}); }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Clipboard.h"
-#include "platform/TimedWaiters.h"
+#include "platform/FetchReceipt.h"
 
 namespace sim {
 
@@ -24,7 +24,7 @@ public:
     // The first item's plain text, if it has one.
     std::optional<std::string> plainText() const;
 
-    explicit SimClipboard(platform::RunLoop& loop) : waiters_(loop) {}
+    explicit SimClipboard(platform::RunLoop& loop) : receipt_(loop) {}
 
     // What the target of a paste does: it reads the clipboard.
     void targetFetches();
@@ -40,9 +40,7 @@ private:
     void replace(std::vector<platform::ClipboardItem> newItems, bool isOurText);
 
     std::int64_t changeCount_ = 1;
-    bool holdingOurText_ = false;  // the content is what writeText() put there
-    bool textFetched_ = false;
-    platform::TimedWaiters waiters_;
+    platform::FetchReceipt receipt_;
 };
 
 }  // namespace sim

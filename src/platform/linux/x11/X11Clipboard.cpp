@@ -77,7 +77,7 @@ X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
       subscription_(x.subscribe({XCB_SELECTION_REQUEST, XCB_SELECTION_CLEAR, XCB_PROPERTY_NOTIFY,
                                  std::uint8_t(x.xfixesFirstEvent() + XCB_XFIXES_SELECTION_NOTIFY)},
                                 [this](const xcb_generic_event_t& event) { handle(event); })),
-      waiters_(loop) {
+      receipt_(loop) {
     clipboard_.owner.onDelivered = [this](xcb_window_t requestor, xcb_atom_t target) { delivered(requestor, target); };
     // What PRIMARY serves counts only while it is our text, not the user's selection given back.
     primary_.owner.onDelivered = [this](xcb_window_t requestor, xcb_atom_t target) {
@@ -89,10 +89,8 @@ X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
     clipboard_.watch.onOwner = [this](xcb_window_t owner, xcb_timestamp_t since) {
         if (owner == window_) {
             clipboard_.owner.confirmOwnership(since);
-        } else if (holdingOurText_) {
-            // Somebody copied over our text; nobody will fetch it from us any more.
-            holdingOurText_ = false;
-            waiters_.answerAll(false);
+        } else if (receipt_.holdsOurText()) {
+            receipt_.lost();  // somebody copied over our text
         }
     };
 }
@@ -146,14 +144,11 @@ void X11Clipboard::own(X11Representations content, bool isOurText) {
     // now, the one for our own write last: handled here, the count includes our write once when
     // this returns, and a copy made just before ours cannot later pass for one made after it.
     x_.dispatchPending();
-    holdingOurText_ = isOurText && clipboard_.owner.owns();
-    textFetched_ = false;
-    // A text replaced before it was read will never be.
-    waiters_.answerAll(false);
+    receipt_.replaced(isOurText && clipboard_.owner.owns());
 }
 
 void X11Clipboard::offerTextAsPrimary() {
-    if (!holdingOurText_) return;
+    if (!receipt_.holdsOurText()) return;
     // A second paste of the same text keeps what was saved the first time, unless somebody has
     // selected something since; what we serve otherwise (a selection given back) is saved as is.
     if (!primaryHoldsOurText_ || !primary_.owner.owns()) {
@@ -230,21 +225,16 @@ X11Representation X11Clipboard::fromPort(const platform::ClipboardRepresentation
 }
 
 void X11Clipboard::delivered(xcb_window_t requestor, xcb_atom_t target) {
-    if (!holdingOurText_ || textFetched_ || target == x_.atom(kSecretHint)) return;
+    if (!receipt_.awaitsFetch() || target == x_.atom(kSecretHint)) return;
     // A clipboard manager copying every new content must not pass for the paste target: only a
     // fetch by the client that has the keyboard focus counts, or by anyone when none has it.
     const auto focus = inputFocusWindow(x_);
     if (focus && !sameClient(x_, *focus, requestor)) return;
-    textFetched_ = true;
-    waiters_.answerAll(true);
+    receipt_.fetched();
 }
 
 void X11Clipboard::whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) {
-    if (!holdingOurText_ || textFetched_) {
-        waiters_.answerAtOnce(std::move(done), textFetched_);
-        return;
-    }
-    waiters_.add(limit, std::move(done));
+    receipt_.whenFetched(limit, std::move(done));
 }
 
 // The clipboard-manager protocol: converting CLIPBOARD_MANAGER to SAVE_TARGETS asks the manager

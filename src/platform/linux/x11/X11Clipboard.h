@@ -7,7 +7,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/RunLoop.h"
-#include "platform/TimedWaiters.h"
+#include "platform/FetchReceipt.h"
 #include "platform/linux/x11/X11SelectionOwner.h"
 #include "platform/linux/x11/X11SelectionReader.h"
 #include "platform/linux/x11/X11SelectionWatch.h"
@@ -65,11 +65,9 @@ private:
     Selection primary_;
     XcbConnection::Subscription subscription_;
     xcb_window_t snapshotOwner_ = XCB_WINDOW_NONE;  // whom itemTypes() asked, for data()
-    bool holdingOurText_ = false;                   // the content is what writeText() put there
-    bool textFetched_ = false;
     bool primaryHoldsOurText_ = false;  // PRIMARY carries that text, and what it held is saved
     X11Representations savedPrimary_;
-    platform::TimedWaiters waiters_;
+    platform::FetchReceipt receipt_;
 };
 
 }  // namespace linuxlayer
