@@ -12,20 +12,19 @@
 namespace {
 
 // One round of what a parent sends most: settings, progress, lists and noise.
-const std::string kRound =
-    R"({"type":"permissions"})"
-    "\n"
-    R"({"type":"status","state":"transcribing"})"
-    "\n"
-    R"({"type":"recent","items":[{"id":1,"text":"Привет, мир"},{"id":2,"text":"Второй текст"}]})"
-    "\n"
-    R"({"type":"config","config":{"autoPaste":true,"maxSeconds":120,"format":"m4a"}})"
-    "\n"
-    R"({"type":"list_devices"})"
-    "\n"
-    R"({"type":"unknown","x":[1,2,3]})"
-    "\n"
-    "not json at all\n";
+const std::string kRound = R"({"type":"permissions"})"
+                           "\n"
+                           R"({"type":"status","state":"transcribing"})"
+                           "\n"
+                           R"({"type":"recent","items":[{"id":1,"text":"Привет, мир"},{"id":2,"text":"Второй текст"}]})"
+                           "\n"
+                           R"({"type":"config","config":{"autoPaste":true,"maxSeconds":120,"format":"m4a"}})"
+                           "\n"
+                           R"({"type":"list_devices"})"
+                           "\n"
+                           R"({"type":"unknown","x":[1,2,3]})"
+                           "\n"
+                           "not json at all\n";
 constexpr int kCommandsPerRound = 7;
 
 void CommandsThroughReaderAndDispatch(benchmark::State& state) {

@@ -1,9 +1,9 @@
 // Bytes from the parent, cut into lines and dispatched on the simulated desktop, with virtual time
 // moving between chunks so that deferred steps and timers run too.
-#include <cstddef>
-#include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstddef>
+#include <cstdint>
 
 #include "AppDelegate.h"
 #include "IPC.h"

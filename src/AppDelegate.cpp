@@ -45,7 +45,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     hotkeys_.onHistory = [this] { parent_.openTranscripts(); };
 
     IPC::shared().onCommand = [this](const Json& message) { handle(message); };
-    IPC::shared().startReading(desktop_.loop, [this] { requestTermination(); }, parentInput_);
+    IPC::shared().startReading(
+        desktop_.loop, [this] { requestTermination(); }, parentInput_);
 
     applyHotkeys(Config{});
 

@@ -17,7 +17,7 @@
 
 struct RecordingResult {
     std::string path;
-    double duration = 0;  // seconds of audio in the file
+    double duration = 0;     // seconds of audio in the file
     bool hadSignal = false;  // some buffer was louder than silence
 };
 

@@ -1,8 +1,8 @@
 #include "Config.h"
 
+#include <utf8proc.h>
 #include <cmath>
 #include <utility>
-#include <utf8proc.h>
 
 using nlohmann::json;
 
@@ -64,11 +64,11 @@ std::string upperCased(const std::string& text) {
 
 std::string HotkeySpec::keyName(std::uint32_t keyCode, platform::KeyboardLayout& layout) {
     switch (keyCode) {
-    case 36: return "Enter";
-    case 48: return "Tab";
-    case 49: return "Пробел";
-    case 53: return "Esc";
-    default: break;
+        case 36: return "Enter";
+        case 48: return "Tab";
+        case 49: return "Пробел";
+        case 53: return "Esc";
+        default: break;
     }
     if (keyCode <= 0xFFFF) {
         if (auto label = layout.latinLabel(static_cast<std::uint16_t>(keyCode)); label && !label->empty()) {

@@ -152,7 +152,8 @@ void Coordinator::beginRecordingFlow() {
     const bool musicSilenced = config_.muteAudio && media_.pauseIfPlaying();
 
     std::string id = randomUuid();
-    std::string path = desktop_.workspace.temporaryDirectory() + "/ov-dictation-" + id + "." + fileExtension(config_.format);
+    std::string path =
+        desktop_.workspace.temporaryDirectory() + "/ov-dictation-" + id + "." + fileExtension(config_.format);
     currentID_ = id;
     currentAudioURL_ = path;
     setPhase(Phase::recording);

@@ -25,14 +25,11 @@ std::optional<std::string> HotkeyManager::registerHotkey(const HotkeySpec& spec,
     const auto answer = service_.registerHotkey(id, spec.keyCode, spec.carbonModifiers);
     using Outcome = platform::HotkeyRegistration::Outcome;
     switch (answer.outcome) {
-        case Outcome::ok:
-            refs_[id] = {answer.ref, spec};
-            return std::nullopt;
+        case Outcome::ok: refs_[id] = {answer.ref, spec}; return std::nullopt;
         case Outcome::taken:
             return "Сочетание " + spec.display(keyboard_) +
                    " уже занято другим приложением или системой. Выберите другое в настройках.";
-        case Outcome::failed:
-            break;
+        case Outcome::failed: break;
     }
     return "Не удалось зарегистрировать сочетание " + spec.display(keyboard_) + " (ошибка " +
            std::to_string(answer.status) + ").";

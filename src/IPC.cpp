@@ -1,10 +1,10 @@
 #include "IPC.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 
 #include "FdWrite.h"
 #include "Log.h"

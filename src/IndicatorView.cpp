@@ -17,8 +17,13 @@ using Kind = IndicatorItem::Kind;
 
 IndicatorItem text(std::string content, double size, IndicatorFontWeight weight = IndicatorFontWeight::medium,
                    IndicatorTint tint = IndicatorTint::primary, int maxLines = 0, double maxWidth = 0) {
-    return {.kind = Kind::text, .text = std::move(content), .fontSize = size, .weight = weight, .tint = tint,
-            .maxLines = maxLines, .maxWidth = maxWidth};
+    return {.kind = Kind::text,
+            .text = std::move(content),
+            .fontSize = size,
+            .weight = weight,
+            .tint = tint,
+            .maxLines = maxLines,
+            .maxWidth = maxWidth};
 }
 
 IndicatorItem symbol(std::string name, IndicatorTint tint, double size) {
@@ -31,7 +36,10 @@ IndicatorItem button(std::string title, IndicatorButtonStyle style, IndicatorBut
 
 IndicatorItem column(IndicatorAlignment alignment, double spacing, std::vector<IndicatorItem> children,
                      double maxWidth = 0) {
-    return {.kind = Kind::column, .maxWidth = maxWidth, .spacing = spacing, .alignment = alignment,
+    return {.kind = Kind::column,
+            .maxWidth = maxWidth,
+            .spacing = spacing,
+            .alignment = alignment,
             .children = std::move(children)};
 }
 
@@ -42,8 +50,7 @@ const char* refusalText(platform::TrustRefusal refusal) {
             return "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
         case platform::TrustRefusal::noDisplay:
             return "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.";
-        case platform::TrustRefusal::none:
-            break;
+        case platform::TrustRefusal::none: break;
     }
     // Allowed again by the time this is drawn: the paste by hand below is what is left to say.
     return "Система не дала нажать клавиши за вас. Покажу, что можно сделать.";
@@ -68,12 +75,14 @@ std::vector<IndicatorItem> items(const IndicatorModel& model) {
                        text(std::move(hint), 10 * s, IndicatorFontWeight::regular, IndicatorTint::secondary, 1)});
     };
     switch (model.state().kind()) {
-        case IndicatorState::Kind::hidden:
-            return {};
+        case IndicatorState::Kind::hidden: return {};
         case IndicatorState::Kind::listening: {
             std::vector<IndicatorItem> row{
                 {.kind = Kind::recordingDot, .diameter = 9},
-                {.kind = Kind::waveBars, .barHeights = barHeights(model.level()), .barWidth = 3, .barSpacing = 2.5,
+                {.kind = Kind::waveBars,
+                 .barHeights = barHeights(model.level()),
+                 .barWidth = 3,
+                 .barSpacing = 2.5,
                  .barCornerRadius = 1.5},
             };
             if (caption) row.push_back(captionWithHint("Слушаю", model.hotkeyTitle() + " — закончить"));
@@ -104,8 +113,8 @@ std::vector<IndicatorItem> items(const IndicatorModel& model) {
                        {text("Не могу вставить текст сам", 13 * s, IndicatorFontWeight::semibold),
                         text(refusalText(model.accessRefusal()), 10.5 * s, IndicatorFontWeight::regular,
                              IndicatorTint::secondary, 2),
-                        text("Текст уже скопирован: нажмите " + model.pasteShortcut() + ", чтобы вставить вручную.", 10.5 * s,
-                             IndicatorFontWeight::regular, IndicatorTint::secondary, 2)},
+                        text("Текст уже скопирован: нажмите " + model.pasteShortcut() + ", чтобы вставить вручную.",
+                             10.5 * s, IndicatorFontWeight::regular, IndicatorTint::secondary, 2)},
                        300 * s),
                 column(IndicatorAlignment::center, 4,
                        {button("Как разрешить", IndicatorButtonStyle::prominent, IndicatorButton::openAccessHelp),

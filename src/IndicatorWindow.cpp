@@ -81,7 +81,8 @@ IndicatorController::IndicatorController(platform::Desktop& desktop)
     model_.observe([this] { render(); });
     panel_.onButton([this, alive = std::weak_ptr<const bool>(alive_)](platform::IndicatorButton button) {
         if (!alive.lock()) return;
-        const auto& callback = button == platform::IndicatorButton::dismiss ? model_.onDismiss : model_.onOpenAccessHelp;
+        const auto& callback =
+            button == platform::IndicatorButton::dismiss ? model_.onDismiss : model_.onOpenAccessHelp;
         if (callback) callback();
     });
 }
@@ -113,7 +114,8 @@ double IndicatorController::drawableScale(double requested, const std::optional<
     if (screen) {
         // The panel of accessNeeded is the largest of all states.
         const platform::Size largest = panelSize(IndicatorState::accessNeeded(), 1.0);
-        const double fits = std::min(screen->visibleFrame.width / largest.width, screen->visibleFrame.height / largest.height);
+        const double fits =
+            std::min(screen->visibleFrame.width / largest.width, screen->visibleFrame.height / largest.height);
         ceiling = std::clamp(fits, 1.0, maxScale);
     }
     return std::clamp(requested, minScale, ceiling);

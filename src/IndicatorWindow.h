@@ -17,7 +17,17 @@
 class IndicatorState {
 public:
     // In declaration order; `notice` and `error` carry a text.
-    enum class Kind { notice, error, hidden, listening, transcribing, postprocessing, success, successCopied, accessNeeded };
+    enum class Kind {
+        notice,
+        error,
+        hidden,
+        listening,
+        transcribing,
+        postprocessing,
+        success,
+        successCopied,
+        accessNeeded
+    };
 
     static IndicatorState notice(std::string text) { return {Kind::notice, std::move(text)}; }
     static IndicatorState error(std::string text) { return {Kind::error, std::move(text)}; }

@@ -16,9 +16,9 @@ namespace {
 // A name that is not valid UTF-8 is compared as it is.
 std::string folded(std::string_view text) {
     utf8proc_uint8_t* out = nullptr;
-    const auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                                     static_cast<utf8proc_ssize_t>(text.size()), &out,
-                                     static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    const auto length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                     &out, static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
     if (length < 0) return std::string(text);
     const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
     return std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(length));
@@ -54,8 +54,8 @@ void MediaController::undoEarlierRun() {
             const auto id = player->find("id");
             const auto name = player->find("name");
             if (id != player->end() && id->is_string()) {
-                paused_ = platform::MusicPlayer{id->get<std::string>(),
-                                                name != player->end() && name->is_string() ? name->get<std::string>() : ""};
+                paused_ = platform::MusicPlayer{
+                    id->get<std::string>(), name != player->end() && name->is_string() ? name->get<std::string>() : ""};
             }
         }
     }

@@ -13,7 +13,7 @@ class MediaController {
 public:
     // Fragments of process names that never count as the music source: calls and messengers.
     static constexpr std::array<std::string_view, 13> doNotTouch{
-        "zoom.us", "Zoom", "MSTeams", "Teams", "FaceTime", "Webex", "Skype",
+        "zoom.us",  "Zoom",     "MSTeams", "Teams",      "FaceTime",   "Webex",  "Skype",
         "telegram", "Telegram", "CptHost", "Sprechwerk", "coreaudiod", "Контакт"};
 
     // Undoes at once what an earlier run left muted or paused when it was killed.

@@ -2,16 +2,12 @@
 
 namespace {
 
-Json event(const char* type) {
-    return Json{{"type", type}};
-}
+Json event(const char* type) { return Json{{"type", type}}; }
 
 const char* name(ParentEvents::Permission what) {
     switch (what) {
-        case ParentEvents::Permission::microphone:
-            return "microphone";
-        case ParentEvents::Permission::accessibility:
-            return "accessibility";
+        case ParentEvents::Permission::microphone: return "microphone";
+        case ParentEvents::Permission::accessibility: return "accessibility";
     }
     return "";
 }
@@ -28,9 +24,7 @@ void ParentProtocol::send(const Json& message) {
     send_(std::move(line));
 }
 
-void ParentProtocol::ready(bool accessibility) {
-    send({{"type", "ready"}, {"accessibility", accessibility}});
-}
+void ParentProtocol::ready(bool accessibility) { send({{"type", "ready"}, {"accessibility", accessibility}}); }
 
 void ParentProtocol::permissions(bool accessibility) {
     send({{"type", "permissions"}, {"accessibility", accessibility}});
@@ -42,17 +36,11 @@ void ParentProtocol::devices(const std::vector<AudioInputDevice>& items, const s
     send({{"type", "devices"}, {"items", std::move(list)}, {"defaultTitle", defaultTitle}});
 }
 
-void ParentProtocol::warning(const std::string& message) {
-    send({{"type", "warning"}, {"message", message}});
-}
+void ParentProtocol::warning(const std::string& message) { send({{"type", "warning"}, {"message", message}}); }
 
-void ParentProtocol::permissionNeeded(Permission what) {
-    send({{"type", "permission_needed"}, {"what", name(what)}});
-}
+void ParentProtocol::permissionNeeded(Permission what) { send({{"type", "permission_needed"}, {"what", name(what)}}); }
 
-void ParentProtocol::recordingStarted(const std::string& app) {
-    send({{"type", "recording_started"}, {"app", app}});
-}
+void ParentProtocol::recordingStarted(const std::string& app) { send({{"type", "recording_started"}, {"app", app}}); }
 
 void ParentProtocol::audioReady(const std::string& id, const std::string& path, double duration, const std::string& app,
                                 const std::string& bundleId) {
@@ -64,27 +52,15 @@ void ParentProtocol::audioReady(const std::string& id, const std::string& path, 
           {"bundleId", bundleId}});
 }
 
-void ParentProtocol::cancelled(const std::string& reason) {
-    send({{"type", "cancelled"}, {"reason", reason}});
-}
+void ParentProtocol::cancelled(const std::string& reason) { send({{"type", "cancelled"}, {"reason", reason}}); }
 
-void ParentProtocol::inserted(const std::string& app) {
-    send({{"type", "inserted"}, {"ok", true}, {"app", app}});
-}
+void ParentProtocol::inserted(const std::string& app) { send({{"type", "inserted"}, {"ok", true}, {"app", app}}); }
 
 void ParentProtocol::notInserted(const std::string& reason) {
     send({{"type", "inserted"}, {"ok", false}, {"reason", reason}});
 }
 
-void ParentProtocol::openSettings() {
-    send(event("open_settings"));
-}
-void ParentProtocol::openApp() {
-    send(event("open_app"));
-}
-void ParentProtocol::openTranscripts() {
-    send(event("open_transcripts"));
-}
-void ParentProtocol::openAccessibilityHelp() {
-    send(event("open_accessibility_help"));
-}
+void ParentProtocol::openSettings() { send(event("open_settings")); }
+void ParentProtocol::openApp() { send(event("open_app")); }
+void ParentProtocol::openTranscripts() { send(event("open_transcripts")); }
+void ParentProtocol::openAccessibilityHelp() { send(event("open_accessibility_help")); }

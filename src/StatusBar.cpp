@@ -18,7 +18,8 @@ std::optional<size_t> prefixOfClusters(const std::string& text, size_t clusters)
         utf8proc_int32_t codepoint = 0;
         const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &codepoint);
         const bool valid = length > 0;
-        const bool startsCluster = previous < 0 || !valid || utf8proc_grapheme_break_stateful(previous, codepoint, &state);
+        const bool startsCluster =
+            previous < 0 || !valid || utf8proc_grapheme_break_stateful(previous, codepoint, &state);
         if (startsCluster) {
             if (counted == clusters) return static_cast<size_t>(at);
             ++counted;
@@ -71,8 +72,10 @@ void StatusBarController::rebuildMenu() {
         }
     }
     menu.push_back({StatusMenuItem::Kind::separator, "", false, nullptr});
-    menu.push_back({StatusMenuItem::Kind::action, "Все транскрибации…", true, fire(&StatusBarController::onOpenTranscripts)});
-    menu.push_back({StatusMenuItem::Kind::action, "Настройки диктовки…", true, fire(&StatusBarController::onOpenSettings)});
+    menu.push_back(
+        {StatusMenuItem::Kind::action, "Все транскрибации…", true, fire(&StatusBarController::onOpenTranscripts)});
+    menu.push_back(
+        {StatusMenuItem::Kind::action, "Настройки диктовки…", true, fire(&StatusBarController::onOpenSettings)});
     menu.push_back({StatusMenuItem::Kind::action, "Открыть Орвант", true, fire(&StatusBarController::onOpenApp)});
     item_.setMenu(std::move(menu));
 }

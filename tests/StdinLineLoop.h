@@ -1,10 +1,10 @@
 #pragma once
 // The main loop of a test driver: lines from stdin, each answered with one line on stdout, on the
 // real desktop layer's loop, so that the driver's calls run where the helper's would.
+#include <unistd.h>
 #include <functional>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include <QObject>
 #include <QSocketNotifier>

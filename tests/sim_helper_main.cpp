@@ -1,10 +1,10 @@
 // The helper on the simulated desktop, in real time: the fast tier's stand-in for the shipped
 // binary, so that the protocol can be driven as a process without any display.
-#include <csignal>
 #include <fcntl.h>
 #include <sys/signalfd.h>
-#include <thread>
 #include <unistd.h>
+#include <csignal>
+#include <thread>
 
 #include "AppDelegate.h"
 #include "IPC.h"

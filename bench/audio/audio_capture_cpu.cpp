@@ -65,10 +65,11 @@ public:
         ready_ = run("pactl load-module module-null-sink sink_name=bench48-feed rate=48000 channels=2 >/dev/null") &&
                  run("pactl load-module module-remap-source master=bench48-feed.monitor source_name=bench48 "
                      "channels=2 >/dev/null") &&
-                 run("espeak-ng -w " + speech + " 'The quick brown fox jumps over the lazy dog. Dictation turns "
+                 run("espeak-ng -w " + speech +
+                     " 'The quick brown fox jumps over the lazy dog. Dictation turns "
                      "speech into text, one sentence after another.'") &&
-                 run("sox " + speech + " " + speech + " " + speech + " " + speech + " " + speech + " " + speech +
-                     " " + (work / "long.wav").string());
+                 run("sox " + speech + " " + speech + " " + speech + " " + speech + " " + speech + " " + speech + " " +
+                     (work / "long.wav").string());
         if (!ready_) return;
         // The reader that keeps the null sink's clock honest asks for the latency of one capture
         // fragment, so the source runs at the pace a lone recorder would give it.
@@ -154,11 +155,27 @@ void BM_FfmpegCpu(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         const auto path = (work / (m4a ? "ffmpeg.m4a" : "ffmpeg.wav")).string();
-        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "pulse",
-                                      "-fragment_size", "32768", "-i", "bench48", "-t", std::to_string(seconds),
-                                      "-af", "aresample=resampler=soxr", "-ac", "1"};
-        if (m4a) argv.insert(argv.end(), {"-ar", "24000", "-c:a", "aac", "-aac_coder", "fast", "-b:a", "64k", path});
-        else argv.insert(argv.end(), {"-ar", "16000", "-c:a", "pcm_s16le", path});
+        std::vector<std::string> argv{"ffmpeg",
+                                      "-nostdin",
+                                      "-loglevel",
+                                      "error",
+                                      "-y",
+                                      "-f",
+                                      "pulse",
+                                      "-fragment_size",
+                                      "32768",
+                                      "-i",
+                                      "bench48",
+                                      "-t",
+                                      std::to_string(seconds),
+                                      "-af",
+                                      "aresample=resampler=soxr",
+                                      "-ac",
+                                      "1"};
+        if (m4a)
+            argv.insert(argv.end(), {"-ar", "24000", "-c:a", "aac", "-aac_coder", "fast", "-b:a", "64k", path});
+        else
+            argv.insert(argv.end(), {"-ar", "16000", "-c:a", "pcm_s16le", path});
         const pid_t pid = spawn(argv);
         if (pid < 0) {
             state.SkipWithError("ffmpeg did not start");
@@ -169,7 +186,8 @@ void BM_FfmpegCpu(benchmark::State& state) {
     state.counters["cpu_ms_per_s"] = cpu / seconds * 1000;
     state.counters["core_percent"] = cpu / seconds * 100;
     const auto ours = recorderCpuPerSecond.find(m4a ? "m4a" : "wav16");
-    if (ours != recorderCpuPerSecond.end() && cpu > 0) state.counters["recorder_over_ffmpeg"] = ours->second / (cpu / seconds);
+    if (ours != recorderCpuPerSecond.end() && cpu > 0)
+        state.counters["recorder_over_ffmpeg"] = ours->second / (cpu / seconds);
 }
 BENCHMARK(BM_FfmpegCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -130,7 +130,8 @@ void BM_AacCoder(benchmark::State& state) {
             frame->pts = static_cast<std::int64_t>(first);
             av_channel_layout_default(&frame->ch_layout, 1);
             av_frame_get_buffer(frame, 0);
-            std::copy_n(speech.begin() + static_cast<std::ptrdiff_t>(first), 1024, reinterpret_cast<float*>(frame->data[0]));
+            std::copy_n(speech.begin() + static_cast<std::ptrdiff_t>(first), 1024,
+                        reinterpret_cast<float*>(frame->data[0]));
             avcodec_send_frame(encoder, frame);
             drainPackets();
         }

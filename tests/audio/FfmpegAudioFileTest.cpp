@@ -41,7 +41,8 @@ protected:
 
 std::vector<float> tone(double rate, double seconds) {
     std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / rate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / rate));
     return samples;
 }
 
@@ -70,7 +71,8 @@ TEST_F(FfmpegFile, M4aDecodesAsMonoAacAt24kWithEveryFlushedSample) {
 // Speech with the pauses of digital silence between its words, at the encoder's 24 kHz.
 std::vector<float> speech24k(const std::string& dir) {
     const std::string wav = dir + "/speech.wav";
-    const std::string command = "espeak-ng -w " + wav + " 'The quick brown fox jumps over the lazy dog. Dictation "
+    const std::string command = "espeak-ng -w " + wav +
+                                " 'The quick brown fox jumps over the lazy dog. Dictation "
                                 "turns speech into text, one sentence after another, while the microphone keeps "
                                 "listening. Another sentence follows, with a few more words to say.'";
     if (std::system(command.c_str()) != 0) return {};
@@ -100,7 +102,8 @@ TEST_F(FfmpegFile, M4aAveragesTheBitRateAskedForOnSpeechAndOnNoise) {
             ASSERT_TRUE(made);
             for (int round = 0; round < rounds; ++round) {
                 for (std::size_t first = 0; first < samples.size(); first += 4096) {
-                    ASSERT_EQ(made->write(samples.data() + first, std::min<std::size_t>(4096, samples.size() - first)), 0);
+                    ASSERT_EQ(made->write(samples.data() + first, std::min<std::size_t>(4096, samples.size() - first)),
+                              0);
                 }
             }
         }

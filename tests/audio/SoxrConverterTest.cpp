@@ -38,7 +38,8 @@ TEST(SoxrConverter, KeepsSpeechBandFlatAndRejectsWhatWouldAlias) {
     for (const double hz : {300.0, 1000.0, 4000.0, 7000.0}) {
         EXPECT_NEAR(tones::gain(*converter(), hz), 0, 0.5) << hz << " Hz, downmixed at unit gain";
     }
-    for (const double hz : {8200.0, 9000.0, 12000.0, 20000.0}) EXPECT_LT(tones::gain(*converter(), hz), -80) << hz << " Hz";
+    for (const double hz : {8200.0, 9000.0, 12000.0, 20000.0})
+        EXPECT_LT(tones::gain(*converter(), hz), -80) << hz << " Hz";
 }
 
 TEST(SoxrConverter, ConvertsAnyChannelCountAndRefusesNone) {

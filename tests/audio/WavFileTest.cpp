@@ -48,7 +48,8 @@ std::uint32_t le32(const std::vector<char>& b, std::size_t at) {
 
 std::vector<float> tone(double seconds) {
     std::vector<float> samples(static_cast<std::size_t>(16000 * seconds));
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / 16000));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / 16000));
     return samples;
 }
 
@@ -75,8 +76,8 @@ TEST_F(Wav, HoldsTheSamplesAs16BitMonoAt16k) {
     ASSERT_EQ(b.size(), 44 + 100 * samples.size() * 2) << "a plain header and the data, nothing else";
     expectWhole(b);
     EXPECT_EQ(le32(b, 16), 16u);
-    EXPECT_EQ(le16(b, 20), 1);   // PCM
-    EXPECT_EQ(le16(b, 22), 1);   // mono
+    EXPECT_EQ(le16(b, 20), 1);  // PCM
+    EXPECT_EQ(le16(b, 22), 1);  // mono
     EXPECT_EQ(le32(b, 24), 16000u);
     EXPECT_EQ(le32(b, 28), 32000u);
     EXPECT_EQ(le16(b, 32), 2);

@@ -45,7 +45,8 @@ public:
         words >> command;
         if (command == "devices") {
             Json list = Json::array();
-            for (const auto& device : AudioInputDevice::all(devices_)) list.push_back({{"uid", device.uid}, {"name", device.name}});
+            for (const auto& device : AudioInputDevice::all(devices_))
+                list.push_back({{"uid", device.uid}, {"name", device.name}});
             answer(list);
         } else if (command == "exists") {
             std::string uid;
@@ -54,12 +55,14 @@ public:
         } else if (command == "start") {
             std::string path, format, uid;
             words >> path >> format >> uid;
-            const auto error = recorder_.start(path, format == "m4a" ? AudioFormatChoice::m4a : AudioFormatChoice::wav16, uid);
+            const auto error =
+                recorder_.start(path, format == "m4a" ? AudioFormatChoice::m4a : AudioFormatChoice::wav16, uid);
             answer(error ? Json{{"error", error->description()}} : Json{{"started", true}});
         } else if (command == "stop") {
             const auto result = recorder_.stop();
-            answer(result ? Json{{"path", result->path}, {"duration", result->duration}, {"hadSignal", result->hadSignal}}
-                          : Json(nullptr));
+            answer(result
+                       ? Json{{"path", result->path}, {"duration", result->duration}, {"hadSignal", result->hadSignal}}
+                       : Json(nullptr));
         } else if (command == "recording") {
             answer(recorder_.isRecording());
         } else if (command == "access") {

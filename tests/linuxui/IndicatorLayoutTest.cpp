@@ -110,8 +110,9 @@ TEST(IndicatorLayout, TheAccessTextsFitTheirTwoLinesWhole) {
 }
 
 TEST(IndicatorLayout, TheCapsuleIsCentredInThePanelAndHoldsItsRowInsideThePadding) {
-    for (const auto& state : {IndicatorState::listening(), IndicatorState::success(), IndicatorState::notice("Слишком коротко"),
-                              IndicatorState::error(longError), IndicatorState::accessNeeded()}) {
+    for (const auto& state :
+         {IndicatorState::listening(), IndicatorState::success(), IndicatorState::notice("Слишком коротко"),
+          IndicatorState::error(longError), IndicatorState::accessNeeded()}) {
         const auto size = IndicatorController::panelSize(state, 1);
         const auto laid = layoutOf(state);
         const auto& layout = laid.layout;
@@ -119,7 +120,8 @@ TEST(IndicatorLayout, TheCapsuleIsCentredInThePanelAndHoldsItsRowInsideThePaddin
         EXPECT_NEAR(layout.capsule.center().y(), size.height / 2, 0.5);
         EXPECT_LE(layout.capsule.width(), size.width);
         const QRectF inner = layout.capsule.adjusted(14 - 0.5, 9 - 0.5, -14 + 0.5, -9 + 0.5);
-        for (const auto& item : layout.row) EXPECT_TRUE(inner.contains(item.frame)) << static_cast<int>(item.item->kind);
+        for (const auto& item : layout.row)
+            EXPECT_TRUE(inner.contains(item.frame)) << static_cast<int>(item.item->kind);
     }
 }
 
@@ -190,8 +192,9 @@ TEST(IndicatorPanel, AFrameAndSceneLargerThanTheDesktopCostNoMoreThanTheDesktop)
 }
 
 // Draws `motion` over the whole window, or only into `area` over what is there.
-void draw(linuxlayer::IndicatorPainter& drawer, QImage& window, const Laid& laid, const linuxlayer::IndicatorMotion& motion,
-          bool translucent, const std::optional<QRegion>& area = std::nullopt) {
+void draw(linuxlayer::IndicatorPainter& drawer, QImage& window, const Laid& laid,
+          const linuxlayer::IndicatorMotion& motion, bool translucent,
+          const std::optional<QRegion>& area = std::nullopt) {
     QPainter painter(&window);
     if (area) painter.setClipRegion(*area);
     const QRect bounds = area ? area->boundingRect() : window.rect();
@@ -284,8 +287,9 @@ platform::IndicatorScene sceneOf(const IndicatorState& state) {
 bool anyTimer(QObject* object) {
     if (!QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty()) return true;
     const auto children = object->findChildren<QObject*>();
-    return std::any_of(children.begin(), children.end(),
-                       [](QObject* child) { return !QAbstractEventDispatcher::instance()->registeredTimers(child).isEmpty(); });
+    return std::any_of(children.begin(), children.end(), [](QObject* child) {
+        return !QAbstractEventDispatcher::instance()->registeredTimers(child).isEmpty();
+    });
 }
 
 // A moving capsule is drawn again only where it moves and no oftener than its animations need:
@@ -309,7 +313,8 @@ TEST(IndicatorPanel, AMovingCapsuleRepaintsOnlyWhatMovesAtThePaceItNeeds) {
         EXPECT_GE(log.rects.size(), 1u);
         EXPECT_LE(log.rects.size(), c.mostFramesASecond);
         const QSize window = panel.window()->size();
-        for (const auto& rect : log.rects) EXPECT_LT(rect.width() * rect.height(), window.width() * window.height() / 8);
+        for (const auto& rect : log.rects)
+            EXPECT_LT(rect.width() * rect.height(), window.width() * window.height() / 8);
     }
 }
 

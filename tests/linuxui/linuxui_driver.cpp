@@ -12,15 +12,14 @@
 #include <string>
 #include <vector>
 
-
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "../StdinLineLoop.h"
 #include "IndicatorWindow.h"
 #include "MediaController.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/qt/QtIndicatorPanel.h"
-#include "../StdinLineLoop.h"
 
 namespace {
 
@@ -49,9 +48,9 @@ std::string list(const std::vector<std::string>& items) {
 const char* statusName(std::optional<platform::PlaybackStatus> status) {
     if (!status) return "none";
     switch (*status) {
-    case platform::PlaybackStatus::playing: return "playing";
-    case platform::PlaybackStatus::paused: return "paused";
-    case platform::PlaybackStatus::stopped: return "stopped";
+        case platform::PlaybackStatus::playing: return "playing";
+        case platform::PlaybackStatus::paused: return "paused";
+        case platform::PlaybackStatus::stopped: return "stopped";
     }
     return "none";
 }
@@ -82,7 +81,8 @@ std::optional<IndicatorState> parseState(const std::string& written) {
 class Backdrop final : public QWidget {
 protected:
     void mousePressEvent(QMouseEvent* e) override {
-        announce("backdrop-click " + std::to_string(e->globalPosition().x()) + " " + std::to_string(e->globalPosition().y()));
+        announce("backdrop-click " + std::to_string(e->globalPosition().x()) + " " +
+                 std::to_string(e->globalPosition().y()));
     }
 };
 
@@ -137,7 +137,8 @@ public:
             // The clock reading lets a test check that the inhibitor outlived the handler.
             desktop_.sleep.onWillSleep([] {
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                announce("will-sleep " + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                announce("will-sleep " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             });
             return "ok";
         }
@@ -184,7 +185,8 @@ private:
             if (qtPanel) {
                 for (const auto& [button, frame] : qtPanel->buttonFrames()) {
                     if (out.size() > 1) out += ",";
-                    out += quoted(button == platform::IndicatorButton::dismiss ? "dismiss" : "openAccessHelp") + ":" + rectText(frame);
+                    out += quoted(button == platform::IndicatorButton::dismiss ? "dismiss" : "openAccessHelp") + ":" +
+                           rectText(frame);
                 }
             }
             return out + "}";

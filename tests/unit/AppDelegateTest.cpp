@@ -2,15 +2,15 @@
 
 #include "RowName.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <thread>
-#include <unistd.h>
 
 #include "AppDelegate.h"
 #include "CapturedLog.h"
@@ -62,21 +62,22 @@ TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
         local.loop.runPending();
         EXPECT_EQ(parent.events(), (std::vector<Json>{{{"type", "ready"}, {"accessibility", trusted}}}));
         EXPECT_EQ(out.logLines(), (std::vector<std::string>{std::string("хелпер запущен, Универсальный доступ: ") +
-                                                             (trusted ? "true" : "false")}));
+                                                            (trusted ? "true" : "false")}));
     }
 }
 
 // A default hotkey someone else holds is reported, and logged, before `ready`; so is one refused
 // for another reason, with its status. `config` registers both anew and reports again.
 TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
-    const std::string taken = "Сочетание Alt+Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
+    const std::string taken =
+        "Сочетание Alt+Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
     const std::string refused = "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -9878).";
     desk.hotkeys.takenByOthers.insert({49, 2048});
     desk.hotkeys.refusals[{49, 2560}] = -9878;
     start();
     EXPECT_EQ(parent.events(), (std::vector<Json>{{{"type", "warning"}, {"message", taken}},
-                                               {{"type", "warning"}, {"message", refused}},
-                                               {{"type", "ready"}, {"accessibility", true}}}));
+                                                  {{"type", "warning"}, {"message", refused}},
+                                                  {{"type", "ready"}, {"accessibility", true}}}));
     const auto log = out.logLines();
     ASSERT_GE(log.size(), 2U);
     EXPECT_EQ(log[0], "хоткей: " + taken);
@@ -123,11 +124,11 @@ TEST_F(Delegate, ListsInputDevicesOnly) {
                               {"speakers.monitor", "Монитор", 0},
                               {"nameless", "", 2},
                               {"vmic", "VirtualMicrophone", 2}};
-    const Json expected = {{"type", "devices"},
-                           {"items",
-                            {{{"uid", "alsa_input.usb"}, {"name", "USB-гарнитура"}},
-                             {{"uid", "vmic"}, {"name", "VirtualMicrophone"}}}},
-                           {"defaultTitle", "Системный микрофон по умолчанию"}};
+    const Json expected = {
+        {"type", "devices"},
+        {"items",
+         {{{"uid", "alsa_input.usb"}, {"name", "USB-гарнитура"}}, {{"uid", "vmic"}, {"name", "VirtualMicrophone"}}}},
+        {"defaultTitle", "Системный микрофон по умолчанию"}};
     EXPECT_EQ(reply(R"({"type":"list_devices"})"), std::vector<Json>{expected});
 
     desk.audioDevices.list.clear();
@@ -170,9 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecentRow{"NoItems", R"({"type":"recent"})", {}},
         RecentRow{"NotAnArray", R"({"items":{"id":1,"text":"a"}})", {}},
         RecentRow{"NotAllObjects", R"({"items":[{"id":1,"text":"a"},"b"]})", {}},
-        RecentRow{"EmptyTextsSkipped",
-                  R"({"items":[{"id":1,"text":""},{"id":2,"text":"два"},{"id":3},{"id":4,"text":5},{"id":5,"text":"пять"}]})",
-                  {{2, "два"}, {5, "пять"}}},
+        RecentRow{
+            "EmptyTextsSkipped",
+            R"({"items":[{"id":1,"text":""},{"id":2,"text":"два"},{"id":3},{"id":4,"text":5},{"id":5,"text":"пять"}]})",
+            {{2, "два"}, {5, "пять"}}},
         RecentRow{"IdDefaultsToZero",
                   R"({"items":[{"text":"a"},{"id":"7","text":"b"},{"id":1.5,"text":"c"},{"id":-3,"text":"d"}]})",
                   {{0, "a"}, {0, "b"}, {0, "c"}, {-3, "d"}}},

@@ -45,7 +45,8 @@ TEST(Async, StepsRunInOrderAtTheirTimes) {
     loop.advance(49ms);
     EXPECT_EQ(trace.size(), 3u);
     loop.advance(1ms);
-    EXPECT_EQ(trace, (std::vector<std::string>{"begin", "next turn", "double starts", "double ends", "got 42", "got 7"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"begin", "next turn", "double starts", "double ends", "got 42", "got 7"}));
     loop.advance(100ms);
     EXPECT_EQ(trace.back(), "end");
 }

@@ -100,7 +100,8 @@ TEST_F(RouteRecovery, OnlyInputGoneEndsTheRecordingButKeepsItsAudio) {
 
 TEST_F(RouteRecovery, ServerRefusingTheNewStreamEndsTheRecording) {
     startOrFail();
-    sim.microphone.startFailure = platform::CaptureRefusal{platform::CaptureRefusal::Kind::busy, "Device or resource busy"};
+    sim.microphone.startFailure =
+        platform::CaptureRefusal{platform::CaptureRefusal::Kind::busy, "Device or resource busy"};
     sim.microphone.changeRoute(RouteChange::suspended);
     settle();
     EXPECT_EQ(failures, std::vector<std::string>{goneText});

@@ -104,7 +104,9 @@ struct StartFailureRow {
 using Kind = platform::CaptureRefusal::Kind;
 
 std::function<void(sim::SimDesktop&)> refusing(Kind kind, std::string serverText) {
-    return [kind, serverText](sim::SimDesktop& s) { s.microphone.startFailure = platform::CaptureRefusal{kind, serverText}; };
+    return [kind, serverText](sim::SimDesktop& s) {
+        s.microphone.startFailure = platform::CaptureRefusal{kind, serverText};
+    };
 }
 
 class RecorderStartFailures : public RecorderFixture, public testing::WithParamInterface<StartFailureRow> {};
@@ -123,27 +125,29 @@ TEST_P(RecorderStartFailures, LeaveTheRecorderIdleWithNothingOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, RecorderStartFailures,
-    testing::Values(
-        StartFailureRow{"noInputAtAll", [](sim::SimDesktop& s) { s.audioDevices.list.clear(); },
-                        "Запись не удалась: микрофон недоступен"},
-        StartFailureRow{"inputWithoutChannels", [](sim::SimDesktop& s) { s.audioDevices.list = {{"odd", "Odd", 0}}; },
-                        "Запись не удалась: микрофон недоступен"},
-        StartFailureRow{"inputAtRateZero", [](sim::SimDesktop& s) { s.microphone.sampleRates["vmic"] = 0; },
-                        "Запись не удалась: микрофон недоступен"},
-        StartFailureRow{"noConverter", [](sim::SimDesktop& s) { s.audioFiles.convertersAvailable = false; },
-                        "Запись не удалась: не удалось создать конвертер аудио"},
-        StartFailureRow{"sourceUnpluggedBeforeTheStart", refusing(Kind::sourceGone, "Entity killed"),
-                        "Запись не удалась: микрофон отключён"},
-        StartFailureRow{"serverGone", refusing(Kind::serverGone, "Connection terminated"),
-                        "Запись не удалась: нет связи со звуковым сервером"},
-        StartFailureRow{"serverDeniesAccess", refusing(Kind::accessDenied, "Access denied"),
-                        "Запись не удалась: звуковой сервер не дал доступа к микрофону"},
-        StartFailureRow{"serverNeverAnswers", refusing(Kind::timedOut, "Timeout"),
-                        "Запись не удалась: звуковой сервер не ответил вовремя"},
-        StartFailureRow{"deviceBusy", refusing(Kind::busy, "Device or resource busy"),
-                        "Запись не удалась: микрофон занят другой программой"},
-        StartFailureRow{"serverRefusesOtherwise", refusing(Kind::other, "Not supported"),
-                        "Запись не удалась: звуковой сервер не начал запись"}),
+    testing::Values(StartFailureRow{"noInputAtAll", [](sim::SimDesktop& s) { s.audioDevices.list.clear(); },
+                                    "Запись не удалась: микрофон недоступен"},
+                    StartFailureRow{"inputWithoutChannels",
+                                    [](sim::SimDesktop& s) {
+                                        s.audioDevices.list = {{"odd", "Odd", 0}};
+                                    },
+                                    "Запись не удалась: микрофон недоступен"},
+                    StartFailureRow{"inputAtRateZero", [](sim::SimDesktop& s) { s.microphone.sampleRates["vmic"] = 0; },
+                                    "Запись не удалась: микрофон недоступен"},
+                    StartFailureRow{"noConverter", [](sim::SimDesktop& s) { s.audioFiles.convertersAvailable = false; },
+                                    "Запись не удалась: не удалось создать конвертер аудио"},
+                    StartFailureRow{"sourceUnpluggedBeforeTheStart", refusing(Kind::sourceGone, "Entity killed"),
+                                    "Запись не удалась: микрофон отключён"},
+                    StartFailureRow{"serverGone", refusing(Kind::serverGone, "Connection terminated"),
+                                    "Запись не удалась: нет связи со звуковым сервером"},
+                    StartFailureRow{"serverDeniesAccess", refusing(Kind::accessDenied, "Access denied"),
+                                    "Запись не удалась: звуковой сервер не дал доступа к микрофону"},
+                    StartFailureRow{"serverNeverAnswers", refusing(Kind::timedOut, "Timeout"),
+                                    "Запись не удалась: звуковой сервер не ответил вовремя"},
+                    StartFailureRow{"deviceBusy", refusing(Kind::busy, "Device or resource busy"),
+                                    "Запись не удалась: микрофон занят другой программой"},
+                    StartFailureRow{"serverRefusesOtherwise", refusing(Kind::other, "Not supported"),
+                                    "Запись не удалась: звуковой сервер не начал запись"}),
     RowName{});
 
 // The user reads a sentence of ours; the log keeps the server's own words beside it.
@@ -219,7 +223,7 @@ TEST_F(Recorder, LevelComesFromTheFirstChannelOnly) {
 
 struct SignalRow {
     std::string name;
-    float quietLevel;   // of every buffer but one
+    float quietLevel;    // of every buffer but one
     float loudestLevel;  // of the one buffer
     bool hadSignal;
 };

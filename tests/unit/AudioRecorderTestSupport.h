@@ -36,7 +36,8 @@ inline WavContents readWav(const std::string& path) {
     wav.rate = le(24, 4);
     wav.bits = static_cast<std::uint16_t>(le(34, 2));
     wav.dataBytes = le(40, 4);
-    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) wav.samples.push_back(static_cast<std::int16_t>(le(at, 2)));
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2)
+        wav.samples.push_back(static_cast<std::int16_t>(le(at, 2)));
     return wav;
 }
 
@@ -53,7 +54,8 @@ protected:
     std::string path(const std::string& name = "take.wav") const { return dir + "/" + name; }
 
     void startOrFail(AudioFormatChoice format = AudioFormatChoice::wav16, const std::string& uid = "") {
-        const auto error = recorder.start(path(format == AudioFormatChoice::m4a ? "take.m4a" : "take.wav"), format, uid);
+        const auto error =
+            recorder.start(path(format == AudioFormatChoice::m4a ? "take.m4a" : "take.wav"), format, uid);
         ASSERT_FALSE(error) << error->description();
     }
     // Lets the main thread run what the audio thread queued.

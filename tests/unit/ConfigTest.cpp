@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"IntegerSeconds", R"({"config":{"maxSeconds":30}})", with([](Config& c) { c.maxSeconds = 30.0; })},
         DecodeRow{"FractionalScale", R"({"config":{"indicatorScale":1.5}})",
                   with([](Config& c) { c.indicatorScale = 1.5; })},
-        DecodeRow{"ValuesTakenAsTheyCome", R"({"config":{"indicatorScale":0,"maxSeconds":-5}})",
-                  with([](Config& c) {
+        DecodeRow{"ValuesTakenAsTheyCome", R"({"config":{"indicatorScale":0,"maxSeconds":-5}})", with([](Config& c) {
                       c.indicatorScale = 0;
                       c.maxSeconds = -5;
                   })},
@@ -62,8 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "format":"m4a","muteAudio":false,"autoPaste":false,"restoreClipboard":false,
                      "sounds":false,"showStatusText":false,"indicatorScale":2,"showHotkeyHint":false,
                      "maxSeconds":12.5}})",
-                  Config{false, {1, 256}, {2, 512}, "usb", AudioFormatChoice::m4a, false, false, false, false,
-                         false, 2.0, false, 12.5}},
+                  Config{false,
+                         {1, 256},
+                         {2, 512},
+                         "usb",
+                         AudioFormatChoice::m4a,
+                         false,
+                         false,
+                         false,
+                         false,
+                         false,
+                         2.0,
+                         false,
+                         12.5}},
         // One bad member resets every field, including the good ones beside it.
         DecodeRow{"BoolAsNumber", R"({"config":{"enabled":1,"autoPaste":false}})", defaults},
         DecodeRow{"BoolAsString", R"({"config":{"sounds":"false"}})", defaults},
@@ -72,14 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"ScaleAsString", R"({"config":{"indicatorScale":"1.5"}})", defaults},
         DecodeRow{"MicAsNumber", R"({"config":{"micDeviceUID":7}})", defaults},
         DecodeRow{"HotkeyMissingModifiers", R"({"config":{"recordHotkey":{"keyCode":49}}})", defaults},
-        DecodeRow{"HotkeyNegative", R"({"config":{"recordHotkey":{"keyCode":-1,"carbonModifiers":0}}})",
+        DecodeRow{"HotkeyNegative", R"({"config":{"recordHotkey":{"keyCode":-1,"carbonModifiers":0}}})", defaults},
+        DecodeRow{"HotkeyFraction", R"({"config":{"recordHotkey":{"keyCode":49.5,"carbonModifiers":0}}})", defaults},
+        DecodeRow{"HotkeyTooLarge", R"({"config":{"transcriptsHotkey":{"keyCode":1,"carbonModifiers":4294967296}}})",
                   defaults},
-        DecodeRow{"HotkeyFraction", R"({"config":{"recordHotkey":{"keyCode":49.5,"carbonModifiers":0}}})",
-                  defaults},
-        DecodeRow{"HotkeyTooLarge",
-                  R"({"config":{"transcriptsHotkey":{"keyCode":1,"carbonModifiers":4294967296}}})", defaults},
-        DecodeRow{"HotkeyNullMember", R"({"config":{"recordHotkey":{"keyCode":null,"carbonModifiers":0}}})",
-                  defaults},
+        DecodeRow{"HotkeyNullMember", R"({"config":{"recordHotkey":{"keyCode":null,"carbonModifiers":0}}})", defaults},
         DecodeRow{"HotkeyNotObject", R"({"config":{"recordHotkey":[49,2048]}})", defaults},
         DecodeRow{"ConfigIsString", R"({"config":"autoPaste=false"})", defaults},
         DecodeRow{"ConfigIsArray", R"({"config":[{"autoPaste":false}]})", defaults},
@@ -88,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HotkeyDecode, IntegralFractionIsAnInteger) {
     // A JSON reader sees 49.0 as the integer 49; only a real fraction is refused.
-    EXPECT_EQ(HotkeySpec::decode(Json::parse(R"({"keyCode":49.0,"carbonModifiers":2048})")),
-              (HotkeySpec{49, 2048}));
+    EXPECT_EQ(HotkeySpec::decode(Json::parse(R"({"keyCode":49.0,"carbonModifiers":2048})")), (HotkeySpec{49, 2048}));
     EXPECT_FALSE(HotkeySpec::decode(Json::parse(R"({"keyCode":"49","carbonModifiers":2048})")));
     EXPECT_FALSE(HotkeySpec::decode(Json::parse(R"({"keyCode":1e10,"carbonModifiers":2048})")));
 }

@@ -7,9 +7,9 @@
 
 namespace {
 
-const HotkeySpec optionSpace{49, HotkeySpec::optionBit};                           // "Alt+Пробел"
+const HotkeySpec optionSpace{49, HotkeySpec::optionBit};                              // "Alt+Пробел"
 const HotkeySpec optionShiftSpace{49, HotkeySpec::optionBit | HotkeySpec::shiftBit};  // "Alt+Shift+Пробел"
-const HotkeySpec controlK{40, HotkeySpec::controlBit};                              // "Ctrl+K"
+const HotkeySpec controlK{40, HotkeySpec::controlBit};                                // "Ctrl+K"
 
 const std::string takenSpace =
     "Сочетание Alt+Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
@@ -62,20 +62,32 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyRow{"BothFree", [](auto&) {}, optionShiftSpace, {}, true, true},
         ApplyRow{"NoTranscriptsLeavesOnlyRecord", [](auto&) {}, std::nullopt, {}, true, false},
         ApplyRow{"RecordTakenLeavesIdOneEmpty",
-                 [](auto& s) { s.takenByOthers.insert({49, HotkeySpec::optionBit}); }, optionShiftSpace,
-                 {takenSpace}, false, true},
-        ApplyRow{"OtherRefusalNamesTheStatus",
-                 [](auto& s) { s.refusals[{49, HotkeySpec::optionBit | HotkeySpec::shiftBit}] = -9870; },
-                 optionShiftSpace, {"Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -9870)."}, true, false},
-        ApplyRow{"BothFailInOrderOfIds",
                  [](auto& s) {
-                     s.refusals[{49, HotkeySpec::optionBit}] = 2;
-                     s.takenByOthers.insert({49, HotkeySpec::optionBit | HotkeySpec::shiftBit});
+                     s.takenByOthers.insert({49, HotkeySpec::optionBit});
                  },
                  optionShiftSpace,
-                 {"Не удалось зарегистрировать сочетание Alt+Пробел (ошибка 2).",
-                  "Сочетание Alt+Shift+Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
-                 false, false}),
+                 {takenSpace},
+                 false,
+                 true},
+        ApplyRow{"OtherRefusalNamesTheStatus",
+                 [](auto& s) {
+                     s.refusals[{49, HotkeySpec::optionBit | HotkeySpec::shiftBit}] = -9870;
+                 },
+                 optionShiftSpace,
+                 {"Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -9870)."},
+                 true,
+                 false},
+        ApplyRow{
+            "BothFailInOrderOfIds",
+            [](auto& s) {
+                s.refusals[{49, HotkeySpec::optionBit}] = 2;
+                s.takenByOthers.insert({49, HotkeySpec::optionBit | HotkeySpec::shiftBit});
+            },
+            optionShiftSpace,
+            {"Не удалось зарегистрировать сочетание Alt+Пробел (ошибка 2).",
+             "Сочетание Alt+Shift+Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
+            false,
+            false}),
     RowName{});
 
 using Combination = sim::SimHotkeyService::Combination;
@@ -136,26 +148,106 @@ const auto spaceFreed = [](sim::SimHotkeyService& s) { s.takenByOthers.clear(); 
 INSTANTIATE_TEST_SUITE_P(
     Table, HotkeyReapply,
     testing::Values(
-        ReapplyRow{"SameAgainKeepsBothGrabs", asItIs, optionShiftSpace, asItIs, optionSpace, optionShiftSpace, 0, 0,
-                   {}, optionSpace, optionShiftSpace},
-        ReapplyRow{"SameAgainWithoutTranscripts", asItIs, std::nullopt, asItIs, optionSpace, std::nullopt, 0, 0, {},
-                   optionSpace, std::nullopt},
-        ReapplyRow{"ChangedRecordAloneIsReplaced", asItIs, optionShiftSpace, asItIs, controlK, optionShiftSpace, 1, 1,
-                   {}, controlK, optionShiftSpace},
-        ReapplyRow{"ChangedTranscriptsAloneIsReplaced", asItIs, optionShiftSpace, asItIs, optionSpace, controlK, 1, 1,
-                   {}, optionSpace, controlK},
-        ReapplyRow{"DroppedTranscriptsIsReleased", asItIs, optionShiftSpace, asItIs, optionSpace, std::nullopt, 0, 1,
-                   {}, optionSpace, std::nullopt},
-        ReapplyRow{"SwappedCombinationsBothMove", asItIs, optionShiftSpace, asItIs, optionShiftSpace, optionSpace, 2,
-                   2, {}, optionShiftSpace, optionSpace},
-        ReapplyRow{"RecordTakingTheTranscriptsCombinationWinsIt", asItIs, optionShiftSpace, asItIs, optionShiftSpace,
-                   optionShiftSpace, 2, 2,
-                   {"Сочетание Alt+Shift+Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
-                   optionShiftSpace, std::nullopt},
-        ReapplyRow{"FailedRecordIsTriedAgainAndReportedAgain", spaceTaken, optionShiftSpace, asItIs, optionSpace,
-                   optionShiftSpace, 1, 0, {takenSpace}, std::nullopt, optionShiftSpace},
-        ReapplyRow{"FailedRecordIsRegisteredOnceFree", spaceTaken, optionShiftSpace, spaceFreed, optionSpace,
-                   optionShiftSpace, 1, 0, {}, optionSpace, optionShiftSpace}),
+        ReapplyRow{"SameAgainKeepsBothGrabs",
+                   asItIs,
+                   optionShiftSpace,
+                   asItIs,
+                   optionSpace,
+                   optionShiftSpace,
+                   0,
+                   0,
+                   {},
+                   optionSpace,
+                   optionShiftSpace},
+        ReapplyRow{"SameAgainWithoutTranscripts",
+                   asItIs,
+                   std::nullopt,
+                   asItIs,
+                   optionSpace,
+                   std::nullopt,
+                   0,
+                   0,
+                   {},
+                   optionSpace,
+                   std::nullopt},
+        ReapplyRow{"ChangedRecordAloneIsReplaced",
+                   asItIs,
+                   optionShiftSpace,
+                   asItIs,
+                   controlK,
+                   optionShiftSpace,
+                   1,
+                   1,
+                   {},
+                   controlK,
+                   optionShiftSpace},
+        ReapplyRow{"ChangedTranscriptsAloneIsReplaced",
+                   asItIs,
+                   optionShiftSpace,
+                   asItIs,
+                   optionSpace,
+                   controlK,
+                   1,
+                   1,
+                   {},
+                   optionSpace,
+                   controlK},
+        ReapplyRow{"DroppedTranscriptsIsReleased",
+                   asItIs,
+                   optionShiftSpace,
+                   asItIs,
+                   optionSpace,
+                   std::nullopt,
+                   0,
+                   1,
+                   {},
+                   optionSpace,
+                   std::nullopt},
+        ReapplyRow{"SwappedCombinationsBothMove",
+                   asItIs,
+                   optionShiftSpace,
+                   asItIs,
+                   optionShiftSpace,
+                   optionSpace,
+                   2,
+                   2,
+                   {},
+                   optionShiftSpace,
+                   optionSpace},
+        ReapplyRow{
+            "RecordTakingTheTranscriptsCombinationWinsIt",
+            asItIs,
+            optionShiftSpace,
+            asItIs,
+            optionShiftSpace,
+            optionShiftSpace,
+            2,
+            2,
+            {"Сочетание Alt+Shift+Пробел уже занято другим приложением или системой. Выберите другое в настройках."},
+            optionShiftSpace,
+            std::nullopt},
+        ReapplyRow{"FailedRecordIsTriedAgainAndReportedAgain",
+                   spaceTaken,
+                   optionShiftSpace,
+                   asItIs,
+                   optionSpace,
+                   optionShiftSpace,
+                   1,
+                   0,
+                   {takenSpace},
+                   std::nullopt,
+                   optionShiftSpace},
+        ReapplyRow{"FailedRecordIsRegisteredOnceFree",
+                   spaceTaken,
+                   optionShiftSpace,
+                   spaceFreed,
+                   optionSpace,
+                   optionShiftSpace,
+                   1,
+                   0,
+                   {},
+                   optionSpace,
+                   optionShiftSpace}),
     RowName{});
 
 TEST_F(Hotkeys, OneCombinationForBothIdsLeavesTheSecondTaken) {
@@ -173,8 +265,10 @@ TEST_F(Hotkeys, OneCombinationForBothIdsLeavesTheSecondTaken) {
 TEST_F(Hotkeys, TheTranscriptsCombinationCanMoveToTheRecordHotkey) {
     ASSERT_TRUE(manager.apply(optionSpace, optionShiftSpace).empty());
     EXPECT_TRUE(manager.apply(optionShiftSpace, optionSpace).empty());
-    EXPECT_EQ(desk.hotkeys.registered(1), std::make_optional(std::pair{optionShiftSpace.keyCode, optionShiftSpace.carbonModifiers}));
-    EXPECT_EQ(desk.hotkeys.registered(2), std::make_optional(std::pair{optionSpace.keyCode, optionSpace.carbonModifiers}));
+    EXPECT_EQ(desk.hotkeys.registered(1),
+              std::make_optional(std::pair{optionShiftSpace.keyCode, optionShiftSpace.carbonModifiers}));
+    EXPECT_EQ(desk.hotkeys.registered(2),
+              std::make_optional(std::pair{optionSpace.keyCode, optionSpace.carbonModifiers}));
 
     press(optionShiftSpace);
     press(optionSpace);

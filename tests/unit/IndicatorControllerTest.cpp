@@ -13,7 +13,9 @@
 #include "platform/sim/SimDesktop.h"
 
 namespace platform {
-void PrintTo(const Rect& r, std::ostream* os) { *os << "(" << r.x << ", " << r.y << ", " << r.width << " × " << r.height << ")"; }
+void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.x << ", " << r.y << ", " << r.width << " × " << r.height << ")";
+}
 }  // namespace platform
 
 namespace {
@@ -100,13 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PlacementRow{"Listening", IndicatorState::listening(), 1, laptop, {580, 190, 280, 72}},
         PlacementRow{"ListeningAtOneAndAHalf", IndicatorState::listening(), 1.5, laptop, {510, 190, 420, 108}},
-        PlacementRow{"NoticeOnTheSecondScreen", IndicatorState::notice("Слишком коротко"), 1, external,
-                     {2230, 120, 340, 72}},
+        PlacementRow{
+            "NoticeOnTheSecondScreen", IndicatorState::notice("Слишком коротко"), 1, external, {2230, 120, 340, 72}},
         PlacementRow{"ErrorTakesClicks", IndicatorState::error("Сбой"), 1, laptop, {480, 190, 480, 120}},
-        PlacementRow{"AccessNeededOnANarrowScreenRightLimitWins", IndicatorState::accessNeeded(), 1,
-                     screen("narrow", {0, 0, 500, 400}, {0, 0, 500, 400}), {-48, 120, 540, 148}},
-        PlacementRow{"TallPanelOnAShortScreenKeepsItsTopInside", IndicatorState::error("Сбой"), 2,
-                     screen("short", {0, 0, 1440, 300}, {0, 0, 1440, 300}), {240, 52, 960, 240}},
+        PlacementRow{"AccessNeededOnANarrowScreenRightLimitWins",
+                     IndicatorState::accessNeeded(),
+                     1,
+                     screen("narrow", {0, 0, 500, 400}, {0, 0, 500, 400}),
+                     {-48, 120, 540, 148}},
+        PlacementRow{"TallPanelOnAShortScreenKeepsItsTopInside",
+                     IndicatorState::error("Сбой"),
+                     2,
+                     screen("short", {0, 0, 1440, 300}, {0, 0, 1440, 300}),
+                     {240, 52, 960, 240}},
         PlacementRow{"SuccessCopied", IndicatorState::successCopied(), 1, laptop, {580, 190, 280, 72}}),
     RowName{});
 
@@ -153,12 +161,12 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Table, IndicatorScale,
     testing::Values(
-        ScaleRow{"TheDefault", 1, laptop, 1, ""},
-        ScaleRow{"TwiceOnTheLaptop", 2, laptop, 2, ""},
+        ScaleRow{"TheDefault", 1, laptop, 1, ""}, ScaleRow{"TwiceOnTheLaptop", 2, laptop, 2, ""},
         ScaleRow{"HalfIsTheFloor", 0.5, laptop, 0.5, ""},
         ScaleRow{"TwoHundredOnTheLaptopTakesItsWidth", 200, laptop, 1440.0 / 540,
                  "индикатор: масштаб 200 вне допустимого, взят 2.67"},
-        ScaleRow{"ABillionOnTheExternal", 1e9, external, 1920.0 / 540, "индикатор: масштаб 1e+09 вне допустимого, взят 3.56"},
+        ScaleRow{"ABillionOnTheExternal", 1e9, external, 1920.0 / 540,
+                 "индикатор: масштаб 1e+09 вне допустимого, взят 3.56"},
         ScaleRow{"InfinityOnTheLaptop", inf, laptop, 1440.0 / 540, "индикатор: масштаб inf вне допустимого, взят 2.67"},
         ScaleRow{"ABillionWithoutAScreenStopsAtEight", 1e9, std::nullopt, 8,
                  "индикатор: масштаб 1e+09 вне допустимого, взят 8"},
@@ -180,8 +188,8 @@ TEST_F(Indicator, AScaleThatHadToChangeIsLoggedAgainOnlyOnceItChanges) {
     indicator.scale = 200;
     indicator.show(IndicatorState::listening(), external);
     EXPECT_EQ(out.logLines(), (std::vector<std::string>{"индикатор: масштаб 200 вне допустимого, взят 2.67",
-                                                         "индикатор: масштаб 200 вне допустимого, взят 3.56",
-                                                         "индикатор: масштаб 200 вне допустимого, взят 3.56"}));
+                                                        "индикатор: масштаб 200 вне допустимого, взят 3.56",
+                                                        "индикатор: масштаб 200 вне допустимого, взят 3.56"}));
 }
 
 TEST_F(Indicator, WithoutAGivenScreenUsesTheMainOneElseTheFirst) {

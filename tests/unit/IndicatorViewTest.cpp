@@ -16,15 +16,11 @@ std::string describe(const IndicatorItem& item) {
     const char* tints[] = {"primary", "secondary", "accent", "red", "green", "blue", "yellow", "orange"};
     const char* weights[] = {"regular", "medium", "semibold"};
     switch (item.kind) {
-        case IndicatorItem::Kind::recordingDot:
-            out << "dot " << item.diameter;
-            break;
+        case IndicatorItem::Kind::recordingDot: out << "dot " << item.diameter; break;
         case IndicatorItem::Kind::waveBars:
             out << "bars w" << item.barWidth << " gap" << item.barSpacing << " r" << item.barCornerRadius;
             break;
-        case IndicatorItem::Kind::spinner:
-            out << "spinner x" << item.spinnerScale;
-            break;
+        case IndicatorItem::Kind::spinner: out << "spinner x" << item.spinnerScale; break;
         case IndicatorItem::Kind::symbol:
             out << "symbol " << item.text << " " << tints[int(item.tint)] << " " << item.fontSize;
             break;
@@ -103,38 +99,107 @@ INSTANTIATE_TEST_SUITE_P(
     Table, IndicatorScene,
     testing::Values(
         SceneRow{"HiddenDrawsNothing", IndicatorState::hidden(), 1, true, true, "Alt+Пробел", {}},
-        SceneRow{"ListeningWithHint", IndicatorState::listening(), 1, true, true, "Alt+Пробел",
+        SceneRow{"ListeningWithHint",
+                 IndicatorState::listening(),
+                 1,
+                 true,
+                 true,
+                 "Alt+Пробел",
                  {"dot 9", bars,
                   "column leading gap1 [«Слушаю» 13 medium; «Alt+Пробел — закончить» 10 regular secondary lines1]"}},
-        SceneRow{"ListeningHintWithEmptyTitle", IndicatorState::listening(), 1, true, true, "",
-                 {"dot 9", bars, "column leading gap1 [«Слушаю» 13 medium; « — закончить» 10 regular secondary lines1]"}},
-        SceneRow{"ListeningWithoutHint", IndicatorState::listening(), 1, true, false, "Alt+Пробел",
+        SceneRow{
+            "ListeningHintWithEmptyTitle",
+            IndicatorState::listening(),
+            1,
+            true,
+            true,
+            "",
+            {"dot 9", bars, "column leading gap1 [«Слушаю» 13 medium; « — закончить» 10 regular secondary lines1]"}},
+        SceneRow{"ListeningWithoutHint",
+                 IndicatorState::listening(),
+                 1,
+                 true,
+                 false,
+                 "Alt+Пробел",
                  {"dot 9", bars, "«Слушаю» 13 medium"}},
-        SceneRow{"ListeningWithoutTextIgnoresTheHint", IndicatorState::listening(), 1, false, true, "Alt+Пробел",
+        SceneRow{"ListeningWithoutTextIgnoresTheHint",
+                 IndicatorState::listening(),
+                 1,
+                 false,
+                 true,
+                 "Alt+Пробел",
                  {"dot 9", bars}},
-        SceneRow{"ListeningAtScaleTwoKeepsDotBarsAndColumnGap", IndicatorState::listening(), 2, true, true, "Ctrl+K",
-                 {"dot 9", bars, "column leading gap1 [«Слушаю» 26 medium; «Ctrl+K — закончить» 20 regular secondary lines1]"}},
-        SceneRow{"Transcribing", IndicatorState::transcribing(), 1, true, true, "", {"spinner x1", "«Распознаю» 13 medium"}},
-        SceneRow{"PostprocessingAtScale", IndicatorState::postprocessing(), 1.5, true, true, "",
+        SceneRow{"ListeningAtScaleTwoKeepsDotBarsAndColumnGap",
+                 IndicatorState::listening(),
+                 2,
+                 true,
+                 true,
+                 "Ctrl+K",
+                 {"dot 9", bars,
+                  "column leading gap1 [«Слушаю» 26 medium; «Ctrl+K — закончить» 20 regular secondary lines1]"}},
+        SceneRow{
+            "Transcribing", IndicatorState::transcribing(), 1, true, true, "", {"spinner x1", "«Распознаю» 13 medium"}},
+        SceneRow{"PostprocessingAtScale",
+                 IndicatorState::postprocessing(),
+                 1.5,
+                 true,
+                 true,
+                 "",
                  {"spinner x1.5", "«Исправляю текст» 19.5 medium"}},
         SceneRow{"TranscribingWithoutText", IndicatorState::transcribing(), 1, false, true, "", {"spinner x1"}},
-        SceneRow{"Success", IndicatorState::success(), 1, true, true, "",
+        SceneRow{"Success",
+                 IndicatorState::success(),
+                 1,
+                 true,
+                 true,
+                 "",
                  {"symbol checkmark.circle.fill green 16", "«Вставлено» 13 medium"}},
-        SceneRow{"SuccessWithoutText", IndicatorState::success(), 1, false, true, "", {"symbol checkmark.circle.fill green 16"}},
-        SceneRow{"SuccessCopiedWithoutText", IndicatorState::successCopied(), 2, false, true, "",
+        SceneRow{"SuccessWithoutText",
+                 IndicatorState::success(),
+                 1,
+                 false,
+                 true,
+                 "",
+                 {"symbol checkmark.circle.fill green 16"}},
+        SceneRow{"SuccessCopiedWithoutText",
+                 IndicatorState::successCopied(),
+                 2,
+                 false,
+                 true,
+                 "",
                  {"symbol doc.on.clipboard.fill blue 30"}},
-        SceneRow{"SuccessCopiedTellsHowToPaste", IndicatorState::successCopied(), 1, true, true, "",
+        SceneRow{"SuccessCopiedTellsHowToPaste",
+                 IndicatorState::successCopied(),
+                 1,
+                 true,
+                 true,
+                 "",
                  {"symbol doc.on.clipboard.fill blue 15",
                   "column leading gap1 [«Скопировано» 13 medium; «Ctrl+V — вставить» 10 regular secondary lines1]"}},
-        SceneRow{"SuccessCopiedWithoutHint", IndicatorState::successCopied(), 1, true, false, "",
+        SceneRow{"SuccessCopiedWithoutHint",
+                 IndicatorState::successCopied(),
+                 1,
+                 true,
+                 false,
+                 "",
                  {"symbol doc.on.clipboard.fill blue 15", "«Скопировано» 13 medium"}},
-        SceneRow{"NoticeShowsItsTextWithoutShowText", IndicatorState::notice("Запись слишком короткая"), 1, false, true,
-                 "", {"symbol info.circle secondary 15", "«Запись слишком короткая» 12 medium"}},
-        SceneRow{"ErrorHasThreeLinesInABoxAndADismissButton", IndicatorState::error("Сбой записи: нет микрофона"), 2,
-                 false, true, "",
-                 {"symbol exclamationmark.triangle.fill yellow 30", "«Сбой записи: нет микрофона» 24 medium lines3 width580",
-                  "button «Понятно» bordered → dismiss"}},
-        SceneRow{"AccessNeededAlwaysShowsEverything", IndicatorState::accessNeeded(), 1, false, false, "", accessNeeded}),
+        SceneRow{"NoticeShowsItsTextWithoutShowText",
+                 IndicatorState::notice("Запись слишком короткая"),
+                 1,
+                 false,
+                 true,
+                 "",
+                 {"symbol info.circle secondary 15", "«Запись слишком короткая» 12 medium"}},
+        SceneRow{"ErrorHasThreeLinesInABoxAndADismissButton",
+                 IndicatorState::error("Сбой записи: нет микрофона"),
+                 2,
+                 false,
+                 true,
+                 "",
+                 {"symbol exclamationmark.triangle.fill yellow 30",
+                  "«Сбой записи: нет микрофона» 24 medium lines3 width580", "button «Понятно» bordered → dismiss"}},
+        SceneRow{"AccessNeededAlwaysShowsEverything", IndicatorState::accessNeeded(), 1, false, false, "",
+                 accessNeeded}),
     RowName{});
 
 struct RefusalRow {
@@ -154,11 +219,10 @@ TEST_P(AccessRefusal, TellsWhatTheDesktopRefusesAndWhatToDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AccessRefusal,
-    testing::Values(
-        RefusalRow{"NoSyntheticInput", platform::TrustRefusal::noSyntheticInput,
-                   "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."},
-        RefusalRow{"NoDisplay", platform::TrustRefusal::noDisplay,
-                   "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится."}),
+    testing::Values(RefusalRow{"NoSyntheticInput", platform::TrustRefusal::noSyntheticInput,
+                               "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."},
+                    RefusalRow{"NoDisplay", platform::TrustRefusal::noDisplay,
+                               "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится."}),
     RowName{});
 
 TEST(IndicatorBars, HeightsFollowTheLevelUpToTheCap) {

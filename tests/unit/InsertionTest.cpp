@@ -31,7 +31,7 @@ struct InsertionRow {
     Shows shown;  // milliseconds after the result arrived
     Clip clipboard;
     std::size_t pastes;
-    Lines log;    // after the hand-over line
+    Lines log;  // after the hand-over line
 };
 void PrintTo(const InsertionRow& row, std::ostream* os) { *os << row.name; }
 
@@ -54,7 +54,8 @@ TEST_P(Insertion, DeliversTheText) {
 
     EXPECT_EQ(events(), row.events);
     Shows after;
-    for (std::size_t i = shownBefore; i < shown.size(); ++i) after.push_back({shown[i].atMs - resultAt, shown[i].state});
+    for (std::size_t i = shownBefore; i < shown.size(); ++i)
+        after.push_back({shown[i].atMs - resultAt, shown[i].state});
     EXPECT_EQ(after, row.shown);
     EXPECT_EQ(sim.clipboard.items, row.clipboard);
     EXPECT_EQ(sim.keySynth.pastes.size(), row.pastes);
@@ -84,48 +85,117 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Insertion,
     testing::Values(
         InsertionRow{"Pasted", standard, nothing, nothing, {pasted()}, successShown, before, 1, {verdict("ok")}},
-        InsertionRow{"PastedWithoutRestoring", with(true, false), nothing, nothing, {pasted()}, successShown, plain(text), 1,
+        InsertionRow{"PastedWithoutRestoring",
+                     with(true, false),
+                     nothing,
+                     nothing,
+                     {pasted()},
+                     successShown,
+                     plain(text),
+                     1,
                      {verdict("ok")}},
-        InsertionRow{"AutoPasteOff", with(false, true), nothing, nothing, {copied("автовставка выключена")}, copiedShown(0),
-                     plain(text), 0, {notPasted("автовставка выключена")}},
-        InsertionRow{"AutoPasteOffWithoutTrust", with(false, true), nothing, distrusted,
-                     {accessibilityNeeded, copied("автовставка выключена")}, accessShown, plain(text), 0,
+        InsertionRow{"AutoPasteOff",
+                     with(false, true),
+                     nothing,
+                     nothing,
+                     {copied("автовставка выключена")},
+                     copiedShown(0),
+                     plain(text),
+                     0,
                      {notPasted("автовставка выключена")}},
-        InsertionRow{"AppQuit", standard, nothing, [](SessionFixture& s) { s.sim.workspace.quit(s.editor); },
-                     {copied("приложение закрыто")}, copiedShown(0), plain(text), 0,
+        InsertionRow{"AutoPasteOffWithoutTrust",
+                     with(false, true),
+                     nothing,
+                     distrusted,
+                     {accessibilityNeeded, copied("автовставка выключена")},
+                     accessShown,
+                     plain(text),
+                     0,
+                     {notPasted("автовставка выключена")}},
+        InsertionRow{"AppQuit",
+                     standard,
+                     nothing,
+                     [](SessionFixture& s) { s.sim.workspace.quit(s.editor); },
+                     {copied("приложение закрыто")},
+                     copiedShown(0),
+                     plain(text),
+                     0,
                      {verdict("appGone"), notPasted("приложение закрыто")}},
-        InsertionRow{"AppQuitAndStartedAgainUnderThePid", standard, nothing,
+        InsertionRow{"AppQuitAndStartedAgainUnderThePid",
+                     standard,
+                     nothing,
                      [](SessionFixture& s) {
                          s.sim.workspace.quit(s.editor);
-                         s.sim.workspace.bringToFront(
-                             s.sim.workspace.launch("Текстовый редактор", "org.example.Editor", SessionFixture::editorPid));
+                         s.sim.workspace.bringToFront(s.sim.workspace.launch("Текстовый редактор", "org.example.Editor",
+                                                                             SessionFixture::editorPid));
                      },
-                     {copied("приложение закрыто")}, copiedShown(0), plain(text), 0,
+                     {copied("приложение закрыто")},
+                     copiedShown(0),
+                     plain(text),
+                     0,
                      {verdict("appGone"), notPasted("приложение закрыто")}},
-        InsertionRow{"UserSwitchedAwayTheAppComesBack", standard, nothing, otherAppInFront, {pasted()},
-                     {{620, "success"}, {1820, "hidden"}}, before, 1, {verdict("ok")}},
-        InsertionRow{"UserSwitchedAwayTheAppNeverComesBack", standard, nothing,
+        InsertionRow{"UserSwitchedAwayTheAppComesBack",
+                     standard,
+                     nothing,
+                     otherAppInFront,
+                     {pasted()},
+                     {{620, "success"}, {1820, "hidden"}},
+                     before,
+                     1,
+                     {verdict("ok")}},
+        InsertionRow{"UserSwitchedAwayTheAppNeverComesBack",
+                     standard,
+                     nothing,
                      [](SessionFixture& s) {
                          otherAppInFront(s);
                          s.sim.workspace.activationHonoured = false;
                      },
-                     {copied("фокус в другом приложении")}, copiedShown(1000), plain(text), 0,
+                     {copied("фокус в другом приложении")},
+                     copiedShown(1000),
+                     plain(text),
+                     0,
                      {verdict("cannotConfirm"), notPasted("фокус в другом приложении")}},
-        InsertionRow{"NoTrust", standard, distrusted, nothing, {accessibilityNeeded, copied("фокус в другом приложении")},
-                     accessShown, plain(text), 0, {verdict("cannotConfirm", false), notPasted("фокус в другом приложении")}},
-        InsertionRow{"FocusCannotBeRead", standard, nothing, [](SessionFixture& s) { s.sim.focusReader.focused = nullptr; },
-                     {copied("фокус в другом приложении")}, copiedShown(0), plain(text), 0,
+        InsertionRow{"NoTrust",
+                     standard,
+                     distrusted,
+                     nothing,
+                     {accessibilityNeeded, copied("фокус в другом приложении")},
+                     accessShown,
+                     plain(text),
+                     0,
+                     {verdict("cannotConfirm", false), notPasted("фокус в другом приложении")}},
+        InsertionRow{"FocusCannotBeRead",
+                     standard,
+                     nothing,
+                     [](SessionFixture& s) { s.sim.focusReader.focused = nullptr; },
+                     {copied("фокус в другом приложении")},
+                     copiedShown(0),
+                     plain(text),
+                     0,
                      {verdict("cannotConfirm"), notPasted("фокус в другом приложении")}},
-        InsertionRow{"FocusOnAnotherFieldOfTheApp", standard, nothing,
+        InsertionRow{"FocusOnAnotherFieldOfTheApp",
+                     standard,
+                     nothing,
                      [](SessionFixture& s) {
                          s.sim.focusReader.focused = sim::SimFocusReader::element(SessionFixture::editorPid);
                      },
-                     {pasted()}, {{670, "success"}, {1870, "hidden"}}, before, 1, {verdict("ok")}},
-        InsertionRow{"UserCopiesWhileTheClipboardWaits", standard, nothing,
+                     {pasted()},
+                     {{670, "success"}, {1870, "hidden"}},
+                     before,
+                     1,
+                     {verdict("ok")}},
+        InsertionRow{"UserCopiesWhileTheClipboardWaits",
+                     standard,
+                     nothing,
                      [](SessionFixture& s) {
-                         s.sim.loop.startTimer(std::chrono::milliseconds(800), [&s] { s.sim.clipboard.userCopiesText("новое"); });
+                         s.sim.loop.startTimer(std::chrono::milliseconds(800),
+                                               [&s] { s.sim.clipboard.userCopiesText("новое"); });
                      },
-                     {pasted()}, successShown, plain("новое"), 1, {verdict("ok")}}),
+                     {pasted()},
+                     successShown,
+                     plain("новое"),
+                     1,
+                     {verdict("ok")}}),
     RowName{});
 
 TEST_F(Session, AnEmptyTextIsPastedLikeAnyOther) {
@@ -212,8 +282,7 @@ TEST_P(AbandonedInsertion, StopsAndGivesTheClipboardBack) {
 
     EXPECT_EQ(sim.keySynth.pastes.size(), row.pastes);
     EXPECT_EQ(events(), row.events);
-    EXPECT_EQ(after(shownStates(), shownBefore),
-              (Lines{"error: отменено", "hidden"}));
+    EXPECT_EQ(after(shownStates(), shownBefore), (Lines{"error: отменено", "hidden"}));
     EXPECT_EQ(after(sounds(), soundsBefore), Lines{"Basso"});
     EXPECT_EQ(sim.clipboard.items, before);
     EXPECT_EQ(coordinator.phase(), Phase::idle);
@@ -241,8 +310,7 @@ TEST_F(Session, AnOldInsertionLeavesTheNextDictationAlone) {
     speak(2);
     advanceMs(3000);
     EXPECT_EQ(coordinator.phase(), Phase::recording) << "the next dictation is still recording";
-    EXPECT_EQ(after(shownStates(), shownBefore),
-              Lines{"listening"});
+    EXPECT_EQ(after(shownStates(), shownBefore), Lines{"listening"});
     EXPECT_EQ(after(sounds(), soundsBefore), Lines{"Tink"});
     press();
     EXPECT_EQ(types(events()), (Lines{"recording_started", "audio_ready"}));
@@ -269,8 +337,7 @@ TEST_F(Session, APasteTheTargetNeverReadsLeavesTheTextCopied) {
     advanceMs(20000);
     EXPECT_EQ(sim.keySynth.pastes.size(), 1u);
     EXPECT_EQ(events(), Events{copied("приложение не приняло текст")});
-    EXPECT_EQ(after(shownStates(), shownBefore),
-              (Lines{"successCopied", "hidden"}));
+    EXPECT_EQ(after(shownStates(), shownBefore), (Lines{"successCopied", "hidden"}));
     EXPECT_EQ(coordinator.indicatorModel().pasteShortcut(), "Ctrl+Shift+V");
     EXPECT_EQ(sim.clipboard.items, plain(text));
     EXPECT_EQ(out.logLines(), (Lines{verdict("ok"), notPasted("приложение не приняло текст")}));

@@ -16,9 +16,11 @@ const ClipboardItem richText{{"text/rtf", {"{\\rtf1 \\b жирный\\b0}", ""}}
                              {"text/html", {"<b>жирный</b>", ""}},
                              {"text/plain;charset=utf-8", {"жирный", ""}}};
 const ClipboardItem fileA{{"text/uri-list", {"file:///home/u/a.txt\r\n", ""}}};
-const ClipboardItem fileB{{"text/uri-list", {"file:///home/u/b.png\r\n", ""}}, {"image/png", {std::string("\x89PNG\r\n\x1a\n\0\0", 10), ""}}};
+const ClipboardItem fileB{{"text/uri-list", {"file:///home/u/b.png\r\n", ""}},
+                          {"image/png", {std::string("\x89PNG\r\n\x1a\n\0\0", 10), ""}}};
 // X11 carries a representation's property type and unit size; they come back as they were.
-const ClipboardItem x11Targets{{"UTF8_STRING", {"текст", "UTF8_STRING/8"}}, {"application/x-color", {std::string(8, '\xff'), "application/x-color/16"}}};
+const ClipboardItem x11Targets{{"UTF8_STRING", {"текст", "UTF8_STRING/8"}},
+                               {"application/x-color", {std::string(8, '\xff'), "application/x-color/16"}}};
 
 struct PasterRow {
     std::string name;
@@ -50,12 +52,10 @@ TEST_P(ClipboardRoundTrip, ComesBackAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClipboardRoundTrip,
-    testing::Values(PasterRow{"Empty", {}, {}, {}},
-                    PasterRow{"RichTextWithEveryType", {richText}, {}, {richText}},
+    testing::Values(PasterRow{"Empty", {}, {}, {}}, PasterRow{"RichTextWithEveryType", {richText}, {}, {richText}},
                     PasterRow{"SeveralFilesInOrder", {fileA, fileB, richText}, {}, {fileA, fileB, richText}},
                     PasterRow{"TagsKept", {x11Targets}, {}, {x11Targets}},
-                    PasterRow{"AnUnreadableTypeIsLeftOut", {richText}, {"text/html"},
-                              {{richText[0], richText[2]}}},
+                    PasterRow{"AnUnreadableTypeIsLeftOut", {richText}, {"text/html"}, {{richText[0], richText[2]}}},
                     PasterRow{"AnItemWithNothingReadableIsLeftOut", {fileA, fileB}, {"image/png", "text/uri-list"}, {}},
                     PasterRow{"OnlyTheUnreadableItemGoes", {fileA, richText}, {"text/uri-list"}, {richText}}),
     RowName{});
@@ -81,14 +81,17 @@ class PasteableText : public testing::TestWithParam<PasteableRow> {};
 
 TEST_P(PasteableText, KeepsWhatAFieldCanHold) { EXPECT_EQ(Paster::pasteableText(GetParam().text), GetParam().pasted); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PasteableText,
-    testing::Values(PasteableRow{"PlainTextUntouched", "Привет, мир! 👋🏽 e\u0301", "Привет, мир! 👋🏽 e\u0301"},
-                    PasteableRow{"NulDropped", std::string("до\0после", 15), "допосле"},
-                    PasteableRow{"LineBreaksAndTabsKept", "а\r\nб\tв\n", "а\r\nб\tв\n"},
-                    PasteableRow{"OtherControlsDropped", "a\x01\x07\x1b[0m\x7f\u0085b", "a[0mb"},
-                    PasteableRow{"FormattingCharactersKept", "a\u200db\u00ad", "a\u200db\u00ad"},
-                    PasteableRow{"BrokenBytesDropped", "a\xff\xc3" "b", "ab"}),
-    RowName{});
+INSTANTIATE_TEST_SUITE_P(Table, PasteableText,
+                         testing::Values(PasteableRow{"PlainTextUntouched", "Привет, мир! 👋🏽 e\u0301",
+                                                      "Привет, мир! 👋🏽 e\u0301"},
+                                         PasteableRow{"NulDropped", std::string("до\0после", 15), "допосле"},
+                                         PasteableRow{"LineBreaksAndTabsKept", "а\r\nб\tв\n", "а\r\nб\tв\n"},
+                                         PasteableRow{"OtherControlsDropped", "a\x01\x07\x1b[0m\x7f\u0085b", "a[0mb"},
+                                         PasteableRow{"FormattingCharactersKept", "a\u200db\u00ad", "a\u200db\u00ad"},
+                                         PasteableRow{"BrokenBytesDropped",
+                                                      "a\xff\xc3"
+                                                      "b",
+                                                      "ab"}),
+                         RowName{});
 
 }  // namespace

@@ -60,7 +60,8 @@ const Lines recorderFailedLog = {"запись не началась: микро
                                  "старт записи не удался: Запись не удалась: микрофон занят другой программой"};
 const Setup nothing = [](SessionFixture&) {};
 const Setup microphoneBusy = [](SessionFixture& s) {
-    s.sim.microphone.startFailure = platform::CaptureRefusal{platform::CaptureRefusal::Kind::busy, "Device or resource busy"};
+    s.sim.microphone.startFailure =
+        platform::CaptureRefusal{platform::CaptureRefusal::Kind::busy, "Device or resource busy"};
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,14 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  0,
                  0},
-        StartRow{"MusicIsPausedAQuarterSecondBeforeTheMicrophoneOpens", musicPlays, {started}, {{250, "listening"}},
-                 {"Tink"}, {musicPaused, startLine}, {{true, false}}, true, 1, 0},
+        StartRow{"MusicIsPausedAQuarterSecondBeforeTheMicrophoneOpens",
+                 musicPlays,
+                 {started},
+                 {{250, "listening"}},
+                 {"Tink"},
+                 {musicPaused, startLine},
+                 {{true, false}},
+                 true,
+                 1,
+                 0},
         StartRow{"MusicStaysOnWithoutMuteAudio",
                  [](SessionFixture& s) {
                      musicPlays(s);
                      s.coordinator.apply(withMuteAudio(false));
                  },
-                 {started}, {{0, "listening"}}, {"Tink"}, {startLine}, {{true, false}}, true, 0, 0},
+                 {started},
+                 {{0, "listening"}},
+                 {"Tink"},
+                 {startLine},
+                 {{true, false}},
+                 true,
+                 0,
+                 0},
         StartRow{"MusicComesBackWhenTheRecorderFails",
                  [](SessionFixture& s) {
                      musicPlays(s);
@@ -145,7 +161,10 @@ TEST_P(StopFlow, JudgesTheAudio) {
 
 Json cancelled(const std::string& reason) { return {{"type", "cancelled"}, {"reason", reason}}; }
 Json ready(double duration) {
-    return {{"type", "audio_ready"}, {"duration", duration}, {"app", "Текстовый редактор"}, {"bundleId", "org.example.Editor"}};
+    return {{"type", "audio_ready"},
+            {"duration", duration},
+            {"app", "Текстовый редактор"},
+            {"bundleId", "org.example.Editor"}};
 }
 std::string handedOver(const std::string& seconds) {
     return "запись завершена: " + seconds + " с, отправлена на распознавание";
@@ -169,9 +188,15 @@ const std::string micGone = "микрофон пропал — запись за
 INSTANTIATE_TEST_SUITE_P(
     Table, StopFlow,
     testing::Values(
-        StopRow{"TooShort", {}, speakThenPress(0.3), {cancelled("Запись слишком короткая")},
-                {{0, "notice: Запись слишком короткая"}, {2000, "hidden"}}, {"отмена: Запись слишком короткая"}, false},
-        StopRow{"JustLongEnough", {}, speakThenPress(0.4), {ready(0.4)}, {{0, "transcribing"}}, {handedOver("0.4")}, true},
+        StopRow{"TooShort",
+                {},
+                speakThenPress(0.3),
+                {cancelled("Запись слишком короткая")},
+                {{0, "notice: Запись слишком короткая"}, {2000, "hidden"}},
+                {"отмена: Запись слишком короткая"},
+                false},
+        StopRow{
+            "JustLongEnough", {}, speakThenPress(0.4), {ready(0.4)}, {{0, "transcribing"}}, {handedOver("0.4")}, true},
         StopRow{"Silent",
                 {},
                 [](SessionFixture& s) {
@@ -182,10 +207,20 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, "notice: Речи не обнаружено"}, {2000, "hidden"}},
                 {"отмена: Речи не обнаружено"},
                 false},
-        StopRow{"RecorderFailsAfterSpeech", {}, speakThenLoseTheMicrophone(3), {ready(3)}, {{0, "transcribing"}},
-                {"запись прервана: " + micGone, handedOver("3.0")}, true},
-        StopRow{"RecorderFailsEarly", {}, speakThenLoseTheMicrophone(0.2), {cancelled(micGone)},
-                {{0, "notice: " + micGone}, {2000, "hidden"}}, {"запись прервана: " + micGone, "отмена: " + micGone}, false},
+        StopRow{"RecorderFailsAfterSpeech",
+                {},
+                speakThenLoseTheMicrophone(3),
+                {ready(3)},
+                {{0, "transcribing"}},
+                {"запись прервана: " + micGone, handedOver("3.0")},
+                true},
+        StopRow{"RecorderFailsEarly",
+                {},
+                speakThenLoseTheMicrophone(0.2),
+                {cancelled(micGone)},
+                {{0, "notice: " + micGone}, {2000, "hidden"}},
+                {"запись прервана: " + micGone, "отмена: " + micGone},
+                false},
         StopRow{"RecorderFailsInSilence",
                 {},
                 [](SessionFixture& s) {
@@ -197,19 +232,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, "notice: Речи не обнаружено"}, {2000, "hidden"}},
                 {"запись прервана: " + micGone, "отмена: Речи не обнаружено"},
                 false},
-        StopRow{"LengthLimit", limitedTo(3),
+        StopRow{"LengthLimit",
+                limitedTo(3),
                 [](SessionFixture& s) {
                     s.speak(3);
                     s.advanceMs(3000);
                 },
-                {ready(3)}, {{3000, "transcribing"}},
-                {"достигнут потолок длительности — останавливаем запись", handedOver("3.0")}, true},
-        StopRow{"SystemSleep", {},
+                {ready(3)},
+                {{3000, "transcribing"}},
+                {"достигнут потолок длительности — останавливаем запись", handedOver("3.0")},
+                true},
+        StopRow{"SystemSleep",
+                {},
                 [](SessionFixture& s) {
                     s.speak(2);
                     s.coordinator.shutdown();
                 },
-                {ready(2)}, {{0, "transcribing"}}, {handedOver("2.0")}, true}),
+                {ready(2)},
+                {{0, "transcribing"}},
+                {handedOver("2.0")},
+                true}),
     RowName{});
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace {
 
 using namespace sessiontest;
 
-
 TEST_F(Session, TwoPressesBeforeThePermissionAnswerStartOneRecordingAndKeepIt) {
     coordinator.toggle();
     coordinator.toggle();
@@ -110,7 +109,8 @@ TEST_P(ErrorWhileRecording, EndsTheCaptureTheLimitAndTheMusicPause) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrorWhileRecording,
                          testing::Values(ErrorWhileRecordingRow{"WhileTheMusicFades", 100, {}},
-                                         ErrorWhileRecordingRow{"WhileTheMicrophoneRecords", 1250, {"recording_started"}}),
+                                         ErrorWhileRecordingRow{
+                                             "WhileTheMicrophoneRecords", 1250, {"recording_started"}}),
                          RowName{});
 
 TEST_F(Session, AnErrorWhileIdleIsShownOnTheMainScreen) {
@@ -169,7 +169,8 @@ TEST_F(Session, AnAbandonedCapturesFailureDoesNotEndTheNextOne) {
     out.logLines();
     press();
     advanceMs(100);
-    sim.microphone.startFailure = platform::CaptureRefusal{platform::CaptureRefusal::Kind::busy, "Device or resource busy"};
+    sim.microphone.startFailure =
+        platform::CaptureRefusal{platform::CaptureRefusal::Kind::busy, "Device or resource busy"};
     sim.microphone.changeRoute(platform::RouteChange::moved);
     settle();
     sim.microphone.startFailure.reset();

@@ -2,16 +2,16 @@
 // files, descriptors, timers nor memory, and the user's clipboard is theirs again after each one.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <malloc.h>
+#include <filesystem>
 
 #include "SessionFixture.h"
 
 namespace {
 
 size_t openDescriptors() {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                             std::filesystem::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 class Soak : public Session {
@@ -65,8 +65,9 @@ protected:
         phaseChanges.clear();
     }
 
-    const std::vector<platform::ClipboardItem> usersClipboard{
-        {{"text/plain", {"моя строка", ""}}, {"text/html", {"<i>моя</i>", ""}}, {"image/png", {std::string(4096, 'x'), ""}}}};
+    const std::vector<platform::ClipboardItem> usersClipboard{{{"text/plain", {"моя строка", ""}},
+                                                               {"text/html", {"<i>моя</i>", ""}},
+                                                               {"image/png", {std::string(4096, 'x'), ""}}}};
 };
 
 TEST_F(Soak, AThousandDictationsLeaveNothingBehind) {

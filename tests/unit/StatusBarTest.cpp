@@ -29,9 +29,12 @@ protected:
     std::vector<std::string> menu() const {
         std::vector<std::string> titles;
         for (const auto& item : desk.statusItem.menu) {
-            if (item.kind == StatusMenuItem::Kind::separator) titles.push_back("—");
-            else if (item.kind == StatusMenuItem::Kind::sectionTitle) titles.push_back("[" + item.title + "]");
-            else titles.push_back(item.enabled ? item.title : "(" + item.title + ")");
+            if (item.kind == StatusMenuItem::Kind::separator)
+                titles.push_back("—");
+            else if (item.kind == StatusMenuItem::Kind::sectionTitle)
+                titles.push_back("[" + item.title + "]");
+            else
+                titles.push_back(item.enabled ? item.title : "(" + item.title + ")");
         }
         return titles;
     }
@@ -65,16 +68,16 @@ TEST_P(StatusBarPhase, IconTooltipAndToggleFollowThePhase) {
     EXPECT_EQ(menu().front(), row.toggle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StatusBarPhase,
-    testing::Values(PhaseRow{"Idle", false, false, StatusIcon::idle, "Диктовка Орванта (Ctrl+K)", "Начать диктовку"},
-                    PhaseRow{"Recording", true, false, StatusIcon::recording, "Идёт запись — Ctrl+K для остановки",
-                             "Остановить диктовку"},
-                    PhaseRow{"Processing", false, true, StatusIcon::processing, "Диктовка Орванта (Ctrl+K)",
-                             "(Начать диктовку)"},
-                    PhaseRow{"BothRecordingWins", true, true, StatusIcon::recording, "Идёт запись — Ctrl+K для остановки",
-                             "(Остановить диктовку)"}),
-    RowName{});
+INSTANTIATE_TEST_SUITE_P(Table, StatusBarPhase,
+                         testing::Values(PhaseRow{"Idle", false, false, StatusIcon::idle, "Диктовка Орванта (Ctrl+K)",
+                                                  "Начать диктовку"},
+                                         PhaseRow{"Recording", true, false, StatusIcon::recording,
+                                                  "Идёт запись — Ctrl+K для остановки", "Остановить диктовку"},
+                                         PhaseRow{"Processing", false, true, StatusIcon::processing,
+                                                  "Диктовка Орванта (Ctrl+K)", "(Начать диктовку)"},
+                                         PhaseRow{"BothRecordingWins", true, true, StatusIcon::recording,
+                                                  "Идёт запись — Ctrl+K для остановки", "(Остановить диктовку)"}),
+                         RowName{});
 
 TEST_F(StatusBar, InstalledOnceAndDrawnAtOnce) {
     EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (Alt+Пробел)");
@@ -169,10 +172,10 @@ TEST_P(RecentTitle, CutsAfter48UserPerceivedCharacters) {
     EXPECT_EQ(StatusBarController::recentTitle(GetParam().text), GetParam().title);
 }
 
-const std::string eAcute = "e\xCC\x81";                                                // e + combining acute
+const std::string eAcute = "e\xCC\x81";  // e + combining acute
 const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // ZWJ family
-const std::string flag = "\xF0\x9F\x87\xB7\xF0\x9F\x87\xBA";                          // regional indicator pair
-const std::string thumbsUpToned = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";                 // emoji + skin tone
+const std::string flag = "\xF0\x9F\x87\xB7\xF0\x9F\x87\xBA";           // regional indicator pair
+const std::string thumbsUpToned = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // emoji + skin tone
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RecentTitle,

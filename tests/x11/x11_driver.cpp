@@ -4,12 +4,11 @@
 #include <iostream>
 #include <string>
 
-
 #include <QCryptographicHash>
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/LinuxDesktop.h"
 #include "../StdinLineLoop.h"
+#include "platform/linux/LinuxDesktop.h"
 
 namespace {
 
@@ -109,7 +108,9 @@ private:
                 const auto data = d_.clipboard.data(i, type);
                 if (!data) continue;
                 item.push_back({type, *data});
-                pairs.push_back({{"type", type}, {"tag", data->tag}, {"size", data->bytes.size()},
+                pairs.push_back({{"type", type},
+                                 {"tag", data->tag},
+                                 {"size", data->bytes.size()},
                                  {"sha256", sha256(data->bytes)}});
             }
             if (!item.empty()) saved_.push_back(std::move(item));

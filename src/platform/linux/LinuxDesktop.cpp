@@ -142,7 +142,10 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::FocusReader> focusReader = pick(backends, {x11::focusReader});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
-    platform::Desktop desktop{loop, *trust, *keyboard, termination, sleep, audioDevices, audioCapture, audioFiles, *hotkeys, musicPlayers, outputAudio, indicatorPanel, statusItem, *clipboard, *keySynth, *workspace, *focusReader, sounds, journal};
+    platform::Desktop desktop{loop,         *trust,         *keyboard,  termination, sleep,
+                              audioDevices, audioCapture,   audioFiles, *hotkeys,    musicPlayers,
+                              outputAudio,  indicatorPanel, statusItem, *clipboard,  *keySynth,
+                              *workspace,   *focusReader,   sounds,     journal};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

@@ -17,10 +17,10 @@ struct SimElement final : platform::AccessibleElement {
     std::optional<platform::Rect> frame;
     std::optional<platform::Rect> selectionBounds;
     std::shared_ptr<SimElement> window;
-    bool exists = true;        // false: the program removed it; its role no longer reads
-    bool takesFocus = true;    // whether a focus request moves the focus to it
-    bool takesPaste = true;    // false: a paste into it reads nothing (a page without a field)
-    std::string text;          // what was pasted into it
+    bool exists = true;      // false: the program removed it; its role no longer reads
+    bool takesFocus = true;  // whether a focus request moves the focus to it
+    bool takesPaste = true;  // false: a paste into it reads nothing (a page without a field)
+    std::string text;        // what was pasted into it
 };
 
 class SimFocusReader final : public platform::FocusReader {

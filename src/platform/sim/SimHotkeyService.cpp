@@ -35,7 +35,8 @@ void SimHotkeyService::deliver(std::uint32_t id) {
 }
 
 bool SimHotkeyService::isHeld(const Combination& combination) const {
-    return std::ranges::any_of(registrations_, [&](const auto& entry) { return entry.second.combination == combination; });
+    return std::ranges::any_of(registrations_,
+                               [&](const auto& entry) { return entry.second.combination == combination; });
 }
 
 std::optional<SimHotkeyService::Combination> SimHotkeyService::registered(std::uint32_t id) const {

@@ -16,8 +16,8 @@ public:
     SimKeySynth(SimClipboard& clipboard, SimFocusReader& focus) : clipboard_(clipboard), focus_(focus) {}
 
     struct Paste {
-        std::shared_ptr<SimElement> target;    // null: nothing had the focus
-        std::optional<std::string> text;       // the clipboard's plain text at that moment
+        std::shared_ptr<SimElement> target;  // null: nothing had the focus
+        std::optional<std::string> text;     // the clipboard's plain text at that moment
     };
     std::vector<Paste> pastes;
     std::string shortcutName = "Ctrl+V";

@@ -45,8 +45,8 @@ std::unique_ptr<platform::CaptureStream> SimMicrophone::open(const std::string& 
                                                              platform::CaptureCallbacks callbacks) {
     const auto source = resolve(uid);
     if (!source) return nullptr;
-    const auto info = std::find_if(devices_.list.begin(), devices_.list.end(),
-                                   [&](const auto& s) { return s.uid == *source; });
+    const auto info =
+        std::find_if(devices_.list.begin(), devices_.list.end(), [&](const auto& s) { return s.uid == *source; });
     const auto rate = sampleRates.find(*source);
     const platform::AudioFormat format{rate == sampleRates.end() ? 48000.0 : rate->second, info->inputChannels};
     ++streamsOpened;

@@ -22,9 +22,9 @@ public:
     void requestAccess(std::function<void(bool)> answer) override { answer(allowed); }
 
     // What the test sets.
-    std::map<std::string, double> sampleRates;  // per source; 48 kHz where absent
-    std::string defaultSource;                   // empty or gone: the first source of the list
-    std::map<std::string, int> refusing;         // sources that refuse a stream, with the status
+    std::map<std::string, double> sampleRates;             // per source; 48 kHz where absent
+    std::string defaultSource;                             // empty or gone: the first source of the list
+    std::map<std::string, int> refusing;                   // sources that refuse a stream, with the status
     std::optional<platform::CaptureRefusal> startFailure;  // streams refuse to start so
     bool allowed = true;
 

@@ -136,7 +136,8 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget) {
     if (--budget < 0 || depth > kMaxDepth) return nullptr;
     GObjectRef<AtspiStateSet> states(atspi_accessible_get_state_set(node));
     if (!states) return nullptr;
-    if (atspi_state_set_contains(states.object, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(node));
+    if (atspi_state_set_contains(states.object, ATSPI_STATE_FOCUSED))
+        return static_cast<AtspiAccessible*>(g_object_ref(node));
     if (atspi_state_set_contains(states.object, ATSPI_STATE_MANAGES_DESCENDANTS)) return nullptr;
     const auto count = attempt([&](GError** e) { return atspi_accessible_get_child_count(node, e); }).value_or(0);
     for (int i = 0; i < count; ++i) {
@@ -153,11 +154,12 @@ template <typename Visit>
 void forEachApplication(std::int64_t pid, Visit visit) {
     GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return;
-    const auto count = attempt([&](GError** e) { return atspi_accessible_get_child_count(desktop.object, e); }).value_or(0);
+    const auto count =
+        attempt([&](GError** e) { return atspi_accessible_get_child_count(desktop.object, e); }).value_or(0);
     for (int i = 0; i < count; ++i) {
-        GObjectRef<AtspiAccessible> app(
-            attempt([&](GError** e) { return atspi_accessible_get_child_at_index(desktop.object, i, e); })
-                .value_or(nullptr));
+        GObjectRef<AtspiAccessible> app(attempt([&](GError** e) {
+                                            return atspi_accessible_get_child_at_index(desktop.object, i, e);
+                                        }).value_or(nullptr));
         if (app && pidOfAccessible(app.object) == pid && visit(app.object)) return;
     }
 }
@@ -166,7 +168,8 @@ void forEachApplication(std::int64_t pid, Visit visit) {
 AtspiAccessible* activeWindowOf(AtspiAccessible* app) {
     const auto count = attempt([&](GError** e) { return atspi_accessible_get_child_count(app, e); }).value_or(0);
     for (int i = 0; i < count; ++i) {
-        auto* window = attempt([&](GError** e) { return atspi_accessible_get_child_at_index(app, i, e); }).value_or(nullptr);
+        auto* window =
+            attempt([&](GError** e) { return atspi_accessible_get_child_at_index(app, i, e); }).value_or(nullptr);
         if (!window) continue;
         if (hasState(window, ATSPI_STATE_ACTIVE)) return window;
         g_object_unref(window);
@@ -307,21 +310,24 @@ std::optional<platform::Rect> AtspiFocusReader::selectionBounds(const platform::
     // caret offset (zero wide at the end of the text).
     const auto selections = attempt([&](GError** e) { return atspi_text_get_n_selections(text.object, e); });
     if (selections && *selections > 0) {
-        if (auto* range = attempt([&](GError** e) { return atspi_text_get_selection(text.object, 0, e); }).value_or(nullptr)) {
+        if (auto* range =
+                attempt([&](GError** e) { return atspi_text_get_selection(text.object, 0, e); }).value_or(nullptr)) {
             const auto start = range->start_offset, end = range->end_offset;
             g_free(range);
             if (start != end) {
                 return screenRect(atspi->get(), reported(attempt([&](GError** e) {
-                                      return atspi_text_get_range_extents(text.object, start, end, ATSPI_COORD_TYPE_SCREEN, e);
-                                  }).value_or(nullptr)));
+                                                             return atspi_text_get_range_extents(
+                                                                 text.object, start, end, ATSPI_COORD_TYPE_SCREEN, e);
+                                                         }).value_or(nullptr)));
             }
         }
     }
     const auto caret = attempt([&](GError** e) { return atspi_text_get_caret_offset(text.object, e); });
     if (!caret || *caret < 0) return std::nullopt;
     return screenRect(atspi->get(), reported(attempt([&](GError** e) {
-                          return atspi_text_get_character_extents(text.object, *caret, ATSPI_COORD_TYPE_SCREEN, e);
-                      }).value_or(nullptr)));
+                                                 return atspi_text_get_character_extents(text.object, *caret,
+                                                                                         ATSPI_COORD_TYPE_SCREEN, e);
+                                             }).value_or(nullptr)));
 }
 
 std::optional<platform::Rect> AtspiFocusReader::frame(const platform::Element& element) {

@@ -1,7 +1,7 @@
 #include "platform/linux/audio/LoadedAudioFiles.h"
 
-#include <cerrno>
 #include <dlfcn.h>
+#include <cerrno>
 #include <filesystem>
 
 #include "Log.h"
@@ -59,7 +59,7 @@ void LoadedAudioFiles::prepare(platform::AudioFileKind kind) {
 }
 
 std::variant<std::unique_ptr<platform::AudioFile>, int> LoadedAudioFiles::create(const std::string& path,
-                                                                                  platform::AudioFileKind kind) {
+                                                                                 platform::AudioFileKind kind) {
     if (kind == platform::AudioFileKind::wavPcm16) return WavFile::create(path);
     if (auto* loaded = files()) return loaded->create(path, kind);
     return ELIBACC;  // the module this needs is not there

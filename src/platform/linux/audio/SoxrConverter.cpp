@@ -51,8 +51,8 @@ bool SoxrConverter::run(const float* mono, std::size_t frames, std::vector<float
         out.resize(at + room);
         std::size_t used = 0;
         std::size_t made = 0;
-        const soxr_error_t error =
-            soxr_process(resampler_, mono ? mono + taken : nullptr, frames - taken, &used, out.data() + at, room, &made);
+        const soxr_error_t error = soxr_process(resampler_, mono ? mono + taken : nullptr, frames - taken, &used,
+                                                out.data() + at, room, &made);
         out.resize(at + made);
         if (error) {
             out.resize(before);

@@ -29,7 +29,7 @@ private:
 
     soxr* resampler_;
     const int channels_;
-    const double ratio_;  // output rate over input rate
+    const double ratio_;       // output rate over input rate
     std::vector<float> mono_;  // the downmix, reused across calls
 };
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -66,8 +66,8 @@ int WavFile::writeHeader() {
     put16(header.data() + 22, 1);   // channels
     put32(header.data() + 24, sampleRate);
     put32(header.data() + 28, sampleRate * 2);  // bytes a second
-    put16(header.data() + 32, 2);   // bytes a frame
-    put16(header.data() + 34, 16);  // bits a sample
+    put16(header.data() + 32, 2);               // bytes a frame
+    put16(header.data() + 34, 16);              // bits a sample
     std::memcpy(header.data() + 36, "data", 4);
     put32(header.data() + dataSizeAt, dataBytes_);
     std::size_t done = 0;

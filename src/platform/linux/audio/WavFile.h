@@ -29,7 +29,7 @@ private:
 
     int fd_;
     std::uint32_t dataBytes_ = 0;
-    int failed_ = 0;  // the errno of a write that failed: the data ends where it did
+    int failed_ = 0;                 // the errno of a write that failed: the data ends where it did
     std::vector<std::int16_t> pcm_;  // reused across writes
 };
 

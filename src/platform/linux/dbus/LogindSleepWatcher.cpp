@@ -22,16 +22,16 @@ void LogindSleepWatcher::onWillSleep(std::function<void()> handler) {
     if (watching_) return;
     auto bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return;
-    watching_ = bus.connect(service, path, manager, QStringLiteral("PrepareForSleep"), this,
-                            SLOT(prepareForSleep(bool)));
+    watching_ =
+        bus.connect(service, path, manager, QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
     if (watching_) takeInhibitor();
 }
 
 void LogindSleepWatcher::takeInhibitor() {
     if (inhibitor_.isValid()) return;
     auto call = QDBusMessage::createMethodCall(service, path, manager, QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep") << QStringLiteral("Диктовка")
-         << QStringLiteral("Запись заканчивается перед сном") << QStringLiteral("delay");
+    call << QStringLiteral("sleep") << QStringLiteral("Диктовка") << QStringLiteral("Запись заканчивается перед сном")
+         << QStringLiteral("delay");
     // Asynchronous: a slow or absent logind never holds up the start.
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
@@ -48,7 +48,8 @@ void LogindSleepWatcher::prepareForSleep(bool sleeping) {
     }
     if (handler_) handler_();
     // Queued behind whatever the handler posted, so the stop has finished when sleep goes on.
-    QMetaObject::invokeMethod(this, [this] { inhibitor_ = QDBusUnixFileDescriptor(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { inhibitor_ = QDBusUnixFileDescriptor(); }, Qt::QueuedConnection);
 }
 
 }  // namespace linuxlayer

@@ -24,7 +24,9 @@ constexpr int callTimeoutMs = 1000;
 QDBusConnection bus() { return QDBusConnection::sessionBus(); }
 
 bool isSpotify(const QString& wellKnown) {
-    return wellKnown.mid(prefix.size()).section(QLatin1Char('.'), 0, 0).compare(QStringLiteral("spotify"), Qt::CaseInsensitive) == 0;
+    return wellKnown.mid(prefix.size())
+               .section(QLatin1Char('.'), 0, 0)
+               .compare(QStringLiteral("spotify"), Qt::CaseInsensitive) == 0;
 }
 
 // The well-known player names: every other player first, Spotify last, each group by name.
@@ -73,7 +75,8 @@ std::vector<platform::MusicPlayer> MprisPlayers::players() {
         // One program may hold several player names; it is still one player.
         if (std::any_of(found.begin(), found.end(), [&](const auto& player) { return player.id == id; })) continue;
         const auto identity = property(owner, rootInterface, QStringLiteral("Identity"));
-        const QString name = identity && !identity->toString().isEmpty() ? identity->toString() : wellKnown.mid(prefix.size());
+        const QString name =
+            identity && !identity->toString().isEmpty() ? identity->toString() : wellKnown.mid(prefix.size());
         found.push_back({id, name.toStdString()});
     }
     return found;

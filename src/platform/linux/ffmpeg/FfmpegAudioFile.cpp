@@ -154,7 +154,8 @@ int FfmpegAudioFile::encode(std::size_t count, bool last) {
         frame_->format = encoder_->sample_fmt;
         frame_->sample_rate = encoder_->sample_rate;
         frame_->nb_samples = static_cast<int>(count);
-        if (av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0) {
+        if (av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) < 0 ||
+            av_frame_get_buffer(frame_, 0) < 0) {
             return ENOMEM;
         }
         std::copy_n(pending_.begin(), count, reinterpret_cast<float*>(frame_->data[0]));

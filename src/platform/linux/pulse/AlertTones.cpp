@@ -30,23 +30,29 @@ std::vector<std::int16_t> render(double seconds, const std::function<double(doub
 }  // namespace
 
 std::vector<std::int16_t> tink() {
-    return render(0.12, [](double) { return 2637.0; }, [](double t, double phase) {
-        return std::exp(-t / 0.025) * (0.8 * std::sin(phase) + 0.2 * std::sin(2.76 * phase));
-    });
+    return render(
+        0.12, [](double) { return 2637.0; },
+        [](double t, double phase) {
+            return std::exp(-t / 0.025) * (0.8 * std::sin(phase) + 0.2 * std::sin(2.76 * phase));
+        });
 }
 
 std::vector<std::int16_t> pop() {
-    return render(0.09, [](double t) { return 180.0 + 520.0 * std::exp(-t / 0.015); },
-                  [](double t, double phase) { return std::exp(-t / 0.02) * std::sin(phase); });
+    return render(
+        0.09, [](double t) { return 180.0 + 520.0 * std::exp(-t / 0.015); },
+        [](double t, double phase) { return std::exp(-t / 0.02) * std::sin(phase); });
 }
 
 std::vector<std::int16_t> basso() {
-    return render(0.35, [](double) { return 98.0; }, [](double t, double phase) {
-        // Odd harmonics give the buzz; the slow decay and the late fade keep it soft.
-        const double buzz = std::sin(phase) + std::sin(3 * phase) / 3 + std::sin(5 * phase) / 5 + std::sin(7 * phase) / 7;
-        const double fadeOut = std::min(1.0, (0.35 - t) / 0.05);
-        return 0.75 * std::exp(-t / 0.25) * fadeOut * buzz;
-    });
+    return render(
+        0.35, [](double) { return 98.0; },
+        [](double t, double phase) {
+            // Odd harmonics give the buzz; the slow decay and the late fade keep it soft.
+            const double buzz =
+                std::sin(phase) + std::sin(3 * phase) / 3 + std::sin(5 * phase) / 5 + std::sin(7 * phase) / 7;
+            const double fadeOut = std::min(1.0, (0.35 - t) / 0.05);
+            return 0.75 * std::exp(-t / 0.25) * fadeOut * buzz;
+        });
 }
 
 }  // namespace linuxlayer::tones

@@ -58,10 +58,15 @@ struct PulseCapture::Connected {
 
 class PulseCapture::Stream final : public platform::CaptureStream {
 public:
-    Stream(PulseCapture& owner, pa_stream* stream, std::uint64_t id, bool followsDefault,
-           platform::AudioFormat format, platform::CaptureCallbacks callbacks)
-        : owner_(owner), stream_(stream), id_(id), followsDefault_(followsDefault), format_(format),
-          frameBytes_(sizeof(float) * static_cast<std::size_t>(format.channels)), callbacks_(std::move(callbacks)) {
+    Stream(PulseCapture& owner, pa_stream* stream, std::uint64_t id, bool followsDefault, platform::AudioFormat format,
+           platform::CaptureCallbacks callbacks)
+        : owner_(owner),
+          stream_(stream),
+          id_(id),
+          followsDefault_(followsDefault),
+          format_(format),
+          frameBytes_(sizeof(float) * static_cast<std::size_t>(format.channels)),
+          callbacks_(std::move(callbacks)) {
         (*owner_.registry_)[id_] = this;
         pa_stream_set_state_callback(stream_, &Stream::stateChanged, this);
         pa_stream_set_read_callback(stream_, &Stream::readable, this);
@@ -105,7 +110,6 @@ private:
         if (!reported_.exchange(true)) callbacks_.routeChanged(change);
     }
 
-
     // The answer of a query may come after its stream, or the whole capture, is gone: it finds
     // the stream by id, and frees its tag with the last answer.
     struct QueryTag {
@@ -115,8 +119,10 @@ private:
     QueryTag* newTag() const { return new QueryTag{owner_.registry_, id_}; }
     // A query that could not be sent never answers, so its tag is freed here.
     static void settle(pa_operation* operation, QueryTag* tag) {
-        if (operation) pa_operation_unref(operation);
-        else delete tag;
+        if (operation)
+            pa_operation_unref(operation);
+        else
+            delete tag;
     }
     static Stream* find(void* data, bool last) {
         auto* tag = static_cast<QueryTag*>(data);
@@ -131,7 +137,8 @@ private:
     static void sourceAnswered(pa_context*, const pa_source_info* info, int eol, void* data) {
         Stream* self = find(data, eol != 0);
         if (eol || !info || !self) return;
-        if (info->sample_spec.rate != self->format_.sampleRate || info->sample_spec.channels != self->format_.channels) {
+        if (info->sample_spec.rate != self->format_.sampleRate ||
+            info->sample_spec.channels != self->format_.channels) {
             self->report(platform::RouteChange::formatChanged);
         }
     }
@@ -206,7 +213,8 @@ void PulseCapture::serverEvent(pa_subscription_event_type_t type, std::uint32_t 
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     for (auto& [id, stream] : *registry_) {
-        if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_CHANGE) stream->sourceChanged(index);
+        if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_CHANGE)
+            stream->sourceChanged(index);
         if (facility == PA_SUBSCRIPTION_EVENT_SERVER) stream->serverChanged();
     }
 }
@@ -227,10 +235,10 @@ std::optional<PulseCapture::Connected> PulseCapture::connectLocked(const PulseLo
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(fragmentFrames * pa_frame_size(&spec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
-    pa_stream_set_state_callback(stream, [](pa_stream*, void* l) { static_cast<PulseLoop*>(l)->signal(); }, &loop_);
+    pa_stream_set_state_callback(
+        stream, [](pa_stream*, void* l) { static_cast<PulseLoop*>(l)->signal(); }, &loop_);
     if (pa_stream_connect_record(stream, source.name.c_str(), &attr, flags) < 0 ||
-        !loop_.waitLocked([stream] { return settled(stream); }) ||
-        pa_stream_get_state(stream) != PA_STREAM_READY) {
+        !loop_.waitLocked([stream] { return settled(stream); }) || pa_stream_get_state(stream) != PA_STREAM_READY) {
         const int error = pa_context_errno(context);
         releaseStream(stream);
         return Connected{nullptr, error ? error : PA_ERR_TIMEOUT};

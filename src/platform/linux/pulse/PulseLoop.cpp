@@ -71,9 +71,11 @@ bool PulseLoop::waitLocked(const std::function<bool()>& done) {
 pa_context* PulseLoop::contextLocked() {
     if (!loop_ || onLoopThread()) return nullptr;
     if (context_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
-        waitLocked([this] { return pa_context_get_state(context_) != PA_CONTEXT_CONNECTING &&
-                                   pa_context_get_state(context_) != PA_CONTEXT_AUTHORIZING &&
-                                   pa_context_get_state(context_) != PA_CONTEXT_SETTING_NAME; });
+        waitLocked([this] {
+            return pa_context_get_state(context_) != PA_CONTEXT_CONNECTING &&
+                   pa_context_get_state(context_) != PA_CONTEXT_AUTHORIZING &&
+                   pa_context_get_state(context_) != PA_CONTEXT_SETTING_NAME;
+        });
         if (pa_context_get_state(context_) == PA_CONTEXT_READY) return context_;
     }
     if (context_) {
@@ -98,7 +100,8 @@ pa_context* PulseLoop::contextLocked() {
     });
     if (!settled || pa_context_get_state(context_) != PA_CONTEXT_READY) return nullptr;
     const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
-    if (pa_operation* subscribed = pa_context_subscribe(context_, mask, nullptr, nullptr)) pa_operation_unref(subscribed);
+    if (pa_operation* subscribed = pa_context_subscribe(context_, mask, nullptr, nullptr))
+        pa_operation_unref(subscribed);
     return context_;
 }
 
@@ -128,12 +131,9 @@ struct SourceQuery {
 void takeSource(pa_context*, const pa_source_info* info, int eol, void* data) {
     auto* query = static_cast<SourceQuery*>(data);
     if (!eol && info) {
-        query->found.push_back(PulseLoop::SourceInfo{info->name ? info->name : "",
-                                             info->description ? info->description : "",
-                                             info->index,
-                                             info->sample_spec,
-                                             info->channel_map,
-                                             info->monitor_of_sink != PA_INVALID_INDEX});
+        query->found.push_back(
+            PulseLoop::SourceInfo{info->name ? info->name : "", info->description ? info->description : "", info->index,
+                                  info->sample_spec, info->channel_map, info->monitor_of_sink != PA_INVALID_INDEX});
     }
     if (eol) query->loop->signal();
 }

@@ -108,9 +108,8 @@ std::vector<std::string> PulseOutputAudio::playingProcesses() {
     PlayingStreams streams{&pulse_, {}};
     if (!pulse_.completeLocked(pa_context_get_sink_input_info_list(context, &collectStream, &streams))) return {};
     Clients clients{&pulse_, {}};
-    const bool unnamed = std::ranges::any_of(streams.found, [](const PlayingStream& stream) {
-        return !stream.player.pid || stream.player.binary.empty();
-    });
+    const bool unnamed = std::ranges::any_of(
+        streams.found, [](const PlayingStream& stream) { return !stream.player.pid || stream.player.binary.empty(); });
     if (unnamed) pulse_.completeLocked(pa_context_get_client_info_list(context, &collectClient, &clients));
     std::vector<std::string> names;
     for (auto& [player, client] : streams.found) {
@@ -132,7 +131,8 @@ std::optional<PulseOutputAudio::Sink> PulseOutputAudio::defaultSink() {
     pa_context* context = pulse_.contextLocked();
     if (!context) return std::nullopt;
     SinkQuery query{&pulse_, std::nullopt};
-    if (!pulse_.completeLocked(pa_context_get_sink_info_by_name(context, "@DEFAULT_SINK@", &readSink, &query)) || !query.sink)
+    if (!pulse_.completeLocked(pa_context_get_sink_info_by_name(context, "@DEFAULT_SINK@", &readSink, &query)) ||
+        !query.sink)
         return std::nullopt;
     return Sink{query.sink->first, query.sink->second};
 }
@@ -156,7 +156,8 @@ bool PulseOutputAudio::setDefaultOutputMuted(bool muted) {
         pa_context* context = pulse_.contextLocked();
         MuteWrite write{&pulse_};
         written = context &&
-                  pulse_.completeLocked(pa_context_set_sink_mute_by_name(context, target.c_str(), muted, &muteWritten, &write)) &&
+                  pulse_.completeLocked(
+                      pa_context_set_sink_mute_by_name(context, target.c_str(), muted, &muteWritten, &write)) &&
                   write.written;
     }
     // A refused unmute stays owed to the sink that was muted, not to whichever is the default now.

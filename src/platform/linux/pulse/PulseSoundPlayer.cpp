@@ -18,22 +18,23 @@ void drained(pa_stream* stream, int, void*) { pa_stream_disconnect(stream); }
 void stateChanged(pa_stream* stream, void* data) {
     auto* playback = static_cast<Playback*>(data);
     switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_READY: {
-        // A copy goes to the server's buffer, which is far longer than any of the clips.
-        pa_stream_write(stream, playback->clip.data(), playback->clip.size() * sizeof(std::int16_t), nullptr, 0,
-                        PA_SEEK_RELATIVE);
-        if (pa_operation* drain = pa_stream_drain(stream, &drained, nullptr)) pa_operation_unref(drain);
-        else pa_stream_disconnect(stream);
-        break;
-    }
-    case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED:
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_unref(stream);
-        delete playback;
-        break;
-    default:
-        break;
+        case PA_STREAM_READY: {
+            // A copy goes to the server's buffer, which is far longer than any of the clips.
+            pa_stream_write(stream, playback->clip.data(), playback->clip.size() * sizeof(std::int16_t), nullptr, 0,
+                            PA_SEEK_RELATIVE);
+            if (pa_operation* drain = pa_stream_drain(stream, &drained, nullptr))
+                pa_operation_unref(drain);
+            else
+                pa_stream_disconnect(stream);
+            break;
+        }
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_unref(stream);
+            delete playback;
+            break;
+        default: break;
     }
 }
 

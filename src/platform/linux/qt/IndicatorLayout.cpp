@@ -20,9 +20,9 @@ struct Layouter {
         QFont f = QApplication::font();
         f.setPointSizeF(pixels * pointsPerPixel);
         switch (weight) {
-        case platform::IndicatorFontWeight::regular: f.setWeight(QFont::Normal); break;
-        case platform::IndicatorFontWeight::medium: f.setWeight(QFont::Medium); break;
-        case platform::IndicatorFontWeight::semibold: f.setWeight(QFont::DemiBold); break;
+            case platform::IndicatorFontWeight::regular: f.setWeight(QFont::Normal); break;
+            case platform::IndicatorFontWeight::medium: f.setWeight(QFont::Medium); break;
+            case platform::IndicatorFontWeight::semibold: f.setWeight(QFont::DemiBold); break;
         }
         return f;
     }
@@ -80,7 +80,8 @@ struct Layouter {
         }
         if (!out.children.empty()) y -= item.spacing;
         for (auto& child : out.children) {
-            const qreal left = item.alignment == platform::IndicatorAlignment::center ? (widest - child.frame.width()) / 2 : 0;
+            const qreal left =
+                item.alignment == platform::IndicatorAlignment::center ? (widest - child.frame.width()) / 2 : 0;
             move(child, left, 0);
         }
         out.frame = QRectF(0, 0, widest, y);
@@ -102,19 +103,21 @@ struct Layouter {
 
     LaidOutItem layout(const platform::IndicatorItem& item, qreal available) const {
         switch (item.kind) {
-        case Kind::text: return text(item, available);
-        case Kind::column: return column(item, available);
-        case Kind::button: return button(item);
-        case Kind::recordingDot: return {&item, QRectF(0, 0, item.diameter, item.diameter), {}, {}, 0, {}};
-        case Kind::waveBars: {
-            const qreal tallest = item.barHeights.empty() ? 0 : *std::max_element(item.barHeights.begin(), item.barHeights.end());
-            return {&item, QRectF(0, 0, barsWidth(item), tallest), {}, {}, 0, {}};
-        }
-        case Kind::spinner: return {&item, QRectF(0, 0, controls::spinnerSide, controls::spinnerSide), {}, {}, 0, {}};
-        case Kind::symbol: {
-            const qreal side = symbolSide(item.fontSize);
-            return {&item, QRectF(0, 0, side, side), {}, {}, 0, {}};
-        }
+            case Kind::text: return text(item, available);
+            case Kind::column: return column(item, available);
+            case Kind::button: return button(item);
+            case Kind::recordingDot: return {&item, QRectF(0, 0, item.diameter, item.diameter), {}, {}, 0, {}};
+            case Kind::waveBars: {
+                const qreal tallest =
+                    item.barHeights.empty() ? 0 : *std::max_element(item.barHeights.begin(), item.barHeights.end());
+                return {&item, QRectF(0, 0, barsWidth(item), tallest), {}, {}, 0, {}};
+            }
+            case Kind::spinner:
+                return {&item, QRectF(0, 0, controls::spinnerSide, controls::spinnerSide), {}, {}, 0, {}};
+            case Kind::symbol: {
+                const qreal side = symbolSide(item.fontSize);
+                return {&item, QRectF(0, 0, side, side), {}, {}, 0, {}};
+            }
         }
         return {&item, {}, {}, {}, 0, {}};
     }
@@ -146,7 +149,8 @@ SceneLayout layoutScene(const platform::IndicatorScene& scene, QSizeF panel, qre
         free -= row[i].frame.width();
     }
     for (std::size_t i = 0; i < scene.row.size(); ++i)
-        if (Layouter::flexible(scene.row[i])) row[i] = layouter.layout(scene.row[i], std::max<qreal>(1, free / flexibleCount));
+        if (Layouter::flexible(scene.row[i]))
+            row[i] = layouter.layout(scene.row[i], std::max<qreal>(1, free / flexibleCount));
 
     qreal width = (count - 1) * scene.rowSpacing;
     qreal height = 0;
@@ -156,8 +160,9 @@ SceneLayout layoutScene(const platform::IndicatorScene& scene, QSizeF panel, qre
     }
     const QSizeF capsule(width + 2 * scene.paddingHorizontal, height + 2 * scene.paddingVertical);
     // On whole pixels, so that a window shape cut to the capsule matches its drawing.
-    out.capsule = QRectF(QPointF(std::round((panel.width() - capsule.width()) / 2), std::round((panel.height() - capsule.height()) / 2)),
-                         QSizeF(std::round(capsule.width()), std::round(capsule.height())));
+    out.capsule = QRectF(
+        QPointF(std::round((panel.width() - capsule.width()) / 2), std::round((panel.height() - capsule.height()) / 2)),
+        QSizeF(std::round(capsule.width()), std::round(capsule.height())));
     qreal x = out.capsule.left() + scene.paddingHorizontal;
     const qreal middle = out.capsule.center().y();
     for (auto& laid : row) {

@@ -90,24 +90,24 @@ void addMoved(QRegion& region, const std::vector<LaidOutItem>& items, const Indi
     };
     for (const auto& laid : items) {
         switch (laid.item->kind) {
-        case Kind::recordingDot:
-            if (before.dotOpacity != after.dotOpacity) add(laid.frame);
-            break;
-        case Kind::waveBars:
-            if (shownHeights(laid, before) != shownHeights(laid, after)) {
-                add(barsArea(laid, before));
-                add(barsArea(laid, after));
-            }
-            break;
-        case Kind::spinner:
-            if (spinnerLead(before.spinnerTurn) != spinnerLead(after.spinnerTurn)) add(spinnerArea(laid));
-            break;
-        case Kind::button:
-            if ((before.pressed == laid.item->button) != (after.pressed == laid.item->button)) add(laid.frame);
-            break;
-        case Kind::column: addMoved(region, laid.children, before, after); break;
-        case Kind::symbol:
-        case Kind::text: break;
+            case Kind::recordingDot:
+                if (before.dotOpacity != after.dotOpacity) add(laid.frame);
+                break;
+            case Kind::waveBars:
+                if (shownHeights(laid, before) != shownHeights(laid, after)) {
+                    add(barsArea(laid, before));
+                    add(barsArea(laid, after));
+                }
+                break;
+            case Kind::spinner:
+                if (spinnerLead(before.spinnerTurn) != spinnerLead(after.spinnerTurn)) add(spinnerArea(laid));
+                break;
+            case Kind::button:
+                if ((before.pressed == laid.item->button) != (after.pressed == laid.item->button)) add(laid.frame);
+                break;
+            case Kind::column: addMoved(region, laid.children, before, after); break;
+            case Kind::symbol:
+            case Kind::text: break;
         }
     }
 }
@@ -125,18 +125,18 @@ QRegion movedArea(const SceneLayout& layout, const IndicatorMotion& before, cons
 QColor IndicatorPainter::tint(platform::IndicatorTint which) const {
     const QColor primary = palette_.color(QPalette::WindowText);
     switch (which) {
-    case platform::IndicatorTint::primary: return primary;
-    case platform::IndicatorTint::secondary: {
-        QColor dimmed = primary;
-        dimmed.setAlphaF(0.55f);
-        return dimmed;
-    }
-    case platform::IndicatorTint::accent: return palette_.color(QPalette::Highlight);
-    case platform::IndicatorTint::red: return QColor(0xff, 0x3b, 0x30);
-    case platform::IndicatorTint::green: return QColor(0x28, 0xcd, 0x41);
-    case platform::IndicatorTint::blue: return QColor(0x00, 0x7a, 0xff);
-    case platform::IndicatorTint::yellow: return QColor(0xff, 0xcc, 0x00);
-    case platform::IndicatorTint::orange: return QColor(0xff, 0x95, 0x00);
+        case platform::IndicatorTint::primary: return primary;
+        case platform::IndicatorTint::secondary: {
+            QColor dimmed = primary;
+            dimmed.setAlphaF(0.55f);
+            return dimmed;
+        }
+        case platform::IndicatorTint::accent: return palette_.color(QPalette::Highlight);
+        case platform::IndicatorTint::red: return QColor(0xff, 0x3b, 0x30);
+        case platform::IndicatorTint::green: return QColor(0x28, 0xcd, 0x41);
+        case platform::IndicatorTint::blue: return QColor(0x00, 0x7a, 0xff);
+        case platform::IndicatorTint::yellow: return QColor(0xff, 0xcc, 0x00);
+        case platform::IndicatorTint::orange: return QColor(0xff, 0x95, 0x00);
     }
     return primary;
 }
@@ -158,10 +158,20 @@ void IndicatorPainter::paint(QPainter& painter, const platform::IndicatorScene& 
     const qreal ratio = painter.device()->devicePixelRatioF();
     const int margin = translucent ? static_cast<int>(std::ceil(scene.shadowRadius * 1.5)) : 0;
     const QRect covered = layout.capsule.adjusted(-margin, -margin, margin, margin + std::ceil(scene.shadowOffsetDown))
-                           .toAlignedRect()
-                           .intersected(window);
-    const Backdrop key{layout.capsule, covered, window, translucent, ratio, background, palette_.color(QPalette::WindowText),
-                       scene.borderWidth, scene.borderOpacity, scene.shadowOpacity, scene.shadowRadius, scene.shadowOffsetDown};
+                              .toAlignedRect()
+                              .intersected(window);
+    const Backdrop key{layout.capsule,
+                       covered,
+                       window,
+                       translucent,
+                       ratio,
+                       background,
+                       palette_.color(QPalette::WindowText),
+                       scene.borderWidth,
+                       scene.borderOpacity,
+                       scene.shadowOpacity,
+                       scene.shadowRadius,
+                       scene.shadowOffsetDown};
     if (backdrop_.isNull() || backdropKey_ != key) {
         backdrop_ = QImage((QSizeF(covered.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         backdrop_.setDevicePixelRatio(ratio);
@@ -187,7 +197,8 @@ void IndicatorPainter::paint(QPainter& painter, const platform::IndicatorScene& 
     }
     const QRectF copied = QRectF(covered).intersected(drawn);
     if (!copied.isEmpty())
-        painter.drawImage(copied, backdrop_, QRectF((copied.topLeft() - QPointF(covered.topLeft())) * ratio, copied.size() * ratio));
+        painter.drawImage(copied, backdrop_,
+                          QRectF((copied.topLeft() - QPointF(covered.topLeft())) * ratio, copied.size() * ratio));
     painter.setRenderHint(QPainter::Antialiasing);
     for (const auto& laid : layout.row) item(painter, laid, motion, drawn);
 }
@@ -197,8 +208,10 @@ void IndicatorPainter::shadow(QPainter& painter, const platform::IndicatorScene&
     const int margin = static_cast<int>(std::ceil(scene.shadowRadius * 1.5));
     // Only the part of the shadow that falls into the window is made, so a capsule larger than
     // its window costs no more than the window.
-    const QRect area = capsule.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(
-        window.adjusted(-margin, -margin - qCeil(scene.shadowOffsetDown), margin, margin));
+    const QRect area =
+        capsule.adjusted(-margin, -margin, margin, margin)
+            .toAlignedRect()
+            .intersected(window.adjusted(-margin, -margin - qCeil(scene.shadowOffsetDown), margin, margin));
     if (area.isEmpty()) return;
     if (shadowCache_.isNull() || shadowCacheCapsule_ != capsule || shadowCacheArea_ != area) {
         shadowCache_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -226,69 +239,70 @@ void IndicatorPainter::item(QPainter& painter, const LaidOutItem& laid, const In
     const bool boxed = it.kind == Kind::text || it.kind == Kind::symbol || it.kind == Kind::button;
     if (boxed && !f.adjusted(-4, -4, 4, 4).intersects(area)) return;
     switch (it.kind) {
-    case Kind::recordingDot: {
-        painter.save();
-        painter.setOpacity(motion.dotOpacity);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint(platform::IndicatorTint::red));
-        painter.drawEllipse(f);
-        painter.restore();
-        break;
-    }
-    case Kind::waveBars: {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint(platform::IndicatorTint::accent));
-        const auto& heights = shownHeights(laid, motion);
-        for (std::size_t i = 0; i < heights.size(); ++i)
-            painter.drawRoundedRect(barRect(laid, i, heights[i]), it.barCornerRadius, it.barCornerRadius);
-        break;
-    }
-    case Kind::spinner: {
-        // Twelve spokes fading behind the leading one, as the platform's small spinner.
-        painter.save();
-        painter.translate(f.center());
-        painter.scale(it.spinnerScale, it.spinnerScale);
-        const int lead = spinnerLead(motion.spinnerTurn);
-        QColor spoke = palette_.color(QPalette::WindowText);
-        for (int i = 0; i < 12; ++i) {
-            const int age = (lead - i + 12) % 12;
-            spoke.setAlphaF(static_cast<float>(0.85 - 0.06 * age));
-            painter.setPen(QPen(spoke, spokeWidth, Qt::SolidLine, Qt::RoundCap));
-            const qreal angle = i * 30.0 * M_PI / 180.0;
-            painter.drawLine(QPointF(std::sin(angle) * spokeInner, -std::cos(angle) * spokeInner),
-                             QPointF(std::sin(angle) * spokeOuter, -std::cos(angle) * spokeOuter));
+        case Kind::recordingDot: {
+            painter.save();
+            painter.setOpacity(motion.dotOpacity);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tint(platform::IndicatorTint::red));
+            painter.drawEllipse(f);
+            painter.restore();
+            break;
         }
-        painter.restore();
-        break;
-    }
-    case Kind::symbol: drawSymbol(painter, it.text, f, tint(it.tint)); break;
-    case Kind::text: {
-        painter.setFont(laid.font);
-        painter.setPen(tint(it.tint));
-        qreal y = f.top() + textBaseline(laid.font);
-        for (const auto& line : laid.lines) {
-            painter.drawText(QPointF(f.left(), y), line);
-            y += laid.lineHeight;
+        case Kind::waveBars: {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tint(platform::IndicatorTint::accent));
+            const auto& heights = shownHeights(laid, motion);
+            for (std::size_t i = 0; i < heights.size(); ++i)
+                painter.drawRoundedRect(barRect(laid, i, heights[i]), it.barCornerRadius, it.barCornerRadius);
+            break;
         }
-        break;
-    }
-    case Kind::button: {
-        const bool prominent = it.buttonStyle == platform::IndicatorButtonStyle::prominent;
-        QColor fill = prominent ? tint(platform::IndicatorTint::accent) : palette_.color(QPalette::Button);
-        if (motion.pressed == it.button) fill = fill.darker(118);
-        QColor edge = palette_.color(QPalette::WindowText);
-        edge.setAlphaF(prominent ? 0.0f : 0.22f);
-        painter.setPen(QPen(edge, 0.5));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(f.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
-        painter.setFont(laid.font);
-        painter.setPen(prominent ? palette_.color(QPalette::HighlightedText) : palette_.color(QPalette::ButtonText));
-        painter.drawText(f, Qt::AlignCenter, laid.lines.value(0));
-        break;
-    }
-    case Kind::column:
-        for (const auto& child : laid.children) item(painter, child, motion, area);
-        break;
+        case Kind::spinner: {
+            // Twelve spokes fading behind the leading one, as the platform's small spinner.
+            painter.save();
+            painter.translate(f.center());
+            painter.scale(it.spinnerScale, it.spinnerScale);
+            const int lead = spinnerLead(motion.spinnerTurn);
+            QColor spoke = palette_.color(QPalette::WindowText);
+            for (int i = 0; i < 12; ++i) {
+                const int age = (lead - i + 12) % 12;
+                spoke.setAlphaF(static_cast<float>(0.85 - 0.06 * age));
+                painter.setPen(QPen(spoke, spokeWidth, Qt::SolidLine, Qt::RoundCap));
+                const qreal angle = i * 30.0 * M_PI / 180.0;
+                painter.drawLine(QPointF(std::sin(angle) * spokeInner, -std::cos(angle) * spokeInner),
+                                 QPointF(std::sin(angle) * spokeOuter, -std::cos(angle) * spokeOuter));
+            }
+            painter.restore();
+            break;
+        }
+        case Kind::symbol: drawSymbol(painter, it.text, f, tint(it.tint)); break;
+        case Kind::text: {
+            painter.setFont(laid.font);
+            painter.setPen(tint(it.tint));
+            qreal y = f.top() + textBaseline(laid.font);
+            for (const auto& line : laid.lines) {
+                painter.drawText(QPointF(f.left(), y), line);
+                y += laid.lineHeight;
+            }
+            break;
+        }
+        case Kind::button: {
+            const bool prominent = it.buttonStyle == platform::IndicatorButtonStyle::prominent;
+            QColor fill = prominent ? tint(platform::IndicatorTint::accent) : palette_.color(QPalette::Button);
+            if (motion.pressed == it.button) fill = fill.darker(118);
+            QColor edge = palette_.color(QPalette::WindowText);
+            edge.setAlphaF(prominent ? 0.0f : 0.22f);
+            painter.setPen(QPen(edge, 0.5));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(f.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+            painter.setFont(laid.font);
+            painter.setPen(prominent ? palette_.color(QPalette::HighlightedText)
+                                     : palette_.color(QPalette::ButtonText));
+            painter.drawText(f, Qt::AlignCenter, laid.lines.value(0));
+            break;
+        }
+        case Kind::column:
+            for (const auto& child : laid.children) item(painter, child, motion, area);
+            break;
     }
 }
 

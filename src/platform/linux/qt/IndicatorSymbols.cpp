@@ -120,7 +120,8 @@ void raisedHand(QPainter& painter, const QRectF& b, const QColor& tint) {
     const qreal tops[] = {0.16, 0.08, 0.10, 0.20};
     for (int i = 0; i < 4; ++i) {
         const qreal left = b.left() + w * 0.22 + i * w * 0.143;
-        hand.addRoundedRect(QRectF(left, b.top() + w * tops[i], fingerWidth, w * 0.50), fingerWidth / 2, fingerWidth / 2);
+        hand.addRoundedRect(QRectF(left, b.top() + w * tops[i], fingerWidth, w * 0.50), fingerWidth / 2,
+                            fingerWidth / 2);
     }
     QPainterPath thumb;
     thumb.moveTo(b.left() + w * 0.26, b.top() + w * 0.70);
@@ -135,11 +136,16 @@ void drawSymbol(QPainter& painter, const std::string& name, const QRectF& box, c
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (!drawThemeIcon(painter, name, box, tint)) {
-        if (name == "checkmark.circle.fill") checkCircle(painter, box, tint);
-        else if (name == "doc.on.clipboard.fill") clipboard(painter, box, tint);
-        else if (name == "info.circle") infoCircle(painter, box, tint);
-        else if (name == "exclamationmark.triangle.fill") warningTriangle(painter, box, tint);
-        else if (name == "hand.raised.fill") raisedHand(painter, box, tint);
+        if (name == "checkmark.circle.fill")
+            checkCircle(painter, box, tint);
+        else if (name == "doc.on.clipboard.fill")
+            clipboard(painter, box, tint);
+        else if (name == "info.circle")
+            infoCircle(painter, box, tint);
+        else if (name == "exclamationmark.triangle.fill")
+            warningTriangle(painter, box, tint);
+        else if (name == "hand.raised.fill")
+            raisedHand(painter, box, tint);
     }
     painter.restore();
 }

@@ -32,7 +32,8 @@ constexpr qint64 spinnerTurnMs = 1000;
 constexpr qint64 spinnerSteps = 12;
 
 const platform::IndicatorItem* findItem(const platform::IndicatorScene& scene, Kind kind) {
-    const auto it = std::find_if(scene.row.begin(), scene.row.end(), [kind](const auto& item) { return item.kind == kind; });
+    const auto it =
+        std::find_if(scene.row.begin(), scene.row.end(), [kind](const auto& item) { return item.kind == kind; });
     return it == scene.row.end() ? nullptr : &*it;
 }
 
@@ -82,12 +83,15 @@ IndicatorWidget::IndicatorWidget()
 void IndicatorWidget::setScene(const platform::IndicatorScene& scene) {
     if (scene == scene_) return;
     const auto* settled = findItem(scene, Kind::waveBars);
-    if (settled && barsSince_ < 0 && sameButLevel(scene_, scene) && unseenChange(motion_.barHeights, settled->barHeights))
+    if (settled && barsSince_ < 0 && sameButLevel(scene_, scene) &&
+        unseenChange(motion_.barHeights, settled->barHeights))
         return;
     const qint64 now = clock_.elapsed();
     const bool hadDot = findItem(scene_, Kind::recordingDot) != nullptr;
-    if (!findItem(scene, Kind::recordingDot)) dotSince_ = -1;
-    else if (!hadDot) dotSince_ = dotDue_ = now;
+    if (!findItem(scene, Kind::recordingDot))
+        dotSince_ = -1;
+    else if (!hadDot)
+        dotSince_ = dotDue_ = now;
 
     const auto* oldBars = findItem(scene_, Kind::waveBars);
     const auto* newBars = findItem(scene, Kind::waveBars);
@@ -107,8 +111,10 @@ void IndicatorWidget::setScene(const platform::IndicatorScene& scene) {
     scene_ = scene;
     relayout();
     motion_ = motionAt(now);
-    if (levelOnly && layout_.capsule == capsule) update(movedArea(layout_, shown, motion_));
-    else update();
+    if (levelOnly && layout_.capsule == capsule)
+        update(movedArea(layout_, shown, motion_));
+    else
+        update();
     scheduleFrame(now);
 }
 
@@ -148,8 +154,10 @@ void IndicatorWidget::scheduleFrame(qint64 now) {
     if (!isVisible()) return;
     std::optional<qint64> due;
     const auto atMost = [&due](qint64 at) { due = std::min(due.value_or(at), at); };
-    if (barsSince_ >= 0) atMost(now + barsFrameMs);
-    else if (dotSince_ >= 0) atMost(dotDue_);
+    if (barsSince_ >= 0)
+        atMost(now + barsFrameMs);
+    else if (dotSince_ >= 0)
+        atMost(dotDue_);
     if (findItem(scene_, Kind::spinner)) {
         // The spinner's step: its lead spoke moves on at each twelfth of a turn.
         const qint64 step = (now % spinnerTurnMs) * spinnerSteps / spinnerTurnMs + 1;

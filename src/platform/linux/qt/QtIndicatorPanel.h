@@ -53,7 +53,7 @@ private:
     IndicatorPainter painter_;
     IndicatorMotion motion_;
     bool clickThrough_ = true;
-    std::optional<QRect> inputArea_;  // as last given to the window
+    std::optional<QRect> inputArea_;                      // as last given to the window
     std::optional<std::pair<bool, QRectF>> windowShape_;  // translucent and capsule, as last cut
     bool translucent_ = false;
     std::function<void(platform::IndicatorButton)> buttonHandler_;

@@ -1,5 +1,6 @@
 #include "platform/linux/qt/QtStatusItem.h"
 
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
@@ -8,7 +9,6 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QPalette>
-#include <xcb/xcb.h>
 
 #include "platform/linux/qt/TrayIcons.h"
 #include "platform/linux/x11/X11PanelSupport.h"
@@ -44,8 +44,10 @@ bool QtStatusItem::hostAvailable() {
 void QtStatusItem::install() {
     if (installed_) return;
     installed_ = true;
-    if (hostAvailable()) create();
-    else waitForHost();
+    if (hostAvailable())
+        create();
+    else
+        waitForHost();
 }
 
 void QtStatusItem::waitForHost() {
@@ -53,7 +55,12 @@ void QtStatusItem::waitForHost() {
                                                      QDBusServiceWatcher::WatchForRegistration);
     QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, watcher_.get(), [this] {
         // The watcher may register its host a moment after its name: ask again on the next turn.
-        QMetaObject::invokeMethod(watcher_.get(), [this] { if (!tray_ && hostAvailable()) create(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            watcher_.get(),
+            [this] {
+                if (!tray_ && hostAvailable()) create();
+            },
+            Qt::QueuedConnection);
     });
     // A system tray announces itself with a MANAGER message to the root window.
     managerAtom_ = x11panel::internAtom("MANAGER");
@@ -71,7 +78,12 @@ bool QtStatusItem::nativeEventFilter(const QByteArray& type, void* message, qint
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
     if (client->type == managerAtom_ && client->data.data32[1] == trayAtom_) {
-        QMetaObject::invokeMethod(&menu_, [this] { if (!tray_) create(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &menu_,
+            [this] {
+                if (!tray_) create();
+            },
+            Qt::QueuedConnection);
     }
     return false;
 }
@@ -85,10 +97,11 @@ void QtStatusItem::create() {
     // The icon is all the helper shows, so every click on it presents the menu. An XEmbed tray
     // hands the left click to the program and the right one to Qt, which already opened the
     // menu; a StatusNotifierItem host may send any click as an activation.
-    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &menu_, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick || menu_.isVisible()) return;
-        menu_.popup(QCursor::pos());
-    });
+    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &menu_,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::DoubleClick || menu_.isVisible()) return;
+                         menu_.popup(QCursor::pos());
+                     });
     tray_->show();
     nameTrayWindow();
 }
@@ -121,23 +134,25 @@ void QtStatusItem::setTooltip(const std::string& tooltip) {
 
 void QtStatusItem::setMenu(std::vector<platform::StatusMenuItem> items) {
     // A transcript may hold "&", which Qt would take for a shortcut mark.
-    auto title = [](const std::string& text) { return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    auto title = [](const std::string& text) {
+        return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
     menu_.clear();
     for (auto& item : items) {
         switch (item.kind) {
-        case platform::StatusMenuItem::Kind::separator: menu_.addSeparator(); break;
-        case platform::StatusMenuItem::Kind::sectionTitle:
-            menu_.addAction(title(item.title))->setEnabled(false);
-            break;
-        case platform::StatusMenuItem::Kind::action: {
-            QAction* action = menu_.addAction(title(item.title));
-            action->setEnabled(item.enabled);
-            // Queued: the menu may be rebuilt by the action itself.
-            QObject::connect(action, &QAction::triggered, &menu_, [run = std::move(item.action), menu = &menu_] {
-                if (run) QMetaObject::invokeMethod(menu, run, Qt::QueuedConnection);
-            });
-            break;
-        }
+            case platform::StatusMenuItem::Kind::separator: menu_.addSeparator(); break;
+            case platform::StatusMenuItem::Kind::sectionTitle:
+                menu_.addAction(title(item.title))->setEnabled(false);
+                break;
+            case platform::StatusMenuItem::Kind::action: {
+                QAction* action = menu_.addAction(title(item.title));
+                action->setEnabled(item.enabled);
+                // Queued: the menu may be rebuilt by the action itself.
+                QObject::connect(action, &QAction::triggered, &menu_, [run = std::move(item.action), menu = &menu_] {
+                    if (run) QMetaObject::invokeMethod(menu, run, Qt::QueuedConnection);
+                });
+                break;
+            }
         }
     }
 }

@@ -52,9 +52,9 @@ QIcon trayIcon(platform::StatusIcon icon, const QColor& ink) {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         switch (icon) {
-        case platform::StatusIcon::idle: microphone(p, side, ink); break;
-        case platform::StatusIcon::recording: recordCircle(p, side); break;
-        case platform::StatusIcon::processing: waveform(p, side, ink); break;
+            case platform::StatusIcon::idle: microphone(p, side, ink); break;
+            case platform::StatusIcon::recording: recordCircle(p, side); break;
+            case platform::StatusIcon::processing: waveform(p, side, ink); break;
         }
         p.end();
         result.addPixmap(pixmap);

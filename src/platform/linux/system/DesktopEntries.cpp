@@ -128,8 +128,8 @@ DesktopEntries::DesktopEntries(std::vector<std::string> directories, std::string
 
 void DesktopEntries::refresh() {
     const bool unchanged = scanned_ && std::all_of(stamps_.begin(), stamps_.end(), [](const auto& stamp) {
-        return modified(stamp.first) == stamp.second;
-    });
+                               return modified(stamp.first) == stamp.second;
+                           });
     if (unchanged) return;
     entries_ = scan(directories_, locale_, stamps_);
     scanned_ = true;

@@ -1,8 +1,8 @@
 #include "platform/linux/system/ProcessIdentity.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace linuxlayer {
 

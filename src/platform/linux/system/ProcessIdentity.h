@@ -1,10 +1,10 @@
 #pragma once
 // A process named by its pid and its start time, so that a pid the kernel hands out again later
 // does not pass for the process that held it first.
+#include <sys/types.h>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace linuxlayer {
 

@@ -1,8 +1,8 @@
 #include "platform/linux/system/SignalTermination.h"
 
-#include <csignal>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace linuxlayer {
 

@@ -47,7 +47,8 @@ XRect scaledAbout(const XRect& rect, const ScreenScale& screen, double factor) {
 }
 
 double mismatch(const XRect& a, const XRect& b) {
-    return std::max({std::abs(a.x - b.x), std::abs(a.y - b.y), std::abs(a.width - b.width), std::abs(a.height - b.height)});
+    return std::max(
+        {std::abs(a.x - b.x), std::abs(a.y - b.y), std::abs(a.width - b.width), std::abs(a.height - b.height)});
 }
 
 std::optional<XRect> primaryScreen() {
@@ -60,7 +61,8 @@ std::optional<XRect> primaryScreen() {
 
 std::vector<ScreenScale> screenScales() {
     std::vector<ScreenScale> result;
-    for (const auto* screen : QGuiApplication::screens()) result.push_back({rectOf(screen->geometry()), screen->devicePixelRatio()});
+    for (const auto* screen : QGuiApplication::screens())
+        result.push_back({rectOf(screen->geometry()), screen->devicePixelRatio()});
     return result;
 }
 

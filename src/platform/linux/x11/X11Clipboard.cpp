@@ -24,9 +24,8 @@ struct TextTarget {
     const char* target;
     const char* type;
 };
-constexpr TextTarget kUtf8Targets[] = {{"UTF8_STRING", "UTF8_STRING"},
-                                       {"text/plain;charset=utf-8", "text/plain;charset=utf-8"},
-                                       {"TEXT", "UTF8_STRING"}};
+constexpr TextTarget kUtf8Targets[] = {
+    {"UTF8_STRING", "UTF8_STRING"}, {"text/plain;charset=utf-8", "text/plain;charset=utf-8"}, {"TEXT", "UTF8_STRING"}};
 // Asks clipboard managers not to keep dictated text in their history.
 constexpr const char* kSecretHint = "x-kde-passwordManagerHint";
 

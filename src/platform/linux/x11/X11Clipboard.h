@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/Clipboard.h"
-#include "platform/RunLoop.h"
 #include "platform/FetchReceipt.h"
+#include "platform/RunLoop.h"
 #include "platform/linux/x11/X11SelectionOwner.h"
 #include "platform/linux/x11/X11SelectionReader.h"
 #include "platform/linux/x11/X11SelectionWatch.h"
@@ -65,7 +65,7 @@ private:
     Selection primary_;
     XcbConnection::Subscription subscription_;
     xcb_window_t snapshotOwner_ = XCB_WINDOW_NONE;  // whom itemTypes() asked, for data()
-    bool primaryHoldsOurText_ = false;  // PRIMARY carries that text, and what it held is saved
+    bool primaryHoldsOurText_ = false;              // PRIMARY carries that text, and what it held is saved
     X11Representations savedPrimary_;
     platform::FetchReceipt receipt_;
 };

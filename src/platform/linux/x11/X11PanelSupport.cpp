@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include <QGuiApplication>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <QGuiApplication>
 
 namespace linuxlayer::x11panel {
 
@@ -34,7 +34,8 @@ unsigned internAtom(const char* name) {
     xcb_connection_t* c = connection();
     if (!c) return 0;
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr), &std::free);
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+        &std::free);
     return atom ? atom->atom : 0;
 }
 

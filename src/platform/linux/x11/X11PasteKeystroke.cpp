@@ -95,13 +95,32 @@ X11PasteKeystroke::Shortcut X11PasteKeystroke::shortcutFor(const std::string& in
     // set to selectToClipboard, which we fill as well), and Control+Shift+V pastes nothing.
     static constexpr std::string_view primaryTerminals[] = {"xterm", "uxterm",       "lxterm", "koi8rxterm", "rxvt",
                                                             "urxvt", "rxvt-unicode", "aterm",  "eterm",      "mrxvt"};
-    static constexpr std::string_view terminals[] = {
-        "gnome-terminal", "gnome-terminal-server", "konsole",      "xfce4-terminal",         "alacritty",
-        "kitty",          "tilix",                 "terminator",   "st",                     "st-256color",
-        "foot",           "footclient",            "wezterm",      "org.wezfurlong.wezterm", "terminology",
-        "lxterminal",     "mate-terminal",         "qterminal",    "sakura",                 "guake",
-        "tilda",          "yakuake",               "kgx",          "org.gnome.console",      "ptyxis",
-        "cool-retro-term"};
+    static constexpr std::string_view terminals[] = {"gnome-terminal",
+                                                     "gnome-terminal-server",
+                                                     "konsole",
+                                                     "xfce4-terminal",
+                                                     "alacritty",
+                                                     "kitty",
+                                                     "tilix",
+                                                     "terminator",
+                                                     "st",
+                                                     "st-256color",
+                                                     "foot",
+                                                     "footclient",
+                                                     "wezterm",
+                                                     "org.wezfurlong.wezterm",
+                                                     "terminology",
+                                                     "lxterminal",
+                                                     "mate-terminal",
+                                                     "qterminal",
+                                                     "sakura",
+                                                     "guake",
+                                                     "tilda",
+                                                     "yakuake",
+                                                     "kgx",
+                                                     "org.gnome.console",
+                                                     "ptyxis",
+                                                     "cool-retro-term"};
     const auto isOne = [&](const auto& list) {
         return std::find(std::begin(list), std::end(list), lowered(instance)) != std::end(list) ||
                std::find(std::begin(list), std::end(list), lowered(className)) != std::end(list);

@@ -69,8 +69,7 @@ bool X11SelectionOwner::handle(const xcb_generic_event_t& event) {
             continueTransfer(transfer);
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -99,8 +98,7 @@ bool X11SelectionOwner::answer(xcb_window_t requestor, xcb_atom_t target, xcb_at
         return true;
     }
     if (target == x_.atom("TIMESTAMP")) {
-        put(requestor, property, XCB_ATOM_INTEGER, 32, reinterpret_cast<const char*>(&ownedSince_),
-            sizeof ownedSince_);
+        put(requestor, property, XCB_ATOM_INTEGER, 32, reinterpret_cast<const char*>(&ownedSince_), sizeof ownedSince_);
         return true;
     }
     const auto found =
@@ -117,12 +115,11 @@ bool X11SelectionOwner::answer(xcb_window_t requestor, xcb_atom_t target, xcb_at
 
 void X11SelectionOwner::put(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
                             const char* data, std::size_t bytes) {
-    xcb_change_property(x_.connection(), XCB_PROP_MODE_REPLACE, window, property, type, format,
-                        units(bytes, format), data);
+    xcb_change_property(x_.connection(), XCB_PROP_MODE_REPLACE, window, property, type, format, units(bytes, format),
+                        data);
 }
 
-void X11SelectionOwner::startTransfer(xcb_window_t requestor, xcb_atom_t property,
-                                      const X11Representation& content) {
+void X11SelectionOwner::startTransfer(xcb_window_t requestor, xcb_atom_t property, const X11Representation& content) {
     // The requestor's deletions of the property pace the chunks, so we listen to its window.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x_.connection(), requestor, XCB_CW_EVENT_MASK, &mask);
@@ -152,23 +149,23 @@ void X11SelectionOwner::continueTransfer(std::list<Transfer>::iterator transfer)
 
 void X11SelectionOwner::armTimeout(std::list<Transfer>::iterator transfer) {
     loop_.cancelTimer(transfer->timeout);
-    transfer->timeout = loop_.startTimer(kTransferTimeout, [this, requestor = transfer->requestor,
-                                                            property = transfer->property] {
-        const auto stale = std::find_if(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
-            return t.requestor == requestor && t.property == property;
+    transfer->timeout =
+        loop_.startTimer(kTransferTimeout, [this, requestor = transfer->requestor, property = transfer->property] {
+            const auto stale = std::find_if(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
+                return t.requestor == requestor && t.property == property;
+            });
+            if (stale == transfers_.end()) return;
+            stale->timeout = 0;
+            endTransfer(stale);
         });
-        if (stale == transfers_.end()) return;
-        stale->timeout = 0;
-        endTransfer(stale);
-    });
 }
 
 void X11SelectionOwner::endTransfer(std::list<Transfer>::iterator transfer) {
     loop_.cancelTimer(transfer->timeout);
     const auto requestor = transfer->requestor;
     transfers_.erase(transfer);
-    const bool stillUsed = std::any_of(transfers_.begin(), transfers_.end(),
-                                       [&](const Transfer& t) { return t.requestor == requestor; });
+    const bool stillUsed =
+        std::any_of(transfers_.begin(), transfers_.end(), [&](const Transfer& t) { return t.requestor == requestor; });
     if (!stillUsed) {
         const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
         xcb_change_window_attributes(x_.connection(), requestor, XCB_CW_EVENT_MASK, &none);

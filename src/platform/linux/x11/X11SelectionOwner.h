@@ -53,8 +53,8 @@ private:
     void continueTransfer(std::list<Transfer>::iterator transfer);
     void endTransfer(std::list<Transfer>::iterator transfer);
     void armTimeout(std::list<Transfer>::iterator transfer);
-    void put(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
-             const char* data, std::size_t bytes);
+    void put(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint8_t format, const char* data,
+             std::size_t bytes);
 
     XcbConnection& x_;
     platform::RunLoop& loop_;

@@ -27,8 +27,8 @@ X11SelectionReader::X11SelectionReader(XcbConnection& x, X11SelectionWatch& watc
 
 // The next event `answer` accepts, within a step's time; nothing when the time is up or `owner`
 // lost the selection meanwhile (it quit mid-read, or somebody copied).
-XcbOwned<xcb_generic_event_t> X11SelectionReader::await(
-    xcb_window_t owner, const std::function<bool(const xcb_generic_event_t&)>& answer) {
+XcbOwned<xcb_generic_event_t> X11SelectionReader::await(xcb_window_t owner,
+                                                        const std::function<bool(const xcb_generic_event_t&)>& answer) {
     const auto deadline = platform::Clock::now() + kStepTimeout;
     for (;;) {
         // Owner notices are counted by the watch here, since the wait takes them.
@@ -49,8 +49,8 @@ std::optional<std::vector<xcb_atom_t>> X11SelectionReader::targets(xcb_window_t 
     const auto* atoms = reinterpret_cast<const xcb_atom_t*>(answer->bytes->data());
     // Meta targets describe the selection rather than hold it, and side-effect targets change it
     // (DELETE clears the owner's data), so neither is read.
-    const xcb_atom_t skipped[] = {x_.atom("TARGETS"),      x_.atom("TIMESTAMP"),        x_.atom("MULTIPLE"),
-                                  x_.atom("SAVE_TARGETS"), x_.atom("DELETE"),           x_.atom("INSERT_SELECTION"),
+    const xcb_atom_t skipped[] = {x_.atom("TARGETS"),         x_.atom("TIMESTAMP"), x_.atom("MULTIPLE"),
+                                  x_.atom("SAVE_TARGETS"),    x_.atom("DELETE"),    x_.atom("INSERT_SELECTION"),
                                   x_.atom("INSERT_PROPERTY"), XCB_ATOM_NONE};
     std::vector<xcb_atom_t> result;
     for (std::size_t i = 0; i < count; ++i) {

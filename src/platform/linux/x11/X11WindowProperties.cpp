@@ -16,8 +16,7 @@ XcbOwned<Reply> own(Reply* reply) {
 
 }  // namespace
 
-std::optional<std::string> windowProperty(XcbConnection& x, xcb_window_t window, xcb_atom_t property,
-                                          xcb_atom_t type) {
+std::optional<std::string> windowProperty(XcbConnection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
     auto* c = x.connection();
     auto reply = own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1 << 16), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;

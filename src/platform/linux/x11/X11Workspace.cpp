@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdlib>
 
+#include <xcb/res.h>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
-#include <xcb/res.h>
 
 #include "platform/linux/system/ProcessIdentity.h"
 #include "platform/linux/system/TemporaryDirectory.h"
@@ -34,8 +34,7 @@ std::optional<std::uint64_t> startTimeOf(const platform::Application& app) {
 platform::Screen screenOf(const QScreen& screen) {
     const auto g = screen.geometry();
     const auto v = screen.availableGeometry();
-    return {screen.name().toStdString(),
-            toCore({double(g.x()), double(g.y()), double(g.width()), double(g.height())}),
+    return {screen.name().toStdString(), toCore({double(g.x()), double(g.y()), double(g.width()), double(g.height())}),
             toCore({double(v.x()), double(v.y()), double(v.width()), double(v.height())})};
 }
 

@@ -2,12 +2,12 @@
 
 #include "platform/linux/x11/XcbConnection.h"
 
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 namespace linuxlayer {
 
@@ -19,8 +19,8 @@ platform::TrustRefusal XTestTrust::refusal() {
 }
 
 void XTestTrust::prompt() {
-    auto message = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                                  "org.freedesktop.DBus.Properties", "Set");
+    auto message =
+        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set");
     message << QString("org.a11y.Status") << QString("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
     QDBusConnection::sessionBus().asyncCall(message);
 }

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <xcb/xfixes.h>
 #include <QAbstractEventDispatcher>
 #include <QObject>
 #include <QSocketNotifier>
-#include <xcb/xfixes.h>
 
 namespace linuxlayer {
 

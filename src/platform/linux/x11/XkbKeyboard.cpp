@@ -1,7 +1,7 @@
 #include "platform/linux/x11/XkbKeyboard.h"
 
-#include "platform/linux/x11/XcbXkb.h"
 #include <xkbcommon/xkbcommon-x11.h>
+#include "platform/linux/x11/XcbXkb.h"
 
 namespace linuxlayer {
 
