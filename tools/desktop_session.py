@@ -73,10 +73,10 @@ import subprocess
 import sys
 import tempfile
 
-from session_config import (DEFAULT_SINK, DEFAULT_SOURCE, SOUND_MODULES, SOUND_SERVERS, STOCK_OPENBOX_RC,
-                            free_display_numbers, openbox_config_without_alt_space, pulse_default_pa,
+from session_config import (SOUND_SERVERS, STOCK_OPENBOX_RC, free_display_numbers, openbox_config_without_alt_space,
                             selection_owner, sound_server_from_environment)
 from session_processes import SessionError, die_with_parent, proc_start_time, terminate, wait_until
+from session_sound import START_TIMEOUT, SoundServer
 
 PARTS = ("x", "dbus", "a11y", "wm", "compositor", "sound", "tray", "sni", "field")
 NEEDS = {"wm": {"x"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}, "sni": {"dbus"}}
@@ -93,12 +93,11 @@ TOOLS_DIR = os.path.dirname(os.path.abspath(__file__))
 FIELD_SCRIPT = os.path.join(TOOLS_DIR, "gtk_text_field.py")
 SNI_WATCHER_SCRIPT = os.path.join(TOOLS_DIR, "status_notifier_watcher.py")
 PYTHON = "/usr/bin/python3"
-START_TIMEOUT = 30.0
 
 
 # ---------------------------------------------------------------- the session
 
-class DesktopSession:
+class DesktopSession(SoundServer):
     def __init__(self, parts=DEFAULT_PARTS, directory=None, xtest=True, two_monitors=False,
                  stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1, sound_server=None):
         unknown = set(parts) - set(PARTS)
@@ -320,72 +319,6 @@ class DesktopSession:
         display = self.vars["DISPLAY"]
         wait_until(lambda: selection_owner(display, "_NET_WM_CM_S0"), START_TIMEOUT, "xcompmgr",
                    alive=self._alive(proc))
-
-    SOUND_PROCESSES = ("pulseaudio", "pipewire", "wireplumber", "pipewire-pulse", "microphone-clock")
-
-    def _start_sound(self):
-        pulse_dir = os.path.join(self.runtime_dir, "pulse")
-        os.makedirs(pulse_dir, mode=0o700, exist_ok=True)
-        socket = os.path.join(pulse_dir, "native")
-        client_conf = self.path("client.conf")
-        with open(client_conf, "w") as f:
-            f.write("autospawn = no\n")
-        self.vars["PULSE_SERVER"] = f"unix:{socket}"
-        self.vars["PULSE_CLIENTCONFIG"] = client_conf
-        self._rebuild_env()
-        if self.sound_server == "pipewire":
-            self._start_pipewire()
-        else:
-            self._start_pulseaudio(socket)
-        self.spawn("microphone-clock", ["parec", "--latency-msec=10", "--device=micfeed.monitor",
-                                        "--raw", "/dev/null"])
-
-    def _pulse_answers(self):
-        return subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0
-
-    def _start_pulseaudio(self, socket):
-        default_pa = self.path("default.pa")
-        with open(default_pa, "w") as f:
-            f.write(pulse_default_pa(socket))
-        proc = self.spawn("pulseaudio", [
-            "pulseaudio", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
-            "--disallow-exit", "--use-pid-file=no", "--realtime=no", "--high-priority=no",
-            "-n", "-F", default_pa])
-        wait_until(self._pulse_answers, START_TIMEOUT, "pulseaudio", alive=self._alive(proc))
-
-    def _start_pipewire(self):
-        # Each finds the others through XDG_RUNTIME_DIR (pipewire-0, pulse/native), and reads its
-        # configuration from the stock files, since XDG_CONFIG_HOME is the session's own; WirePlumber
-        # keeps its state (default devices, stream volumes) under the session's XDG_STATE_HOME.
-        core = os.path.join(self.runtime_dir, "pipewire-0")
-        if os.path.exists(core):
-            os.unlink(core)  # left by a server that was killed: the wait below is for the new one
-        proc = self.spawn("pipewire", ["pipewire"])
-        wait_until(lambda: os.path.exists(core), START_TIMEOUT, "pipewire", alive=self._alive(proc))
-        manager = self.spawn("wireplumber", ["wireplumber"])
-        pulse = self.spawn("pipewire-pulse", ["pipewire-pulse"])
-        running = lambda: all(p.poll() is None for p in (proc, manager, pulse))  # noqa: E731
-        wait_until(self._pulse_answers, START_TIMEOUT, "pipewire-pulse", alive=running)
-        for module, args in SOUND_MODULES:
-            self._run(["pactl", "load-module", module, args])
-
-        # The defaults live in WirePlumber's metadata: until it is up, the pulse server refuses a
-        # choice ("Not supported"), so it is made again until the server reports it.
-        def defaults_taken():
-            for command in (["set-default-sink", DEFAULT_SINK], ["set-default-source", DEFAULT_SOURCE]):
-                subprocess.run(["pactl", *command], env=self.env, capture_output=True, timeout=30)
-            info = subprocess.run(["pactl", "info"], env=self.env, capture_output=True, text=True).stdout
-            return f"Default Sink: {DEFAULT_SINK}\n" in info and f"Default Source: {DEFAULT_SOURCE}\n" in info
-        wait_until(defaults_taken, START_TIMEOUT, "the default sink and source", alive=running)
-
-    def restart_sound(self):
-        """Brings the sound server up again after a test killed it, or part of it, as a user's
-        session would: what is left of the old one is stopped first."""
-        for entry in [e for e in self.pids if e["name"] in self.SOUND_PROCESSES]:
-            terminate(entry["pid"], entry["start"], self._procs.get(entry["pid"]))
-            self.pids.remove(entry)
-        self._start_sound()
 
     def _start_tray(self):
         proc = self.spawn("trayer", ["trayer", "--edge", "top", "--align", "right",
