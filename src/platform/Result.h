@@ -1,0 +1,61 @@
+#pragma once
+// What a fallible port operation answers: its value, or the reason it failed. Every port fails in
+// this one shape, and never by exception. The reason's type belongs to the operation: a refusal
+// kind where the caller acts on the kind, std::error_code where the system's error is all there is.
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+template <typename E>
+struct Failure {
+    E reason;
+};
+
+template <typename E>
+Failure<std::decay_t<E>> failure(E&& reason) {
+    return {std::forward<E>(reason)};
+}
+
+template <typename T, typename E>
+class [[nodiscard]] Result {
+public:
+    template <typename U>
+        requires std::is_constructible_v<T, U&&>
+    Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    template <typename F>
+        requires std::is_constructible_v<E, F&&>
+    Result(Failure<F> failed) : state_(std::in_place_index<1>, std::move(failed.reason)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() & { return std::get<0>(state_); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
+    const T& value() const& { return std::get<0>(state_); }
+    // Only when not ok().
+    const E& reason() const { return std::get<1>(state_); }
+
+private:
+    std::variant<T, E> state_;
+};
+
+template <typename E>
+class [[nodiscard]] Result<void, E> {
+public:
+    Result() = default;
+    template <typename F>
+        requires std::is_constructible_v<E, F&&>
+    Result(Failure<F> failed) : reason_(std::move(failed.reason)) {}
+
+    bool ok() const { return !reason_; }
+    explicit operator bool() const { return ok(); }
+    // Only when not ok().
+    const E& reason() const { return *reason_; }
+
+private:
+    std::optional<E> reason_;
+};
+
+}  // namespace platform
