@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value.is_discarded()) return 0;
     const auto spec = HotkeySpec::decode(value);
     if (!spec) return 0;
-    if (static_cast<double>(spec->keyCode) != value["keyCode"].get<double>()) __builtin_trap();
+    if (static_cast<double>(spec->parentKeyCode) != value["keyCode"].get<double>()) __builtin_trap();
     static sim::SimKeyboard keyboard = [] {
         sim::SimKeyboard k;
         k.groups = {sim::russianLayout(), sim::germanLayout()};

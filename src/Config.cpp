@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "ParentKeyCodes.h"
+
 using nlohmann::json;
 
 std::optional<std::int64_t> jsonInteger(const json& value, std::int64_t min, std::int64_t max) {
@@ -38,7 +40,11 @@ std::optional<HotkeySpec> HotkeySpec::decode(const json& value) {
     if (modifiers == value.end()) return std::nullopt;
     const auto mask = jsonInteger(*modifiers, 0, u32max);
     if (!mask) return std::nullopt;
-    return HotkeySpec{static_cast<std::uint32_t>(*code), static_cast<std::uint32_t>(*mask)};
+    return fromParent(static_cast<std::uint32_t>(*code), static_cast<std::uint32_t>(*mask));
+}
+
+HotkeySpec HotkeySpec::fromParent(std::uint32_t keyCode, std::uint32_t modifierMask) {
+    return {keyFromParent(keyCode), modifiersFromParent(modifierMask), keyCode};
 }
 
 namespace {
@@ -62,32 +68,33 @@ std::string upperCased(const std::string& text) {
 
 }  // namespace
 
-std::string HotkeySpec::keyName(std::uint32_t keyCode, platform::KeyboardLayout& layout) {
-    switch (keyCode) {
-        case 36: return "Enter";
-        case 48: return "Tab";
-        case 49: return "Пробел";
-        case 53: return "Esc";
-        default: break;
-    }
-    if (keyCode <= 0xFFFF) {
-        if (auto label = layout.latinLabel(static_cast<std::uint16_t>(keyCode)); label && !label->empty()) {
-            return upperCased(*label);
+std::string HotkeySpec::keyName(platform::KeyboardLayout& layout) const {
+    using platform::Key;
+    if (key) {
+        switch (*key) {
+            case Key::enter: return "Enter";
+            case Key::tab: return "Tab";
+            case Key::space: return "Пробел";
+            case Key::escape: return "Esc";
+            default: break;
         }
+        if (auto label = layout.latinLabel(*key); label && !label->empty()) return upperCased(*label);
     }
-    return "key" + std::to_string(keyCode);
+    return "key" + std::to_string(parentKeyCode);
 }
 
 std::string HotkeySpec::display(platform::KeyboardLayout& layout) const {
-    // The names a Linux desktop gives the modifiers, in its usual order; Option is Alt there and
-    // Command the Super key.
-    constexpr std::pair<std::uint32_t, const char*> modifiers[] = {
-        {controlBit, "Ctrl+"}, {optionBit, "Alt+"}, {shiftBit, "Shift+"}, {commandBit, "Super+"}};
+    // The names a Linux desktop gives the modifiers, in its usual order.
+    using platform::Modifier;
+    constexpr std::pair<Modifier, const char*> names[] = {{Modifier::control, "Ctrl+"},
+                                                          {Modifier::alt, "Alt+"},
+                                                          {Modifier::shift, "Shift+"},
+                                                          {Modifier::super, "Super+"}};
     std::string title;
-    for (const auto& [bit, name] : modifiers) {
-        if (carbonModifiers & bit) title += name;
+    for (const auto& [modifier, name] : names) {
+        if (modifiers.has(modifier)) title += name;
     }
-    return title + keyName(keyCode, layout);
+    return title + keyName(layout);
 }
 
 std::optional<AudioFormatChoice> audioFormatFromJson(const std::string& text) {

@@ -9,24 +9,22 @@
 #include "platform/KeyboardLayout.h"
 
 struct HotkeySpec {
-    // Carbon modifier bits, as the parent sends them.
-    static constexpr std::uint32_t controlBit = 4096;
-    static constexpr std::uint32_t optionBit = 2048;
-    static constexpr std::uint32_t shiftBit = 512;
-    static constexpr std::uint32_t commandBit = 256;
-
-    std::uint32_t keyCode = 0;
-    std::uint32_t carbonModifiers = 0;
+    std::optional<platform::Key> key;  // nothing when the parent's code names no key
+    platform::Modifiers modifiers;
+    // The parent's own number for the key: the title names it when the layout has no name.
+    std::uint32_t parentKeyCode = 0;
 
     bool operator==(const HotkeySpec&) const = default;
 
+    // The parent's key code and modifier mask, decoded.
+    static HotkeySpec fromParent(std::uint32_t keyCode, std::uint32_t modifierMask);
     // Both members present, each an integer in the unsigned 32-bit range.
     static std::optional<HotkeySpec> decode(const nlohmann::json& value);
 
     // The modifiers' names in a fixed order (Ctrl, Alt, Shift, Super), then the key's name, joined
     // with "+": "Alt+Пробел". Follows the layout active now.
     std::string display(platform::KeyboardLayout& layout) const;
-    static std::string keyName(std::uint32_t keyCode, platform::KeyboardLayout& layout);
+    std::string keyName(platform::KeyboardLayout& layout) const;
 };
 
 enum class AudioFormatChoice { wav16, m4a };
@@ -44,8 +42,9 @@ struct PipelineError {
 
 struct Config {
     bool enabled = true;
-    HotkeySpec recordHotkey{49, HotkeySpec::optionBit};
-    HotkeySpec transcriptsHotkey{49, HotkeySpec::optionBit | HotkeySpec::shiftBit};
+    // Option+Space and Option+Shift+Space, as the parent sends them.
+    HotkeySpec recordHotkey = HotkeySpec::fromParent(49, 2048);
+    HotkeySpec transcriptsHotkey = HotkeySpec::fromParent(49, 2048 | 512);
     std::string micDeviceUID;
     AudioFormatChoice format = AudioFormatChoice::wav16;
     bool muteAudio = true;

@@ -20,19 +20,29 @@ void HotkeyManager::pressed(std::uint32_t id) {
     if (id == transcriptsId && onHistory) onHistory();
 }
 
+namespace {
+
+// A code that names no key is refused with the status an X server gives a keycode its keyboard
+// lacks (BadValue), so the warning reads the same whichever desktop the helper runs on.
+constexpr std::int32_t kNoSuchKey = 2;
+
+}  // namespace
+
 std::optional<std::string> HotkeyManager::registerHotkey(const HotkeySpec& spec, std::uint32_t id) {
     unregister(id);
-    const auto answer = service_.registerHotkey(id, spec.keyCode, spec.carbonModifiers);
-    using Outcome = platform::HotkeyRegistration::Outcome;
-    switch (answer.outcome) {
-        case Outcome::ok: refs_[id] = {answer.ref, spec}; return std::nullopt;
-        case Outcome::taken:
-            return "Сочетание " + spec.display(keyboard_) +
-                   " уже занято другим приложением или системой. Выберите другое в настройках.";
-        case Outcome::failed: break;
+    using platform::HotkeyRefusal;
+    const auto answer = spec.key ? service_.registerHotkey(id, *spec.key, spec.modifiers)
+                                 : platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoSuchKey});
+    if (answer) {
+        refs_[id] = {answer.value(), spec};
+        return std::nullopt;
+    }
+    if (answer.reason().kind == HotkeyRefusal::Kind::taken) {
+        return "Сочетание " + spec.display(keyboard_) +
+               " уже занято другим приложением или системой. Выберите другое в настройках.";
     }
     return "Не удалось зарегистрировать сочетание " + spec.display(keyboard_) + " (ошибка " +
-           std::to_string(answer.status) + ").";
+           std::to_string(answer.reason().status) + ").";
 }
 
 void HotkeyManager::unregister(std::uint32_t id) {

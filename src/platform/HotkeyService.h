@@ -3,28 +3,26 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/Keys.h"
+#include "platform/Result.h"
+
 namespace platform {
 
 using HotkeyRef = std::uint64_t;
 
-struct HotkeyRegistration {
-    enum class Outcome {
-        ok,      // `ref` holds the registration
+struct HotkeyRefusal {
+    enum class Kind {
         taken,   // another program, the system, or another id of ours holds the combination
-        failed,  // any other refusal; `status` is the service's own error code
+        failed,  // any other refusal
     };
-    Outcome outcome = Outcome::failed;
-    std::int32_t status = 0;
-    HotkeyRef ref = 0;
+    Kind kind = Kind::failed;
+    std::int32_t status = 0;  // the service's own error code
 };
 
 class HotkeyService {
 public:
     virtual ~HotkeyService() = default;
-    // `macKeyCode` is a macOS virtual key code, `carbonModifiers` a Carbon modifier mask; the
-    // service maps both to its own keys and modifiers.
-    virtual HotkeyRegistration registerHotkey(std::uint32_t id, std::uint32_t macKeyCode,
-                                              std::uint32_t carbonModifiers) = 0;
+    virtual Result<HotkeyRef, HotkeyRefusal> registerHotkey(std::uint32_t id, Key key, Modifiers modifiers) = 0;
     // Unknown or released refs are ignored.
     virtual void unregisterHotkey(HotkeyRef ref) = 0;
     // One handler; each press of a registered combination calls it on the main thread with the

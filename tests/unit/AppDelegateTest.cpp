@@ -72,8 +72,8 @@ TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
     const std::string taken =
         "Сочетание Alt+Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
     const std::string refused = "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -9878).";
-    desk.hotkeys.takenByOthers.insert({49, 2048});
-    desk.hotkeys.refusals[{49, 2560}] = -9878;
+    desk.hotkeys.takenByOthers.insert({platform::Key::space, {platform::Modifier::alt}});
+    desk.hotkeys.refusals[{platform::Key::space, {platform::Modifier::alt, platform::Modifier::shift}}] = -9878;
     start();
     EXPECT_EQ(parent.events(), (std::vector<Json>{{{"type", "warning"}, {"message", taken}},
                                                   {{"type", "warning"}, {"message", refused}},
@@ -105,7 +105,8 @@ TEST_F(Delegate, AConfigWithTheSameHotkeysLeavesTheirGrabsAlone) {
 
     EXPECT_TRUE(reply(R"({"type":"config","config":{"recordHotkey":{"keyCode":40,"carbonModifiers":4096}}})").empty());
     EXPECT_EQ(calls(), std::pair(before.first + 1, before.second + 1));
-    EXPECT_EQ(desk.hotkeys.registered(1), std::make_optional(std::pair{40u, 4096u}));
+    EXPECT_EQ(desk.hotkeys.registered(1),
+              std::make_optional(std::pair{platform::Key::k, platform::Modifiers{platform::Modifier::control}}));
 }
 
 TEST_F(Delegate, AnswersPermissionsAtTheTimeAsked) {

@@ -7,6 +7,8 @@
 namespace {
 
 using Json = nlohmann::json;
+using platform::Key;
+using platform::Modifier;
 
 struct DecodeRow {
     const char* name;
@@ -52,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"Hotkeys", R"({"config":{"recordHotkey":{"keyCode":0,"carbonModifiers":4352,"x":1},
                                    "transcriptsHotkey":{"keyCode":4294967295,"carbonModifiers":0}}})",
                   with([](Config& c) {
-                      c.recordHotkey = {0, 4352};
-                      c.transcriptsHotkey = {4294967295U, 0};
+                      c.recordHotkey = {Key::a, {Modifier::control, Modifier::super}, 0};
+                      c.transcriptsHotkey = {std::nullopt, {}, 4294967295U};
                   })},
         DecodeRow{"EveryField",
                   R"({"config":{"enabled":false,"recordHotkey":{"keyCode":1,"carbonModifiers":256},
@@ -62,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "sounds":false,"showStatusText":false,"indicatorScale":2,"showHotkeyHint":false,
                      "maxSeconds":12.5}})",
                   Config{false,
-                         {1, 256},
-                         {2, 512},
+                         {Key::s, {Modifier::super}, 1},
+                         {Key::d, {Modifier::shift}, 2},
                          "usb",
                          AudioFormatChoice::m4a,
                          false,
@@ -95,10 +97,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HotkeyDecode, IntegralFractionIsAnInteger) {
     // A JSON reader sees 49.0 as the integer 49; only a real fraction is refused.
-    EXPECT_EQ(HotkeySpec::decode(Json::parse(R"({"keyCode":49.0,"carbonModifiers":2048})")), (HotkeySpec{49, 2048}));
+    EXPECT_EQ(HotkeySpec::decode(Json::parse(R"({"keyCode":49.0,"carbonModifiers":2048})")),
+              (HotkeySpec{Key::space, {Modifier::alt}, 49}));
     EXPECT_FALSE(HotkeySpec::decode(Json::parse(R"({"keyCode":"49","carbonModifiers":2048})")));
     EXPECT_FALSE(HotkeySpec::decode(Json::parse(R"({"keyCode":1e10,"carbonModifiers":2048})")));
 }
+
+TEST(HotkeyDecode, TheDefaultsAreOptionSpaceAndOptionShiftSpace) {
+    EXPECT_EQ(Config{}.recordHotkey, (HotkeySpec{Key::space, {Modifier::alt}, 49}));
+    EXPECT_EQ(Config{}.transcriptsHotkey, (HotkeySpec{Key::space, {Modifier::alt, Modifier::shift}, 49}));
+}
+
+struct ModifierRow {
+    const char* name;
+    std::uint32_t mask;
+    platform::Modifiers modifiers;
+};
+
+class ModifierDecode : public testing::TestWithParam<ModifierRow> {};
+
+TEST_P(ModifierDecode, EachNamedBitIsOneModifier) {
+    const auto& row = GetParam();
+    EXPECT_EQ(HotkeySpec::fromParent(49, row.mask).modifiers, row.modifiers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModifierDecode,
+    testing::Values(ModifierRow{"None", 0, {}}, ModifierRow{"Control", 4096, {Modifier::control}},
+                    ModifierRow{"OptionIsAlt", 2048, {Modifier::alt}}, ModifierRow{"Shift", 512, {Modifier::shift}},
+                    ModifierRow{"CommandIsSuper", 256, {Modifier::super}},
+                    ModifierRow{"AllFour",
+                                4096 | 2048 | 512 | 256,
+                                {Modifier::control, Modifier::alt, Modifier::shift, Modifier::super}},
+                    // Caps Lock's bit and the bits above name no modifier.
+                    ModifierRow{"UnnamedBitsDropped", 1024 | 0xFFFF0000u | 255, {}},
+                    ModifierRow{"UnnamedBesideNamed", 1024 | 2048, {Modifier::alt}}),
+    RowName{});
 
 TEST(AudioFormat, RoundTripsAndNamesTheFile) {
     for (auto format : {AudioFormatChoice::wav16, AudioFormatChoice::m4a}) {

@@ -7,9 +7,15 @@
 
 namespace {
 
-const HotkeySpec optionSpace{49, HotkeySpec::optionBit};                              // "Alt+Пробел"
-const HotkeySpec optionShiftSpace{49, HotkeySpec::optionBit | HotkeySpec::shiftBit};  // "Alt+Shift+Пробел"
-const HotkeySpec controlK{40, HotkeySpec::controlBit};                                // "Ctrl+K"
+using platform::Key;
+using platform::Modifier;
+using platform::Modifiers;
+
+const Modifiers alt{Modifier::alt};
+const Modifiers altShift{Modifier::alt, Modifier::shift};
+const HotkeySpec optionSpace{Key::space, alt};            // "Alt+Пробел"
+const HotkeySpec optionShiftSpace{Key::space, altShift};  // "Alt+Shift+Пробел"
+const HotkeySpec controlK{Key::k, {Modifier::control}};   // "Ctrl+K"
 
 const std::string takenSpace =
     "Сочетание Alt+Пробел уже занято другим приложением или системой. Выберите другое в настройках.";
@@ -22,7 +28,7 @@ protected:
         manager.onHistory = [this] { presses.push_back("history"); };
     }
     void press(const HotkeySpec& spec) {
-        desk.hotkeys.press(spec.keyCode, spec.carbonModifiers);
+        desk.hotkeys.press(*spec.key, spec.modifiers);
         desk.loop.runPending();
     }
 
@@ -45,7 +51,7 @@ class HotkeyApply : public Hotkeys, public testing::WithParamInterface<ApplyRow>
 TEST_P(HotkeyApply, RegistersAndReportsInOrderOfIds) {
     const auto& row = GetParam();
     // Something held before: every id is replaced or released by the apply.
-    ASSERT_TRUE(manager.apply(controlK, HotkeySpec{40, HotkeySpec::controlBit | HotkeySpec::shiftBit}).empty());
+    ASSERT_TRUE(manager.apply(controlK, HotkeySpec{Key::k, {Modifier::control, Modifier::shift}}).empty());
     row.desktop(desk.hotkeys);
 
     EXPECT_EQ(manager.apply(optionSpace, row.transcripts), row.failures);
@@ -63,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyRow{"NoTranscriptsLeavesOnlyRecord", [](auto&) {}, std::nullopt, {}, true, false},
         ApplyRow{"RecordTakenLeavesIdOneEmpty",
                  [](auto& s) {
-                     s.takenByOthers.insert({49, HotkeySpec::optionBit});
+                     s.takenByOthers.insert({Key::space, alt});
                  },
                  optionShiftSpace,
                  {takenSpace},
@@ -71,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         ApplyRow{"OtherRefusalNamesTheStatus",
                  [](auto& s) {
-                     s.refusals[{49, HotkeySpec::optionBit | HotkeySpec::shiftBit}] = -9870;
+                     s.refusals[{Key::space, altShift}] = -9870;
                  },
                  optionShiftSpace,
                  {"Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -9870)."},
@@ -80,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyRow{
             "BothFailInOrderOfIds",
             [](auto& s) {
-                s.refusals[{49, HotkeySpec::optionBit}] = 2;
-                s.takenByOthers.insert({49, HotkeySpec::optionBit | HotkeySpec::shiftBit});
+                s.refusals[{Key::space, alt}] = 2;
+                s.takenByOthers.insert({Key::space, altShift});
             },
             optionShiftSpace,
             {"Не удалось зарегистрировать сочетание Alt+Пробел (ошибка 2).",
@@ -92,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 using Combination = sim::SimHotkeyService::Combination;
 
-Combination combination(const HotkeySpec& spec) { return {spec.keyCode, spec.carbonModifiers}; }
+Combination combination(const HotkeySpec& spec) { return {*spec.key, spec.modifiers}; }
 
 // A second apply after a first: what the service is asked to do, what is reported, what is held.
 struct ReapplyRow {
@@ -142,7 +148,7 @@ TEST_P(HotkeyReapply, TouchesOnlyWhatChangedOrFailed) {
 }
 
 const auto asItIs = [](sim::SimHotkeyService&) {};
-const auto spaceTaken = [](sim::SimHotkeyService& s) { s.takenByOthers.insert({49, HotkeySpec::optionBit}); };
+const auto spaceTaken = [](sim::SimHotkeyService& s) { s.takenByOthers.insert({Key::space, alt}); };
 const auto spaceFreed = [](sim::SimHotkeyService& s) { s.takenByOthers.clear(); };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,19 +271,30 @@ TEST_F(Hotkeys, OneCombinationForBothIdsLeavesTheSecondTaken) {
 TEST_F(Hotkeys, TheTranscriptsCombinationCanMoveToTheRecordHotkey) {
     ASSERT_TRUE(manager.apply(optionSpace, optionShiftSpace).empty());
     EXPECT_TRUE(manager.apply(optionShiftSpace, optionSpace).empty());
-    EXPECT_EQ(desk.hotkeys.registered(1),
-              std::make_optional(std::pair{optionShiftSpace.keyCode, optionShiftSpace.carbonModifiers}));
-    EXPECT_EQ(desk.hotkeys.registered(2),
-              std::make_optional(std::pair{optionSpace.keyCode, optionSpace.carbonModifiers}));
+    EXPECT_EQ(desk.hotkeys.registered(1), std::make_optional(combination(optionShiftSpace)));
+    EXPECT_EQ(desk.hotkeys.registered(2), std::make_optional(combination(optionSpace)));
 
     press(optionShiftSpace);
     press(optionSpace);
     EXPECT_EQ(presses, (std::vector<std::string>{"record", "history"}));
 }
 
+TEST_F(Hotkeys, ACodeNamingNoKeyIsRefusedWithoutAskingTheDesktop) {
+    const auto noKey = HotkeySpec{std::nullopt, alt, 200};
+    EXPECT_EQ(manager.apply(noKey, optionShiftSpace),
+              std::vector<std::string>{"Не удалось зарегистрировать сочетание Alt+key200 (ошибка 2)."});
+    EXPECT_FALSE(manager.isRegistered(1));
+    EXPECT_TRUE(manager.isRegistered(2));
+    EXPECT_EQ(desk.hotkeys.registerCalls, 1);
+
+    // Refused again on the next apply, not taken as held.
+    EXPECT_EQ(manager.apply(noKey, optionShiftSpace).size(), 1u);
+    EXPECT_EQ(desk.hotkeys.registerCalls, 1);
+}
+
 TEST_F(Hotkeys, PressesRunOnTheLoopAfterTheHandlerReturned) {
     manager.apply(optionSpace, optionShiftSpace);
-    desk.hotkeys.press(49, HotkeySpec::optionBit);
+    desk.hotkeys.press(Key::space, alt);
     EXPECT_TRUE(presses.empty());
     desk.loop.runPending();
     EXPECT_EQ(presses, std::vector<std::string>{"record"});
@@ -318,7 +335,7 @@ TEST_F(Hotkeys, APressQueuedBeforeTheManagerIsGoneIsDropped) {
         shortLived.installHandler();
         shortLived.onRecordToggle = [&] { ++fired; };
         shortLived.apply(optionSpace, std::nullopt);
-        local.hotkeys.press(49, HotkeySpec::optionBit);
+        local.hotkeys.press(Key::space, alt);
     }
     local.loop.runPending();
     EXPECT_EQ(fired, 0);

@@ -4,19 +4,21 @@
 
 namespace sim {
 
-platform::HotkeyRegistration SimHotkeyService::registerHotkey(std::uint32_t id, std::uint32_t macKeyCode,
-                                                              std::uint32_t carbonModifiers) {
-    using Outcome = platform::HotkeyRegistration::Outcome;
+platform::Result<platform::HotkeyRef, platform::HotkeyRefusal> SimHotkeyService::registerHotkey(
+    std::uint32_t id, platform::Key key, platform::Modifiers modifiers) {
+    using Kind = platform::HotkeyRefusal::Kind;
     ++registerCalls;
-    const Combination combination{macKeyCode, carbonModifiers};
+    const Combination combination{key, modifiers};
     // Our own other id counts as holding it too, as on the real desktop.
-    if (takenByOthers.contains(combination) || isHeld(combination)) return {Outcome::taken, 10, 0};
+    if (takenByOthers.contains(combination) || isHeld(combination)) {
+        return platform::failure(platform::HotkeyRefusal{Kind::taken, 10});
+    }
     if (const auto refusal = refusals.find(combination); refusal != refusals.end()) {
-        return {Outcome::failed, refusal->second, 0};
+        return platform::failure(platform::HotkeyRefusal{Kind::failed, refusal->second});
     }
     const platform::HotkeyRef ref = nextRef_++;
     registrations_[ref] = {id, combination};
-    return {Outcome::ok, 0, ref};
+    return ref;
 }
 
 void SimHotkeyService::unregisterHotkey(platform::HotkeyRef ref) {
@@ -24,9 +26,9 @@ void SimHotkeyService::unregisterHotkey(platform::HotkeyRef ref) {
     registrations_.erase(ref);
 }
 
-void SimHotkeyService::press(std::uint32_t macKeyCode, std::uint32_t carbonModifiers) {
+void SimHotkeyService::press(platform::Key key, platform::Modifiers modifiers) {
     for (const auto& [ref, registration] : registrations_) {
-        if (registration.combination == Combination{macKeyCode, carbonModifiers}) deliver(registration.id);
+        if (registration.combination == Combination{key, modifiers}) deliver(registration.id);
     }
 }
 

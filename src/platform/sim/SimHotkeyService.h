@@ -14,7 +14,7 @@ namespace sim {
 
 class SimHotkeyService final : public platform::HotkeyService {
 public:
-    using Combination = std::pair<std::uint32_t, std::uint32_t>;  // mac key code, Carbon mask
+    using Combination = std::pair<platform::Key, platform::Modifiers>;
 
     struct Registration {
         std::uint32_t id = 0;
@@ -26,13 +26,13 @@ public:
     // Refused with this status.
     std::map<Combination, std::int32_t> refusals;
 
-    platform::HotkeyRegistration registerHotkey(std::uint32_t id, std::uint32_t macKeyCode,
-                                                std::uint32_t carbonModifiers) override;
+    platform::Result<platform::HotkeyRef, platform::HotkeyRefusal> registerHotkey(
+        std::uint32_t id, platform::Key key, platform::Modifiers modifiers) override;
     void unregisterHotkey(platform::HotkeyRef ref) override;
     void onPress(std::function<void(std::uint32_t id)> handler) override { handler_ = std::move(handler); }
 
     // The user presses a combination: reported when something of ours holds it.
-    void press(std::uint32_t macKeyCode, std::uint32_t carbonModifiers);
+    void press(platform::Key key, platform::Modifiers modifiers);
     // A press event with an arbitrary id, as a foreign registration would deliver it.
     void deliver(std::uint32_t id);
 

@@ -11,7 +11,7 @@ namespace sim {
 struct SimLayout {
     std::string name;
     bool latinCapable = false;
-    std::map<std::uint16_t, std::string> keys;  // macOS key code → what the key types at level 1
+    std::map<platform::Key, std::string> keys;  // what each key types at level 1
 };
 
 // U.S. English; Russian (Cyrillic, not Latin-capable); German (QWERTZ, with umlauts).
@@ -26,7 +26,7 @@ public:
     std::vector<SimLayout> groups;
     size_t active = 0;
 
-    std::optional<std::string> latinLabel(std::uint16_t macKeyCode) override;
+    std::optional<std::string> latinLabel(platform::Key key) override;
 };
 
 }  // namespace sim

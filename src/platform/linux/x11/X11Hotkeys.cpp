@@ -2,39 +2,36 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/linux/x11/XcbXkb.h"
 
 #include "Log.h"
-#include "platform/linux/x11/MacKeyCodes.h"
+#include "platform/linux/x11/XKeycodes.h"
 
 namespace linuxlayer {
 
 namespace {
 
-using Outcome = platform::HotkeyRegistration::Outcome;
+using platform::HotkeyRefusal;
+using platform::Modifier;
 
 constexpr std::int32_t kNoDisplay = -1;
-constexpr std::uint8_t kBadValue = 2;  // X's answer to a keycode the keyboard does not have
 constexpr std::uint8_t kBadAccess = 10;
 constexpr std::uint16_t kModifierBits = 0xff;  // the state's other bits are mouse buttons
 
-// Carbon modifier bits and the X modifiers they stand for.
-struct ModifierBit {
-    std::uint32_t carbon;
-    std::uint16_t x;
-};
-constexpr ModifierBit kModifiers[] = {
-    {0x1000, XCB_MOD_MASK_CONTROL},  // Control
-    {0x0800, XCB_MOD_MASK_1},        // Option: Alt
-    {0x0200, XCB_MOD_MASK_SHIFT},    // Shift
-    {0x0100, XCB_MOD_MASK_4},        // Command: Super
+// The X modifiers that desktops map Alt and Super to.
+constexpr std::pair<Modifier, std::uint16_t> kModifiers[] = {
+    {Modifier::control, XCB_MOD_MASK_CONTROL},
+    {Modifier::alt, XCB_MOD_MASK_1},
+    {Modifier::shift, XCB_MOD_MASK_SHIFT},
+    {Modifier::super, XCB_MOD_MASK_4},
 };
 
-std::uint16_t xModifiers(std::uint32_t carbon) {
+std::uint16_t xModifiers(platform::Modifiers modifiers) {
     std::uint16_t mask = 0;
-    for (const auto& bit : kModifiers) {
-        if (carbon & bit.carbon) mask |= bit.x;
+    for (const auto& [modifier, x] : kModifiers) {
+        if (modifiers.has(modifier)) mask |= x;
     }
     return mask;
 }
@@ -137,25 +134,27 @@ void X11Hotkeys::ungrab(const Grab& grab) {
     held_.erase(grab.key);
 }
 
-platform::HotkeyRegistration X11Hotkeys::registerHotkey(std::uint32_t id, std::uint32_t macKeyCode,
-                                                        std::uint32_t carbonModifiers) {
-    if (!x_.usable()) return {Outcome::failed, kNoDisplay, 0};
-    const auto key = xKeycodeForMacKey(macKeyCode);
-    if (!key) return {Outcome::failed, kBadValue, 0};
-    const auto modifiers = xModifiers(carbonModifiers);
+platform::Result<platform::HotkeyRef, HotkeyRefusal> X11Hotkeys::registerHotkey(std::uint32_t id, platform::Key key,
+                                                                                platform::Modifiers modifiers) {
+    if (!x_.usable()) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoDisplay});
+    const auto keycode = xKeycode(key);
+    const auto mask = xModifiers(modifiers);
     // The server would let us grab the same combination twice, and releasing one id would then
     // silently take the other's away.
     for (const auto& [ref, held] : grabs_) {
-        if (held.key == *key && held.modifiers == modifiers) return {Outcome::taken, kBadAccess, 0};
+        if (held.key == keycode && held.modifiers == mask) {
+            return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken, kBadAccess});
+        }
     }
-    auto variants = lockVariants(modifiers);
-    if (const auto refusal = grab(*key, modifiers, variants)) {
+    auto variants = lockVariants(mask);
+    if (const auto refusal = grab(keycode, mask, variants)) {
         xcb_flush(x_.connection());
-        return {*refusal == kBadAccess ? Outcome::taken : Outcome::failed, *refusal, 0};
+        const auto kind = *refusal == kBadAccess ? HotkeyRefusal::Kind::taken : HotkeyRefusal::Kind::failed;
+        return platform::failure(HotkeyRefusal{kind, *refusal});
     }
     const auto ref = nextRef_++;
-    grabs_.emplace(ref, Grab{id, *key, modifiers, std::move(variants)});
-    return {Outcome::ok, 0, ref};
+    grabs_.emplace(ref, Grab{id, keycode, mask, std::move(variants)});
+    return ref;
 }
 
 void X11Hotkeys::unregisterHotkey(platform::HotkeyRef ref) {

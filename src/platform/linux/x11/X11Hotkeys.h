@@ -18,8 +18,8 @@ public:
 
     // Taken when another client grabs the combination (BadAccess) or another id of ours holds it;
     // other X errors are failures with their error code, -1 without a display.
-    platform::HotkeyRegistration registerHotkey(std::uint32_t id, std::uint32_t macKeyCode,
-                                                std::uint32_t carbonModifiers) override;
+    platform::Result<platform::HotkeyRef, platform::HotkeyRefusal> registerHotkey(
+        std::uint32_t id, platform::Key key, platform::Modifiers modifiers) override;
     void unregisterHotkey(platform::HotkeyRef ref) override;
     void onPress(std::function<void(std::uint32_t id)> handler) override;
 

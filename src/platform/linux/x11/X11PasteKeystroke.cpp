@@ -13,9 +13,9 @@
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platform/linux/x11/MacKeyCodes.h"
 #include "platform/linux/x11/X11Clipboard.h"
 #include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/XKeycodes.h"
 #include "platform/linux/x11/XcbConnection.h"
 #include "platform/linux/x11/XkbKeyboard.h"
 
@@ -25,10 +25,6 @@ namespace {
 
 constexpr auto kModifierWait = std::chrono::seconds(2);
 constexpr auto kModifierPoll = std::chrono::milliseconds(20);
-// The evdev keycodes of the left Control and Shift and of Insert, for a server without XKB.
-constexpr xcb_keycode_t kEvdevControl = 37;
-constexpr xcb_keycode_t kEvdevShift = 50;
-constexpr xcb_keycode_t kEvdevInsert = 118;
 
 struct PasteKeys {
     xcb_keycode_t control = 0;
@@ -52,19 +48,19 @@ xcb_keycode_t keyWithEither(xkb_keymap* keymap, xkb_keysym_t left, xkb_keysym_t 
 }
 
 // The V position is the key the keymap names AB04 (fourth of the bottom letter row), whatever it
-// types in the current layout: the same physical key as macOS's kVK_ANSI_V.
+// types in the current layout. A server without XKB is taken to number the keys the evdev way.
 std::optional<PasteKeys> pasteKeys(XkbKeyboard& keyboard) {
-    constexpr std::uint32_t kMacV = 9;
-    const auto evdevV = xKeycodeForMacKey(kMacV).value_or(0);
+    using platform::Key;
     auto keymap = keyboard.keymap();
-    if (!keymap) return PasteKeys{kEvdevControl, kEvdevShift, evdevV, kEvdevInsert};
+    if (!keymap)
+        return PasteKeys{xKeycode(Key::leftControl), xKeycode(Key::leftShift), xKeycode(Key::v), xKeycode(Key::insert)};
     PasteKeys keys;
     const auto byName = [&](const char* name, xcb_keycode_t otherwise) {
         const auto key = xkb_keymap_key_by_name(keymap.get(), name);
         return key == XKB_KEYCODE_INVALID ? otherwise : static_cast<xcb_keycode_t>(key);
     };
-    keys.v = byName("AB04", evdevV);
-    keys.insert = byName("INS", kEvdevInsert);
+    keys.v = byName("AB04", xKeycode(Key::v));
+    keys.insert = byName("INS", xKeycode(Key::insert));
     keys.control = keyWithEither(keymap.get(), XKB_KEY_Control_L, XKB_KEY_Control_R);
     keys.shift = keyWithEither(keymap.get(), XKB_KEY_Shift_L, XKB_KEY_Shift_R);
     if (!keys.control || !keys.v) return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include <bitset>
 
-#include "platform/linux/x11/MacKeyCodes.h"
+#include "platform/linux/x11/XKeycodes.h"
 
 namespace linuxlayer {
 
@@ -30,14 +30,12 @@ bool typesLatin(xkb_keymap* keymap, xkb_layout_index_t group) {
 
 }  // namespace
 
-std::optional<std::string> XkbKeyboardLayout::latinLabel(std::uint16_t macKeyCode) {
-    const auto key = xKeycodeForMacKey(macKeyCode);
-    if (!key) return std::nullopt;
+std::optional<std::string> XkbKeyboardLayout::latinLabel(platform::Key key) {
     const auto keymap = keyboard_.keymap();
     if (!keymap) return std::nullopt;
     for (xkb_layout_index_t group = 0; group < xkb_keymap_num_layouts(keymap.get()); ++group) {
         if (!typesLatin(keymap.get(), group)) continue;
-        const auto symbol = firstLevelSymbol(keymap.get(), *key, group);
+        const auto symbol = firstLevelSymbol(keymap.get(), xKeycode(key), group);
         char text[16] = {};
         const int size = xkb_keysym_to_utf8(symbol, text, sizeof text);  // counts the final NUL
         if (size <= 1) return std::nullopt;

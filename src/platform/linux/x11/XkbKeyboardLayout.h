@@ -11,7 +11,7 @@ class XkbKeyboardLayout final : public platform::KeyboardLayout {
 public:
     explicit XkbKeyboardLayout(XkbKeyboard& keyboard) : keyboard_(keyboard) {}
 
-    std::optional<std::string> latinLabel(std::uint16_t macKeyCode) override;
+    std::optional<std::string> latinLabel(platform::Key key) override;
 
 private:
     XkbKeyboard& keyboard_;

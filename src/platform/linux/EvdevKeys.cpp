@@ -1,0 +1,126 @@
+#include "platform/linux/EvdevKeys.h"
+
+namespace linuxlayer {
+
+std::uint16_t evdevKey(platform::Key key) {
+    using platform::Key;
+    switch (key) {
+        case Key::a: return 30;
+        case Key::b: return 48;
+        case Key::c: return 46;
+        case Key::d: return 32;
+        case Key::e: return 18;
+        case Key::f: return 33;
+        case Key::g: return 34;
+        case Key::h: return 35;
+        case Key::i: return 23;
+        case Key::j: return 36;
+        case Key::k: return 37;
+        case Key::l: return 38;
+        case Key::m: return 50;
+        case Key::n: return 49;
+        case Key::o: return 24;
+        case Key::p: return 25;
+        case Key::q: return 16;
+        case Key::r: return 19;
+        case Key::s: return 31;
+        case Key::t: return 20;
+        case Key::u: return 22;
+        case Key::v: return 47;
+        case Key::w: return 17;
+        case Key::x: return 45;
+        case Key::y: return 21;
+        case Key::z: return 44;
+        case Key::digit1: return 2;
+        case Key::digit2: return 3;
+        case Key::digit3: return 4;
+        case Key::digit4: return 5;
+        case Key::digit5: return 6;
+        case Key::digit6: return 7;
+        case Key::digit7: return 8;
+        case Key::digit8: return 9;
+        case Key::digit9: return 10;
+        case Key::digit0: return 11;
+        case Key::enter: return 28;
+        case Key::escape: return 1;
+        case Key::backspace: return 14;
+        case Key::tab: return 15;
+        case Key::space: return 57;
+        case Key::minus: return 12;
+        case Key::equal: return 13;
+        case Key::leftBracket: return 26;
+        case Key::rightBracket: return 27;
+        case Key::backslash: return 43;
+        case Key::semicolon: return 39;
+        case Key::apostrophe: return 40;
+        case Key::grave: return 41;
+        case Key::comma: return 51;
+        case Key::period: return 52;
+        case Key::slash: return 53;
+        case Key::capsLock: return 58;
+        case Key::f1: return 59;
+        case Key::f2: return 60;
+        case Key::f3: return 61;
+        case Key::f4: return 62;
+        case Key::f5: return 63;
+        case Key::f6: return 64;
+        case Key::f7: return 65;
+        case Key::f8: return 66;
+        case Key::f9: return 67;
+        case Key::f10: return 68;
+        case Key::f11: return 87;
+        case Key::f12: return 88;
+        case Key::insert: return 110;
+        case Key::home: return 102;
+        case Key::pageUp: return 104;
+        case Key::deleteForward: return 111;
+        case Key::end: return 107;
+        case Key::pageDown: return 109;
+        case Key::right: return 106;
+        case Key::left: return 105;
+        case Key::down: return 108;
+        case Key::up: return 103;
+        case Key::numLock: return 69;
+        case Key::keypadDivide: return 98;
+        case Key::keypadMultiply: return 55;
+        case Key::keypadMinus: return 74;
+        case Key::keypadPlus: return 78;
+        case Key::keypadEnter: return 96;
+        case Key::keypad1: return 79;
+        case Key::keypad2: return 80;
+        case Key::keypad3: return 81;
+        case Key::keypad4: return 75;
+        case Key::keypad5: return 76;
+        case Key::keypad6: return 77;
+        case Key::keypad7: return 71;
+        case Key::keypad8: return 72;
+        case Key::keypad9: return 73;
+        case Key::keypad0: return 82;
+        case Key::keypadPeriod: return 83;
+        case Key::nonUsBackslash: return 86;
+        case Key::menu: return 127;
+        case Key::keypadEqual: return 117;
+        case Key::f13: return 183;
+        case Key::f14: return 184;
+        case Key::f15: return 185;
+        case Key::f16: return 186;
+        case Key::f17: return 187;
+        case Key::f18: return 188;
+        case Key::f19: return 189;
+        case Key::f20: return 190;
+        case Key::mute: return 113;
+        case Key::volumeUp: return 115;
+        case Key::volumeDown: return 114;
+        case Key::leftControl: return 29;
+        case Key::leftShift: return 42;
+        case Key::leftAlt: return 56;
+        case Key::leftSuper: return 125;
+        case Key::rightControl: return 97;
+        case Key::rightShift: return 54;
+        case Key::rightAlt: return 100;
+        case Key::rightSuper: return 126;
+    }
+    return 0;  // KEY_RESERVED, for a value outside the enumeration
+}
+
+}  // namespace linuxlayer
