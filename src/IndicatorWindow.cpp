@@ -104,7 +104,7 @@ platform::Point IndicatorController::placement(const platform::Rect& vf, platfor
     // The right-hand limit is applied last, so it wins on a screen narrower than the panel + 16.
     double x = std::max(vf.midX() - size.width / 2, vf.minX() + 8);
     x = std::min(x, vf.maxX() - size.width - 8);
-    const double y = std::min(vf.minY() + 120, vf.maxY() - size.height - 8);
+    const double y = std::max(vf.maxY() - 120 - size.height, vf.minY() + 8);
     return {x, y};
 }
 
@@ -132,16 +132,13 @@ void IndicatorController::show(const IndicatorState& state, const std::optional<
     setState(state);
 
     const platform::Size size = panelSize(state, model_.scale());
-    panelCreated_ = true;  // at the origin until a screen places it
-    frame_.width = size.width;
-    frame_.height = size.height;
+    panelCreated_ = true;
     panel_.setClickThrough(!state.takesClicks());
 
-    if (target) {
-        const platform::Point origin = placement(target->visibleFrame, size);
-        frame_.x = origin.x;
-        frame_.y = origin.y;
-    }
+    // Without a screen the left and bottom edges stay where the last one put them.
+    const platform::Point origin =
+        target ? placement(target->visibleFrame, size) : platform::Point{frame_.minX(), frame_.maxY() - size.height};
+    frame_ = {origin.x, origin.y, size.width, size.height};
     panel_.setFrame(frame_);
     render();
     if (target) panel_.orderFront();
@@ -172,8 +169,9 @@ void IndicatorController::update(const IndicatorState& state) {
     auto target = screenFor(frame_.center());
     if (!target) target = fallbackScreen();
     // Without any screen the centre and the bottom edge stay where they were.
-    const platform::Point origin =
-        target ? placement(target->visibleFrame, size) : platform::Point{frame_.midX() - size.width / 2, frame_.minY()};
+    const platform::Point origin = target
+                                       ? placement(target->visibleFrame, size)
+                                       : platform::Point{frame_.midX() - size.width / 2, frame_.maxY() - size.height};
     frame_ = {origin.x, origin.y, size.width, size.height};
     panel_.setFrame(frame_);
 }

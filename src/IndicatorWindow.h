@@ -108,7 +108,7 @@ private:
     ObserverId nextObserver_ = 1;
 };
 
-// Owns the floating panel. Geometry in bottom-left screen coordinates (y up).
+// Owns the floating panel.
 class IndicatorController {
 public:
     explicit IndicatorController(platform::Desktop& desktop);
@@ -134,7 +134,8 @@ public:
 
     // The panel size of `state` at `scale`.
     static platform::Size panelSize(const IndicatorState& state, double scale);
-    // Bottom-centre placement of a panel of `size` on a screen with that visible frame.
+    // Where a panel of `size` goes on a screen with that visible frame: centred, its bottom edge
+    // 120 above the frame's, though never less than 8 from the frame's top.
     static platform::Point placement(const platform::Rect& visibleFrame, platform::Size size);
 
 private:
