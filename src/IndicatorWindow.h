@@ -12,7 +12,6 @@
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 
-// Owns the floating panel.
 class IndicatorController {
 public:
     explicit IndicatorController(platform::Desktop& desktop);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The workspace on a real X session with openbox: the program in front, named from its desktop
-entry, bringing it back, its end, the screens and the pointer in the root window's top-left coordinates."""
+entry, bringing it back, its end, the screens and the pointer from the root window's top-left."""
 import os
 import subprocess
 import sys
