@@ -48,8 +48,6 @@ Coordinator::Coordinator(platform::Desktop& desktop, ParentEvents& parent)
         stopAndProcess(message);
     });
     IndicatorModel& model = indicator_.model();
-    model.onCopy = weakly([this] { indicator_.hide(0); });
-    model.onShowHistory = weakly([this] { parent_.openTranscripts(); });
     model.onDismiss = weakly([this] { indicator_.hide(0); });
     model.onOpenAccessHelp = weakly([this] {
         indicator_.hide(0);

@@ -45,10 +45,8 @@ std::optional<platform::Screen> FocusSnapshot::screen(platform::Desktop& desktop
     std::optional<platform::Rect> anchor = elementFrame ? elementFrame : caretRect;
     if (!anchor && axWindow) anchor = AX::frame(desktop.focusReader, *axWindow);
     if (anchor) {
-        const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height;
-        const platform::Point centre{anchor->midX(), primaryHeight - anchor->midY()};
         for (const auto& s : screens) {
-            if (s.frame.contains(centre)) return s;
+            if (s.frame.contains(anchor->center())) return s;
         }
     }
     for (const auto& s : screens) {

@@ -1,7 +1,5 @@
 #pragma once
 // Where the user was when a dictation started, and the check before pasting there.
-// Rectangles from the accessibility view are in its top-left coordinates (y down); the mouse
-// location and screens are in bottom-left coordinates (y up).
 #include <optional>
 #include <string>
 #include <string_view>

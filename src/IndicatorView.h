@@ -2,7 +2,7 @@
 // What the indicator draws for the model's current values, as a toolkit-neutral scene.
 #include <vector>
 
-#include "IndicatorWindow.h"
+#include "IndicatorModel.h"
 #include "platform/IndicatorPanel.h"
 
 namespace IndicatorView {

@@ -8,65 +8,6 @@
 #include "IndicatorView.h"
 #include "Log.h"
 
-// ---- IndicatorModel ----
-
-void IndicatorModel::setState(IndicatorState state) {
-    state_ = std::move(state);
-    changed();
-}
-
-void IndicatorModel::setLevel(float level) {
-    level_ = level;
-    changed();
-}
-
-void IndicatorModel::setShowText(bool showText) {
-    showText_ = showText;
-    changed();
-}
-
-void IndicatorModel::setScale(double scale) {
-    scale_ = scale;
-    changed();
-}
-
-void IndicatorModel::setHotkeyTitle(std::string title) {
-    hotkeyTitle_ = std::move(title);
-    changed();
-}
-
-void IndicatorModel::setShowHotkeyHint(bool show) {
-    showHotkeyHint_ = show;
-    changed();
-}
-
-void IndicatorModel::setPasteShortcut(std::string shortcut) {
-    pasteShortcut_ = std::move(shortcut);
-    changed();
-}
-
-void IndicatorModel::setAccessRefusal(platform::TrustRefusal refusal) {
-    accessRefusal_ = refusal;
-    changed();
-}
-
-IndicatorModel::ObserverId IndicatorModel::observe(std::function<void()> observer) {
-    observers_.emplace_back(nextObserver_, std::move(observer));
-    return nextObserver_++;
-}
-
-void IndicatorModel::unobserve(ObserverId id) {
-    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
-}
-
-void IndicatorModel::changed() {
-    // A copy: an observer may observe or unobserve while being told.
-    const auto observers = observers_;
-    for (const auto& [id, observer] : observers) observer();
-}
-
-// ---- IndicatorController ----
-
 namespace {
 
 // Below half size the texts can no longer be read; eight times is far past any size one reads
@@ -104,7 +45,7 @@ platform::Point IndicatorController::placement(const platform::Rect& vf, platfor
     // The right-hand limit is applied last, so it wins on a screen narrower than the panel + 16.
     double x = std::max(vf.midX() - size.width / 2, vf.minX() + 8);
     x = std::min(x, vf.maxX() - size.width - 8);
-    const double y = std::min(vf.minY() + 120, vf.maxY() - size.height - 8);
+    const double y = std::max(vf.maxY() - 120 - size.height, vf.minY() + 8);
     return {x, y};
 }
 
@@ -132,16 +73,13 @@ void IndicatorController::show(const IndicatorState& state, const std::optional<
     setState(state);
 
     const platform::Size size = panelSize(state, model_.scale());
-    panelCreated_ = true;  // at the origin until a screen places it
-    frame_.width = size.width;
-    frame_.height = size.height;
+    panelCreated_ = true;
     panel_.setClickThrough(!state.takesClicks());
 
-    if (target) {
-        const platform::Point origin = placement(target->visibleFrame, size);
-        frame_.x = origin.x;
-        frame_.y = origin.y;
-    }
+    // Without a screen the left and bottom edges stay where the last one put them.
+    const platform::Point origin =
+        target ? placement(target->visibleFrame, size) : platform::Point{frame_.minX(), frame_.maxY() - size.height};
+    frame_ = {origin.x, origin.y, size.width, size.height};
     panel_.setFrame(frame_);
     render();
     if (target) panel_.orderFront();
@@ -172,8 +110,9 @@ void IndicatorController::update(const IndicatorState& state) {
     auto target = screenFor(frame_.center());
     if (!target) target = fallbackScreen();
     // Without any screen the centre and the bottom edge stay where they were.
-    const platform::Point origin =
-        target ? placement(target->visibleFrame, size) : platform::Point{frame_.midX() - size.width / 2, frame_.minY()};
+    const platform::Point origin = target
+                                       ? placement(target->visibleFrame, size)
+                                       : platform::Point{frame_.midX() - size.width / 2, frame_.maxY() - size.height};
     frame_ = {origin.x, origin.y, size.width, size.height};
     panel_.setFrame(frame_);
 }

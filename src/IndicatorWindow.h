@@ -1,114 +1,17 @@
 #pragma once
-// The floating indicator: what it shows (IndicatorState), the observable model its view draws
-// from (IndicatorModel), and the controller that sizes, places, shows and hides its panel.
-#include <cstdint>
-#include <functional>
+// The floating indicator's controller: sizes, places, shows and hides its panel, drawing what
+// IndicatorView makes of the model.
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
+#include <utility>
 
+#include "IndicatorModel.h"
 #include "platform/Desktop.h"
 #include "platform/Geometry.h"
 #include "platform/IndicatorPanel.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 
-class IndicatorState {
-public:
-    // In declaration order; `notice` and `error` carry a text.
-    enum class Kind {
-        notice,
-        error,
-        hidden,
-        listening,
-        transcribing,
-        postprocessing,
-        success,
-        successCopied,
-        accessNeeded
-    };
-
-    static IndicatorState notice(std::string text) { return {Kind::notice, std::move(text)}; }
-    static IndicatorState error(std::string text) { return {Kind::error, std::move(text)}; }
-    static IndicatorState hidden() { return {Kind::hidden, {}}; }
-    static IndicatorState listening() { return {Kind::listening, {}}; }
-    static IndicatorState transcribing() { return {Kind::transcribing, {}}; }
-    static IndicatorState postprocessing() { return {Kind::postprocessing, {}}; }
-    static IndicatorState success() { return {Kind::success, {}}; }
-    static IndicatorState successCopied() { return {Kind::successCopied, {}}; }
-    static IndicatorState accessNeeded() { return {Kind::accessNeeded, {}}; }
-
-    IndicatorState() = default;  // hidden
-
-    Kind kind() const { return kind_; }
-    // The text of `notice` and `error`; empty for every other case.
-    const std::string& text() const { return text_; }
-    // The two states with buttons take mouse clicks; all others let them through.
-    bool takesClicks() const { return kind_ == Kind::error || kind_ == Kind::accessNeeded; }
-
-    // Same case and, for `notice` and `error`, the same text.
-    bool operator==(const IndicatorState&) const = default;
-
-private:
-    IndicatorState(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
-
-    Kind kind_ = Kind::hidden;
-    std::string text_;
-};
-
-// Passive holder shared by the controller and the view. Every assignment to one of the eight
-// observable members tells the observers, which redraw from the current values.
-class IndicatorModel {
-public:
-    using ObserverId = std::uint64_t;
-
-    const IndicatorState& state() const { return state_; }
-    float level() const { return level_; }
-    bool showText() const { return showText_; }
-    double scale() const { return scale_; }
-    const std::string& hotkeyTitle() const { return hotkeyTitle_; }
-    bool showHotkeyHint() const { return showHotkeyHint_; }
-    // The shortcut that pastes by hand where the user is, for the texts that ask them to.
-    const std::string& pasteShortcut() const { return pasteShortcut_; }
-    // Why the helper cannot paste by itself, for the texts of `accessNeeded`.
-    platform::TrustRefusal accessRefusal() const { return accessRefusal_; }
-
-    void setState(IndicatorState state);
-    void setLevel(float level);
-    void setShowText(bool showText);
-    void setScale(double scale);
-    void setHotkeyTitle(std::string title);
-    void setShowHotkeyHint(bool show);
-    void setPasteShortcut(std::string shortcut);
-    void setAccessRefusal(platform::TrustRefusal refusal);
-
-    // Called after each assignment, also when the value did not change.
-    ObserverId observe(std::function<void()> observer);
-    void unobserve(ObserverId id);
-
-    // Plain fields, filled once by the owner; they notify nobody.
-    std::function<void()> onCopy;
-    std::function<void()> onShowHistory;
-    std::function<void()> onOpenAccessHelp;
-    std::function<void()> onDismiss;
-
-private:
-    void changed();
-
-    IndicatorState state_;
-    float level_ = 0;
-    bool showText_ = true;
-    double scale_ = 1.0;
-    std::string hotkeyTitle_ = "Alt+Пробел";
-    bool showHotkeyHint_ = true;
-    std::string pasteShortcut_ = "Ctrl+V";
-    platform::TrustRefusal accessRefusal_ = platform::TrustRefusal::none;
-    std::vector<std::pair<ObserverId, std::function<void()>>> observers_;
-    ObserverId nextObserver_ = 1;
-};
-
-// Owns the floating panel. Geometry in bottom-left screen coordinates (y up).
 class IndicatorController {
 public:
     explicit IndicatorController(platform::Desktop& desktop);
@@ -134,7 +37,8 @@ public:
 
     // The panel size of `state` at `scale`.
     static platform::Size panelSize(const IndicatorState& state, double scale);
-    // Bottom-centre placement of a panel of `size` on a screen with that visible frame.
+    // Where a panel of `size` goes on a screen with that visible frame: centred, its bottom edge
+    // 120 above the frame's, though never less than 8 from the frame's top.
     static platform::Point placement(const platform::Rect& visibleFrame, platform::Size size);
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // The accessibility view of other programs: the focused element, its window, the caret, frames,
-// and giving the focus back. Coordinates here are accessibility coordinates: origin top-left of
-// the primary screen, y growing downward.
+// and giving the focus back. Rectangles are in desktop coordinates (Geometry.h), whatever unit
+// the program reported them in.
 #include <cstdint>
 #include <memory>
 #include <optional>

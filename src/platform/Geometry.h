@@ -1,5 +1,7 @@
 #pragma once
-// Screen geometry in points, bottom-left origin of the primary screen, y growing upward.
+// Desktop geometry in logical pixels, from the top-left corner of the whole desktop (the X root
+// window, Qt's virtual desktop), y growing downward: one system for screens, the pointer,
+// windows, carets, element frames and the indicator's panel.
 namespace platform {
 
 struct Point {

@@ -1,6 +1,6 @@
 #pragma once
 // The indicator's floating panel: borderless, never focused, above ordinary windows, on every
-// workspace, placed in bottom-left screen coordinates. It draws what IndicatorScene describes.
+// workspace, placed in desktop coordinates (Geometry.h). It draws what IndicatorScene describes.
 #include <functional>
 #include <string>
 #include <vector>

@@ -20,8 +20,7 @@ struct Application {
     bool operator==(const Application&) const = default;
 };
 
-// Frames in bottom-left coordinates of the primary screen, y up. `visibleFrame` leaves out panels
-// and docks.
+// Frames in desktop coordinates (Geometry.h). `visibleFrame` leaves out panels and docks.
 struct Screen {
     std::string name;
     Rect frame;

@@ -87,28 +87,24 @@ class PanelSession(unittest.TestCase):
         except AssertionError as failure:
             raise AssertionError(f"{failure}; it is at {self.geometry(window)}") from None
 
-    def screen_height(self):
-        return int(re.search(r"dimensions:\s+\d+x(\d+)", self.x("xdpyinfo")).group(1))
-
     def visible_frame(self, monitor_left=0, monitor_width=None):
-        """The work area of the window manager, in bottom-left coordinates like the core's."""
+        """The work area of the window manager, in X's device pixels."""
         x, y, w, h = map(int, re.findall(r"-?\d+", self.x("xprop", "-root", "_NET_WORKAREA").split("=")[1])[:4])
         if monitor_width is not None:
             x, w = monitor_left, monitor_width
-        return x, self.screen_height() - (y + h), w, h
+        return x, y, w, h
 
     def expected(self, size, frame, corner=(0, 0)):
-        """Centred, 120 above the bottom of the visible frame, in X's top-left coordinates.
+        """Centred, its bottom edge 120 above the bottom of the visible frame.
 
         The placement counts logical pixels; X counts device pixels, `scale` of them to a logical
         pixel, from the top-left `corner` of the screen, which stays where it is (as Qt has it)."""
         s, (cx, cy) = self.scale, corner
         vx, vy, vw, vh = frame
-        top = self.screen_height() - (vy + vh)
-        vx, top, vw, vh = cx + (vx - cx) / s, cy + (top - cy) / s, vw / s, vh / s
+        vx, vy, vw, vh = cx + (vx - cx) / s, cy + (vy - cy) / s, vw / s, vh / s
         w, h = size
         x = min(max(vx + vw / 2 - w / 2, vx + 8), vx + vw - w - 8)
-        y = max(top + vh - 120 - h, top + 8)
+        y = max(vy + vh - 120 - h, vy + 8)
         return round(cx + (x - cx) * s), round(cy + (y - cy) * s), round(w * s), round(h * s)
 
 

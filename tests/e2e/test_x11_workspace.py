@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The workspace on a real X session with openbox: the program in front, named from its desktop
-entry, bringing it back, its end, the screens and the pointer in bottom-left coordinates."""
+entry, bringing it back, its end, the screens and the pointer from the root window's top-left."""
 import os
 import subprocess
 import sys
@@ -79,10 +79,10 @@ class WorkspaceTest(SessionTest):
         driver.ask("activate", pid=field_app["pid"], instance=field_app["instance"])
         wait_until(lambda: front() == field_app["pid"], WAIT, "the field back in front")
 
-    def test_screens_and_the_pointer_are_in_bottom_left_coordinates(self):
+    def test_screens_and_the_pointer_are_in_top_left_coordinates(self):
         driver = self.driver()
         subprocess.run(["xdotool", "mousemove", "2500", "100"], env=self.env, check=True)
-        self.assertEqual(driver.ask("mouse"), {"x": 2500.0, "y": 980.0})
+        self.assertEqual(driver.ask("mouse"), {"x": 2500.0, "y": 100.0})
         answer = driver.ask("screens")
         self.assertEqual([(s["name"], s["frame"]) for s in answer["screens"]],
                          [("LEFT", {"x": 0.0, "y": 0.0, "width": 1920.0, "height": 1080.0}),

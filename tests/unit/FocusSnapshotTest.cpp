@@ -190,8 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- screen -----------------------------------------------------------------------------
 
-const platform::Screen primary{"primary", {0, 0, 1440, 900}, {0, 0, 1440, 875}};
-const platform::Screen above{"above", {0, 900, 1920, 1080}, {0, 900, 1920, 1055}};
+// Two layouts: a larger screen above the primary, which then lies away from the desktop's
+// corner; and one to the right of it, tops aligned.
+const platform::Screen above{"above", {0, 0, 1920, 1080}, {0, 25, 1920, 1055}};
+const platform::Screen primaryBelow{"primary", {0, 1080, 1440, 900}, {0, 1105, 1440, 875}};
+const platform::Screen primary{"primary", {0, 0, 1440, 900}, {0, 25, 1440, 875}};
 const platform::Screen right{"right", {1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}};
 
 struct ScreenRow {
@@ -224,28 +227,24 @@ TEST_P(ScreenOfFocus, FollowsTheFocusThenTheMouse) {
     EXPECT_EQ(screen ? std::optional<std::string>(screen->name) : std::nullopt, row.screen);
 }
 
-const std::vector<platform::Screen> stacked{primary, above};
+const std::vector<platform::Screen> stacked{primaryBelow, above};
+const platform::Point mouseAbove{500, 480};
+const platform::Point mouseOnPrimaryBelow{700, 1580};
 const platform::Point mouseOnPrimary{700, 400};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScreenOfFocus,
     testing::Values(
-        ScreenRow{
-            "FieldOnThePrimary", stacked, Rect{200, 300, 400, 30}, std::nullopt, std::nullopt, {500, 1500}, "primary"},
-        // Accessibility y of -600: above the primary; its centre is at 900 + 585 from the bottom.
-        ScreenRow{"FieldOnAScreenAbove", stacked, Rect{300, -600, 400, 30}, std::nullopt, std::nullopt, mouseOnPrimary,
-                  "above"},
-        ScreenRow{"TheFrameComesBeforeTheCaret",
-                  stacked,
-                  Rect{200, 300, 400, 30},
-                  Rect{300, -600, 1, 20},
-                  std::nullopt,
-                  {500, 1500},
+        ScreenRow{"FieldOnThePrimary", stacked, Rect{200, 1380, 400, 30}, std::nullopt, std::nullopt, mouseAbove,
                   "primary"},
-        ScreenRow{"TheCaretWithoutAFrame", stacked, std::nullopt, Rect{300, -600, 1, 20}, std::nullopt, mouseOnPrimary,
-                  "above"},
-        ScreenRow{"TheWindowWhereItIsNow", stacked, std::nullopt, std::nullopt, Rect{100, -900, 800, 600},
-                  mouseOnPrimary, "above"},
+        ScreenRow{"FieldOnAScreenAbove", stacked, Rect{300, 480, 400, 30}, std::nullopt, std::nullopt,
+                  mouseOnPrimaryBelow, "above"},
+        ScreenRow{"TheFrameComesBeforeTheCaret", stacked, Rect{200, 1380, 400, 30}, Rect{300, 480, 1, 20}, std::nullopt,
+                  mouseAbove, "primary"},
+        ScreenRow{"TheCaretWithoutAFrame", stacked, std::nullopt, Rect{300, 480, 1, 20}, std::nullopt,
+                  mouseOnPrimaryBelow, "above"},
+        ScreenRow{"TheWindowWhereItIsNow", stacked, std::nullopt, std::nullopt, Rect{100, 180, 800, 600},
+                  mouseOnPrimaryBelow, "above"},
         ScreenRow{"ToTheRightOfThePrimary",
                   {primary, right},
                   Rect{1600, 400, 400, 30},
@@ -260,14 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt,
                   mouseOnPrimary,
                   "right"},
-        ScreenRow{"FrameOffEveryScreenTheMouseDecides",
-                  stacked,
-                  Rect{5000, 5000, 10, 10},
-                  std::nullopt,
-                  std::nullopt,
-                  {500, 1500},
-                  "above"},
-        ScreenRow{"NoFramesTheMouseDecides", stacked, std::nullopt, std::nullopt, std::nullopt, {500, 1500}, "above"},
+        ScreenRow{"FrameOffEveryScreenTheMouseDecides", stacked, Rect{5000, 5000, 10, 10}, std::nullopt, std::nullopt,
+                  mouseAbove, "above"},
+        ScreenRow{"NoFramesTheMouseDecides", stacked, std::nullopt, std::nullopt, std::nullopt, mouseAbove, "above"},
         ScreenRow{"NoFramesMouseOffEveryScreen",
                   stacked,
                   std::nullopt,

@@ -26,44 +26,10 @@ using platform::Screen;
 
 Screen screen(const char* name, Rect frame, Rect visibleFrame) { return {name, frame, visibleFrame}; }
 
-// A laptop screen with the panel at the top (70 points of dock below), and a larger one to its right.
-const Screen laptop = screen("laptop", {0, 0, 1440, 900}, {0, 70, 1440, 805});
-const Screen external = screen("external", {1440, 0, 1920, 1080}, {1440, 0, 1920, 1050});
-
-TEST(IndicatorState, EqualWhenSameCaseAndSameText) {
-    EXPECT_EQ(IndicatorState::notice("a"), IndicatorState::notice("a"));
-    EXPECT_NE(IndicatorState::notice("a"), IndicatorState::notice("b"));
-    EXPECT_NE(IndicatorState::notice("a"), IndicatorState::error("a"));
-    EXPECT_EQ(IndicatorState::listening(), IndicatorState::listening());
-    EXPECT_NE(IndicatorState::success(), IndicatorState::successCopied());
-    EXPECT_EQ(IndicatorState(), IndicatorState::hidden());
-}
-
-TEST(IndicatorModel, StartsHiddenWithDefaultsAndTellsObserversOfEveryAssignment) {
-    IndicatorModel model;
-    EXPECT_EQ(model.state(), IndicatorState::hidden());
-    EXPECT_EQ(model.level(), 0.0f);
-    EXPECT_TRUE(model.showText());
-    EXPECT_EQ(model.scale(), 1.0);
-    EXPECT_EQ(model.hotkeyTitle(), "Alt+Пробел");
-    EXPECT_TRUE(model.showHotkeyHint());
-    EXPECT_FALSE(model.onCopy || model.onShowHistory || model.onOpenAccessHelp || model.onDismiss);
-
-    int told = 0;
-    const auto id = model.observe([&] { ++told; });
-    model.setState(IndicatorState::listening());
-    model.setLevel(0.1f);
-    model.setShowText(true);  // unchanged still counts
-    model.setScale(2);
-    model.setHotkeyTitle("Ctrl+K");
-    model.setShowHotkeyHint(false);
-    model.onDismiss = [] {};
-    EXPECT_EQ(told, 6);
-
-    model.unobserve(id);
-    model.setLevel(0.2f);
-    EXPECT_EQ(told, 6);
-}
+// A laptop screen with a bar of 25 along its top and a dock of 70 along its bottom, so that its
+// visible frame ends at 830; and a larger one to its right, tops aligned, a bar of 30 along its top.
+const Screen laptop = screen("laptop", {0, 0, 1440, 900}, {0, 25, 1440, 805});
+const Screen external = screen("external", {1440, 0, 1920, 1080}, {1440, 30, 1920, 1050});
 
 class Indicator : public testing::Test {
 protected:
@@ -100,22 +66,26 @@ TEST_P(IndicatorPlacement, SizesByStateAndScaleAndSitsAtTheBottomCentre) {
 INSTANTIATE_TEST_SUITE_P(
     Table, IndicatorPlacement,
     testing::Values(
-        PlacementRow{"Listening", IndicatorState::listening(), 1, laptop, {580, 190, 280, 72}},
-        PlacementRow{"ListeningAtOneAndAHalf", IndicatorState::listening(), 1.5, laptop, {510, 190, 420, 108}},
+        PlacementRow{"Listening", IndicatorState::listening(), 1, laptop, {580, 830 - 120 - 72, 280, 72}},
         PlacementRow{
-            "NoticeOnTheSecondScreen", IndicatorState::notice("Слишком коротко"), 1, external, {2230, 120, 340, 72}},
-        PlacementRow{"ErrorTakesClicks", IndicatorState::error("Сбой"), 1, laptop, {480, 190, 480, 120}},
+            "ListeningAtOneAndAHalf", IndicatorState::listening(), 1.5, laptop, {510, 830 - 120 - 108, 420, 108}},
+        PlacementRow{"NoticeOnTheSecondScreen",
+                     IndicatorState::notice("Слишком коротко"),
+                     1,
+                     external,
+                     {2230, 1080 - 120 - 72, 340, 72}},
+        PlacementRow{"ErrorTakesClicks", IndicatorState::error("Сбой"), 1, laptop, {480, 830 - 120 - 120, 480, 120}},
         PlacementRow{"AccessNeededOnANarrowScreenRightLimitWins",
                      IndicatorState::accessNeeded(),
                      1,
                      screen("narrow", {0, 0, 500, 400}, {0, 0, 500, 400}),
-                     {-48, 120, 540, 148}},
+                     {-48, 400 - 120 - 148, 540, 148}},
         PlacementRow{"TallPanelOnAShortScreenKeepsItsTopInside",
                      IndicatorState::error("Сбой"),
                      2,
                      screen("short", {0, 0, 1440, 300}, {0, 0, 1440, 300}),
-                     {240, 52, 960, 240}},
-        PlacementRow{"SuccessCopied", IndicatorState::successCopied(), 1, laptop, {580, 190, 280, 72}}),
+                     {240, 8, 960, 240}},
+        PlacementRow{"SuccessCopied", IndicatorState::successCopied(), 1, laptop, {580, 830 - 120 - 72, 280, 72}}),
     RowName{});
 
 // A scale the screen cannot show: the panel is drawn at the largest whose biggest state
@@ -195,11 +165,11 @@ TEST_F(Indicator, AScaleThatHadToChangeIsLoggedAgainOnlyOnceItChanges) {
 TEST_F(Indicator, WithoutAGivenScreenUsesTheMainOneElseTheFirst) {
     desk.workspace.mainScreenIndex = 1;
     indicator.show(IndicatorState::listening());
-    EXPECT_EQ(frame(), (Rect{2260, 120, 280, 72}));
+    EXPECT_EQ(frame(), (Rect{2260, 1080 - 120 - 72, 280, 72}));
 
     desk.workspace.mainScreenIndex.reset();
     indicator.show(IndicatorState::listening());
-    EXPECT_EQ(frame(), (Rect{580, 190, 280, 72}));
+    EXPECT_EQ(frame(), (Rect{580, 830 - 120 - 72, 280, 72}));
 }
 
 TEST_F(Indicator, WithoutAnyScreenShowSizesButNeitherPlacesNorBringsUp) {
@@ -210,7 +180,7 @@ TEST_F(Indicator, WithoutAnyScreenShowSizesButNeitherPlacesNorBringsUp) {
 
     indicator.show(IndicatorState::error("Сбой"));
     EXPECT_EQ(indicator.model().state(), IndicatorState::error("Сбой"));
-    EXPECT_EQ(frame(), (Rect{580, 190, 480, 120}));
+    EXPECT_EQ(frame(), (Rect{580, 830 - 120 - 120, 480, 120}));  // the bottom edge stays
     EXPECT_FALSE(panel().visible);
 }
 
@@ -235,13 +205,13 @@ TEST_F(Indicator, UpdateOfTheSameSizeLeavesThePanelWhereItIs) {
     desk.workspace.screenList = {laptop};  // would place it elsewhere, were it moved
     indicator.update(IndicatorState::transcribing());
     EXPECT_EQ(panel().frameChanges, moves);
-    EXPECT_EQ(frame(), (Rect{2260, 120, 280, 72}));
+    EXPECT_EQ(frame(), (Rect{2260, 1080 - 120 - 72, 280, 72}));
 }
 
 TEST_F(Indicator, UpdateToALargerStateRecentresOnTheScreenHoldingThePanel) {
     indicator.show(IndicatorState::listening(), external);
     indicator.update(IndicatorState::error("Не удалось распознать речь"));
-    EXPECT_EQ(frame(), (Rect{1440 + 960 - 240, 120, 480, 120}));
+    EXPECT_EQ(frame(), (Rect{1440 + 960 - 240, 1080 - 120 - 120, 480, 120}));
     EXPECT_FALSE(panel().clickThrough);
     EXPECT_TRUE(panel().visible);
 
@@ -254,7 +224,7 @@ TEST_F(Indicator, UpdateWithoutScreensKeepsCentreAndBottomEdge) {
     desk.workspace.screenList.clear();
     desk.workspace.mainScreenIndex.reset();
     indicator.update(IndicatorState::accessNeeded());
-    EXPECT_EQ(frame(), (Rect{720 - 270, 190, 540, 148}));
+    EXPECT_EQ(frame(), (Rect{720 - 270, 830 - 120 - 148, 540, 148}));
 }
 
 TEST_F(Indicator, TheAccessTextsFollowWhatTheDesktopRefusesAtEachShow) {

@@ -377,16 +377,13 @@ TEST_F(Session, TheIndicatorsButtonsHideItAndTellTheParent) {
     ASSERT_EQ(model.state(), IndicatorState::accessNeeded());
     events();
 
-    model.onOpenAccessHelp();
+    sim.indicatorPanel.press(platform::IndicatorButton::openAccessHelp);
     EXPECT_EQ(model.state(), IndicatorState::hidden());
-    model.onShowHistory();
-    EXPECT_EQ(events(), (Events{{{"type", "open_accessibility_help"}}, {{"type", "open_transcripts"}}}));
+    EXPECT_EQ(events(), (Events{{{"type", "open_accessibility_help"}}}));
 
-    for (auto* action : {&model.onCopy, &model.onDismiss}) {
-        coordinator.handleError("ошибка");
-        (*action)();
-        EXPECT_EQ(model.state(), IndicatorState::hidden());
-    }
+    coordinator.handleError("ошибка");
+    sim.indicatorPanel.press(platform::IndicatorButton::dismiss);
+    EXPECT_EQ(model.state(), IndicatorState::hidden());
 }
 
 }  // namespace

@@ -273,7 +273,7 @@ TEST_F(Session, EveryDictationHasAnIdOfItsOwn) {
 TEST_F(Session, TheIndicatorFollowsTheFocusToItsScreenButARefusalUsesTheMainScreen) {
     const platform::Screen second{"sim-2", {1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}};
     sim.workspace.screenList.push_back(second);
-    field->frame = platform::Rect{1600, 400, 400, 30};  // 1800, 485 from the bottom-left: the second screen
+    field->frame = platform::Rect{1600, 400, 400, 30};  // its centre, 1800, 415, on the second screen
 
     press();
     ASSERT_TRUE(sim.indicatorPanel.frame);

@@ -126,15 +126,15 @@ namespace {
 
 using linuxlayer::ProgramUnits;
 using linuxlayer::ScreenScale;
-using linuxlayer::XRect;
+using platform::Rect;
 using Kind = ProgramUnits::Kind;
 
-std::string text(const XRect& r) {
+std::string text(const Rect& r) {
     return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
            std::to_string(r.height) + ")";
 }
 
-void expectRect(const XRect& actual, const XRect& wanted, const std::string& row) {
+void expectRect(const Rect& actual, const Rect& wanted, const std::string& row) {
     EXPECT_TRUE(std::abs(actual.x - wanted.x) < 1e-9 && std::abs(actual.y - wanted.y) < 1e-9 &&
                 std::abs(actual.width - wanted.width) < 1e-9 && std::abs(actual.height - wanted.height) < 1e-9)
         << row << ": " << text(actual) << ", wanted " << text(wanted);
@@ -151,8 +151,8 @@ TEST(ScreenCoordinatesTest, DevicePixelsMapToLogicalWithTheScreenTheyLieOnAndBac
     struct Row {
         const char* name;
         const std::vector<ScreenScale>* screens;
-        XRect device;
-        XRect logical;
+        Rect device;
+        Rect logical;
     };
     const std::vector<ScreenScale> none;
     const Row rows[] = {
@@ -175,8 +175,8 @@ TEST(ScreenCoordinatesTest, AProgramsUnitsAreThoseThatPutItsWindowWhereXHasIt) {
     struct Row {
         const char* name;
         const std::vector<ScreenScale>* screens;
-        XRect reported;
-        std::vector<XRect> actual;  // the window without and with its frame, in device pixels
+        Rect reported;
+        std::vector<Rect> actual;  // the window without and with its frame, in device pixels
         std::optional<ProgramUnits> units;
     };
     const Row rows[] = {

@@ -1,6 +1,6 @@
 #pragma once
 // The accessibility view of the simulated desktop: elements a test builds and moves the focus
-// between. Rectangles in accessibility coordinates (top-left origin, y down).
+// between.
 #include <map>
 #include <memory>
 #include <optional>

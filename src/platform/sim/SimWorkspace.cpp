@@ -7,7 +7,7 @@
 namespace sim {
 
 SimWorkspace::SimWorkspace(SimRunLoop& loop)
-    : screenList{{"sim-1", {0, 0, 1440, 900}, {0, 0, 1440, 875}}}, loop_(loop) {
+    : screenList{{"sim-1", {0, 0, 1440, 900}, {0, 25, 1440, 875}}}, loop_(loop) {
     std::string pattern = (std::filesystem::temp_directory_path() / "sim-desktop-XXXXXX").string();
     if (::mkdtemp(pattern.data())) tempDir = pattern;
 }

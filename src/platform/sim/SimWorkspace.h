@@ -29,7 +29,7 @@ public:
     platform::Duration activationDelay = std::chrono::milliseconds(100);
     std::vector<platform::Application> activations;
 
-    // One 1440×900 screen by default.
+    // One 1440×900 screen by default, a 25-pixel bar along its top.
     std::vector<platform::Screen> screenList;
     std::optional<std::size_t> mainScreenIndex = 0;
     platform::Point mouse{720, 450};

@@ -101,14 +101,14 @@ AtspiAccessible* windowAncestor(AtspiAccessible* accessible) {
 }
 
 // A rectangle as the program reported it, in its own units; takes the rectangle over.
-std::optional<XRect> reported(AtspiRect* rect) {
+std::optional<platform::Rect> reported(AtspiRect* rect) {
     if (!rect) return std::nullopt;
-    const XRect result{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
+    const platform::Rect result{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
     g_free(rect);
     return result;
 }
 
-std::optional<XRect> screenExtents(AtspiAccessible* accessible) {
+std::optional<platform::Rect> screenExtents(AtspiAccessible* accessible) {
     GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
     if (!component) return std::nullopt;
     return reported(attempt([&](GError** e) {
@@ -118,7 +118,7 @@ std::optional<XRect> screenExtents(AtspiAccessible* accessible) {
 
 // A window as X has it, in device pixels: its own rectangle, and with the frame the window
 // manager drew around it.
-void appendWindowRects(XcbConnection& x, xcb_window_t window, std::vector<XRect>& out) {
+void appendWindowRects(XcbConnection& x, xcb_window_t window, std::vector<platform::Rect>& out) {
     const auto client = rootFrame(x, window);
     if (!client) return;
     out.push_back(*client);
@@ -281,7 +281,7 @@ ProgramUnits AtspiFocusReader::unitsOf(AtspiAccessible* accessible) {
     GObjectRef<AtspiAccessible> window(windowAncestor(accessible));
     const auto reported = window ? screenExtents(window.object) : std::nullopt;
     if (!pid || !reported) return {};
-    std::vector<XRect> actual;
+    std::vector<platform::Rect> actual;
     if (const auto list = windowProperty(x_, x_.root(), x_.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
         const auto count = list->size() / sizeof(xcb_window_t);
         for (std::size_t i = 0; i < count; ++i) {
@@ -295,10 +295,11 @@ ProgramUnits AtspiFocusReader::unitsOf(AtspiAccessible* accessible) {
     return matchProgramUnits(*reported, actual, screenScales()).value_or(ProgramUnits{});
 }
 
-std::optional<platform::Rect> AtspiFocusReader::screenRect(AtspiAccessible* accessible, std::optional<XRect> rect) {
+std::optional<platform::Rect> AtspiFocusReader::screenRect(AtspiAccessible* accessible,
+                                                           std::optional<platform::Rect> rect) {
     if (!rect) return std::nullopt;
     const auto scales = screenScales();
-    return toAccessibility(deviceToLogical(programToDevice(*rect, unitsOf(accessible), scales), scales));
+    return deviceToLogical(programToDevice(*rect, unitsOf(accessible), scales), scales);
 }
 
 std::optional<platform::Rect> AtspiFocusReader::selectionBounds(const platform::Element& element) {
@@ -334,7 +335,7 @@ std::optional<platform::Rect> AtspiFocusReader::frame(const platform::Element& e
     if (const auto* window = windowElementOf(element)) {
         const auto frame = rootFrame(x_, window->window);
         if (!frame) return std::nullopt;
-        return toAccessibility(deviceToLogical(*frame));
+        return deviceToLogical(*frame);
     }
     const auto* atspi = atspiOf(element);
     if (!atspi) return std::nullopt;

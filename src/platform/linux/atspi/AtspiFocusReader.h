@@ -44,8 +44,8 @@ private:
     std::optional<platform::Element> searchFocused(std::int64_t pid);
     // The unit the program of `accessible` reports in, told by where its window lands on X.
     ProgramUnits unitsOf(AtspiAccessible* accessible);
-    // A rectangle the program of `accessible` reported, in accessibility coordinates.
-    std::optional<platform::Rect> screenRect(AtspiAccessible* accessible, std::optional<XRect> rect);
+    // A rectangle the program of `accessible` reported, in the logical pixels of the root window.
+    std::optional<platform::Rect> screenRect(AtspiAccessible* accessible, std::optional<platform::Rect> rect);
 
     XcbConnection& x_;
     X11Workspace& workspace_;

@@ -279,10 +279,9 @@ IndicatorWidget& QtIndicatorPanel::widget() {
 }
 
 void QtIndicatorPanel::setFrame(platform::Rect frame) {
-    // The frame is given from the bottom-left of the primary screen, y up; Qt counts from the top,
-    // in the same logical pixels, and maps them to the device pixels of the screen they land on.
+    // The frame is in Qt's own coordinates, logical pixels of the virtual desktop; Qt maps them
+    // to the device pixels of the screen they land on.
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect screen = primary ? primary->geometry() : QRect();
     // A window larger than all screens together shows nothing more, yet its backing store would
     // cost its full size: it is cut to the desktop, keeping the frame's centre.
     const QSize desktop = primary ? primary->virtualSize() : QSize(0, 0);
@@ -291,9 +290,8 @@ void QtIndicatorPanel::setFrame(platform::Rect frame) {
     const double height = bounded(frame.height, desktop.height());
     const double x = frame.x + (frame.width - width) / 2;
     const double y = frame.y + (frame.height - height) / 2;
-    const int left = screen.left() + static_cast<int>(std::lround(x));
-    const int top = screen.top() + screen.height() - static_cast<int>(std::lround(y + height));
-    widget().setGeometry(left, top, static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    const auto whole = [](double length) { return static_cast<int>(std::lround(length)); };
+    widget().setGeometry(whole(x), whole(y), whole(width), whole(height));
 }
 
 void QtIndicatorPanel::setClickThrough(bool clickThrough) { widget().setClickThrough(clickThrough); }

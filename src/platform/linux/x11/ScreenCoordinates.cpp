@@ -9,15 +9,15 @@
 
 namespace linuxlayer {
 
+using platform::Rect;
+
 namespace {
 
 // How far a window may land from where X has it and still count as the same: rounding to whole
 // units of the program and a frame edge or two.
 constexpr double kMatchTolerance = 8;
 
-XRect rectOf(const QRect& r) { return {double(r.x()), double(r.y()), double(r.width()), double(r.height())}; }
-
-double distance(const XRect& rect, double x, double y) {
+double distance(const Rect& rect, double x, double y) {
     const double dx = std::max({rect.x - x, 0.0, x - (rect.x + rect.width)});
     const double dy = std::max({rect.y - y, 0.0, y - (rect.y + rect.height)});
     return std::hypot(dx, dy);
@@ -26,12 +26,12 @@ double distance(const XRect& rect, double x, double y) {
 // The screen whose frame, in the unit that `frameOf` gives, holds the centre of `rect`, else the
 // nearest one; null without screens.
 template <typename Frame>
-const ScreenScale* screenHolding(const XRect& rect, const std::vector<ScreenScale>& screens, Frame frameOf) {
+const ScreenScale* screenHolding(const Rect& rect, const std::vector<ScreenScale>& screens, Frame frameOf) {
     const ScreenScale* nearest = nullptr;
     double best = std::numeric_limits<double>::infinity();
     for (const auto& screen : screens) {
-        const XRect frame = frameOf(screen);
-        if (frame.contains(rect.midX(), rect.midY())) return &screen;
+        const Rect frame = frameOf(screen);
+        if (frame.contains(rect.center())) return &screen;
         if (const double d = distance(frame, rect.midX(), rect.midY()); d < best) {
             best = d;
             nearest = &screen;
@@ -41,23 +41,19 @@ const ScreenScale* screenHolding(const XRect& rect, const std::vector<ScreenScal
 }
 
 // Grows (factor > 1) or shrinks the rectangle about the screen's corner.
-XRect scaledAbout(const XRect& rect, const ScreenScale& screen, double factor) {
+Rect scaledAbout(const Rect& rect, const ScreenScale& screen, double factor) {
     const double ox = screen.logical.x, oy = screen.logical.y;
     return {ox + (rect.x - ox) * factor, oy + (rect.y - oy) * factor, rect.width * factor, rect.height * factor};
 }
 
-double mismatch(const XRect& a, const XRect& b) {
+double mismatch(const Rect& a, const Rect& b) {
     return std::max(
         {std::abs(a.x - b.x), std::abs(a.y - b.y), std::abs(a.width - b.width), std::abs(a.height - b.height)});
 }
 
-std::optional<XRect> primaryScreen() {
-    const auto* screen = QGuiApplication::primaryScreen();
-    if (!screen) return std::nullopt;
-    return rectOf(screen->geometry());
-}
-
 }  // namespace
+
+Rect rectOf(const QRect& r) { return {double(r.x()), double(r.y()), double(r.width()), double(r.height())}; }
 
 std::vector<ScreenScale> screenScales() {
     std::vector<ScreenScale> result;
@@ -66,19 +62,19 @@ std::vector<ScreenScale> screenScales() {
     return result;
 }
 
-XRect deviceToLogical(const XRect& rect, const std::vector<ScreenScale>& screens) {
+Rect deviceToLogical(const Rect& rect, const std::vector<ScreenScale>& screens) {
     const auto* screen = screenHolding(rect, screens, [](const ScreenScale& s) { return s.device(); });
     return screen ? scaledAbout(rect, *screen, 1 / screen->ratio) : rect;
 }
 
-XRect logicalToDevice(const XRect& rect, const std::vector<ScreenScale>& screens) {
+Rect logicalToDevice(const Rect& rect, const std::vector<ScreenScale>& screens) {
     const auto* screen = screenHolding(rect, screens, [](const ScreenScale& s) { return s.logical; });
     return screen ? scaledAbout(rect, *screen, screen->ratio) : rect;
 }
 
-XRect deviceToLogical(const XRect& rect) { return deviceToLogical(rect, screenScales()); }
+Rect deviceToLogical(const Rect& rect) { return deviceToLogical(rect, screenScales()); }
 
-XRect programToDevice(const XRect& rect, ProgramUnits units, const std::vector<ScreenScale>& screens) {
+Rect programToDevice(const Rect& rect, ProgramUnits units, const std::vector<ScreenScale>& screens) {
     switch (units.kind) {
         case ProgramUnits::Kind::device: return rect;
         case ProgramUnits::Kind::scaled:
@@ -88,7 +84,7 @@ XRect programToDevice(const XRect& rect, ProgramUnits units, const std::vector<S
     return rect;
 }
 
-std::optional<ProgramUnits> matchProgramUnits(const XRect& reported, const std::vector<XRect>& actual,
+std::optional<ProgramUnits> matchProgramUnits(const Rect& reported, const std::vector<Rect>& actual,
                                               const std::vector<ScreenScale>& screens) {
     if (!(reported.width > 0) || !(reported.height > 0)) return std::nullopt;
     // In order of preference where two fit equally: on a screen at ratio 1, all three are one.
@@ -101,7 +97,7 @@ std::optional<ProgramUnits> matchProgramUnits(const XRect& reported, const std::
     std::optional<ProgramUnits> best;
     double bestMismatch = kMatchTolerance;
     for (const auto& units : candidates) {
-        const XRect landed = programToDevice(reported, units, screens);
+        const Rect landed = programToDevice(reported, units, screens);
         for (const auto& window : actual) {
             if (const double m = mismatch(landed, window); m <= bestMismatch && (!best || m < bestMismatch)) {
                 best = units;
@@ -110,21 +106,6 @@ std::optional<ProgramUnits> matchProgramUnits(const XRect& reported, const std::
         }
     }
     return best;
-}
-
-platform::Rect toCore(const XRect& rect) {
-    const auto primary = primaryScreen().value_or(XRect{});
-    return {rect.x - primary.x, primary.y + primary.height - (rect.y + rect.height), rect.width, rect.height};
-}
-
-platform::Point pointToCore(double x, double y) {
-    const auto r = toCore(XRect{x, y, 0, 0});
-    return {r.x, r.y};
-}
-
-platform::Rect toAccessibility(const XRect& rect) {
-    const auto primary = primaryScreen().value_or(XRect{});
-    return {rect.x - primary.x, rect.y - primary.y, rect.width, rect.height};
 }
 
 }  // namespace linuxlayer

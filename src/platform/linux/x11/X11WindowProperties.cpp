@@ -55,15 +55,15 @@ std::optional<xcb_window_t> clientWindowOf(XcbConnection& x, xcb_window_t window
     return std::nullopt;
 }
 
-std::optional<XRect> rootFrame(XcbConnection& x, xcb_window_t window) {
+std::optional<platform::Rect> rootFrame(XcbConnection& x, xcb_window_t window) {
     auto* c = x.connection();
     const auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     if (!geometry) return std::nullopt;
     const auto translated =
         own(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
     if (!translated) return std::nullopt;
-    return XRect{double(translated->dst_x), double(translated->dst_y), double(geometry->width),
-                 double(geometry->height)};
+    return platform::Rect{double(translated->dst_x), double(translated->dst_y), double(geometry->width),
+                          double(geometry->height)};
 }
 
 std::optional<xcb_window_t> activeWindow(XcbConnection& x) {

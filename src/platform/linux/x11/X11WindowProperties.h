@@ -28,8 +28,8 @@ std::optional<WindowClass> windowClass(XcbConnection& x, xcb_window_t window);
 // top-level window of a focused child, or of a frame a window manager put around it.
 std::optional<xcb_window_t> clientWindowOf(XcbConnection& x, xcb_window_t window);
 
-// The window's frame in root coordinates; nothing when it is gone.
-std::optional<XRect> rootFrame(XcbConnection& x, xcb_window_t window);
+// The window's frame in root coordinates, in device pixels; nothing when it is gone.
+std::optional<platform::Rect> rootFrame(XcbConnection& x, xcb_window_t window);
 
 // The window manager's active window (_NET_ACTIVE_WINDOW), nothing when none is active.
 std::optional<xcb_window_t> activeWindow(XcbConnection& x);

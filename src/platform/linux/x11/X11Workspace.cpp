@@ -32,10 +32,7 @@ std::optional<std::uint64_t> startTimeOf(const platform::Application& app) {
 }
 
 platform::Screen screenOf(const QScreen& screen) {
-    const auto g = screen.geometry();
-    const auto v = screen.availableGeometry();
-    return {screen.name().toStdString(), toCore({double(g.x()), double(g.y()), double(g.width()), double(g.height())}),
-            toCore({double(v.x()), double(v.y()), double(v.width()), double(v.height())})};
+    return {screen.name().toStdString(), rectOf(screen.geometry()), rectOf(screen.availableGeometry())};
 }
 
 // The screen holding a point of the root window in device pixels, as X gives them.
@@ -43,7 +40,7 @@ std::optional<platform::Screen> screenAt(double rootX, double rootY) {
     const auto screens = QGuiApplication::screens();
     const auto scales = screenScales();
     for (qsizetype i = 0; i < screens.size() && i < qsizetype(scales.size()); ++i) {
-        if (scales[std::size_t(i)].device().contains(rootX, rootY)) return screenOf(*screens[i]);
+        if (scales[std::size_t(i)].device().contains({rootX, rootY})) return screenOf(*screens[i]);
     }
     return std::nullopt;
 }
@@ -198,7 +195,7 @@ platform::Point X11Workspace::mouseLocation() {
     if (!pointer) return {};
     const auto logical = deviceToLogical({double(pointer->root_x), double(pointer->root_y), 0, 0});
     std::free(pointer);
-    return pointToCore(logical.x, logical.y);
+    return logical.origin();
 }
 
 std::string X11Workspace::temporaryDirectory() { return userTemporaryDirectory(); }
