@@ -58,7 +58,6 @@ private:
     // Ends a running capture without handing it over: the parent gave up on it.
     void discardRecording();
     async::Detached insert(std::string text, std::optional<std::string> id);
-    void giveClipboardBack();
     void markCopied(const std::string& text, const std::string& reason);
     // The text is on the clipboard already: says so to the user and the parent.
     void showCopied(const std::string& reason);
@@ -79,6 +78,7 @@ private:
     MediaController media_;
     IndicatorController indicator_;
     Sounds sounds_;
+    Paster paster_;
     Config config_;
     std::optional<FocusSnapshot> snapshot_;
     std::optional<std::string> currentID_;
@@ -88,11 +88,5 @@ private:
     // The dictation the recorder was last started for: a capture left running by an abandoned
     // dictation is not this one's audio.
     std::optional<std::string> recordingID_;
-    // The user's clipboard while a paste has replaced it, and the count our write left.
-    struct HeldClipboard {
-        Paster::ClipboardSnapshot saved;
-        std::int64_t ourWrite = 0;
-    };
-    std::optional<HeldClipboard> heldClipboard_;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
