@@ -63,7 +63,7 @@ Coordinator::~Coordinator() { invalidateLengthLimit(); }
 void Coordinator::setPhase(Phase phase) {
     if (phase == phase_) return;
     phase_ = phase;
-    if (onPhaseChange) onPhaseChange(phase == Phase::recording, phase == Phase::processing);
+    if (onPhaseChange) onPhaseChange(phase);
 }
 
 void Coordinator::apply(const Config& config) {

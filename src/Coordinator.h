@@ -15,10 +15,9 @@
 #include "MediaController.h"
 #include "ParentEvents.h"
 #include "Paster.h"
+#include "Phase.h"
 #include "Sounds.h"
 #include "platform/Desktop.h"
-
-enum class Phase { idle, recording, processing };
 
 class Coordinator {
 public:
@@ -28,8 +27,8 @@ public:
     Coordinator(const Coordinator&) = delete;
     Coordinator& operator=(const Coordinator&) = delete;
 
-    // Called on every change of phase, never twice with the same pair.
-    std::function<void(bool isRecording, bool isProcessing)> onPhaseChange;
+    // Called on every change of phase, never twice with the same phase.
+    std::function<void(Phase phase)> onPhaseChange;
     Phase phase() const { return phase_; }
 
     // Takes effect for what comes next; a running recording keeps its device, format and limit.
