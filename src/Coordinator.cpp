@@ -305,6 +305,7 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
         co_return;
     }
 
+    // Named: GCC 12 destroys twice a lambda that holds a string and is a temporary of a co_await.
     const auto reportPasted = [this, app = snapshot.appName] {
         indicator_.update(IndicatorState::success());
         indicator_.hide(1.2);
