@@ -31,12 +31,14 @@ public:
     Paster& operator=(const Paster&) = delete;
 
     // Pastes `text` into the window with the keyboard focus. `received` runs once the target has
-    // read it, before the clipboard comes back. After each wait `stillCurrent` is asked whether
-    // the dictation goes on; once it says no, this paste touches nothing more: whoever ended the
-    // dictation gives the clipboard back. No wait resumes once the paster is gone.
+    // read it, before the clipboard comes back (without `restoreClipboard` the text stays on it
+    // instead). After each wait `stillCurrent` is asked whether the dictation goes on; once it
+    // says no, this paste touches nothing more: whoever ended the dictation gives the clipboard
+    // back. No wait resumes once the paster is gone.
     async::Task<Outcome> paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
                                std::function<void()> received);
-    // Ends the loan of the user's clipboard at once, as an `error` or termination mid-paste must.
+    // Ends the loan of the user's clipboard at once, as an `error` or termination mid-paste must;
+    // a copy the user made meanwhile is newer and stays.
     void giveClipboardBack();
 
     // The text as a text field can hold it: without NUL, which would cut it short, and the other
