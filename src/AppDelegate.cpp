@@ -33,9 +33,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     statusBar_.onOpenApp = [this] { parent_.openApp(); };
     statusBar_.install();
 
-    coordinator_.onPhaseChange = [this](bool recording, bool processing) {
-        statusBar_.isRecording = recording;
-        statusBar_.isProcessing = processing;
+    coordinator_.onPhaseChange = [this](Phase phase) {
+        statusBar_.phase = phase;
         statusBar_.updateIcon();
         statusBar_.rebuildMenu();
     };

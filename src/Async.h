@@ -6,7 +6,8 @@
 // A `Detached` coroutine starts at once and frees itself at its end. A `Task<T>` starts when it is
 // awaited and hands its value to the awaiting coroutine. Waits resume on the main thread; a wait
 // whose loop goes away before it ends takes the whole chain of coroutines with it, so nothing
-// leaks and nothing runs against a dead loop.
+// leaks and nothing runs against a dead loop. Every kind of wait also comes bound to an owner's
+// lifetime: a sequence that an object runs never resumes once the object is gone.
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -43,6 +44,8 @@ public:
     struct promise_type : PromiseBase {
         std::optional<T> value;
         std::coroutine_handle<> continuation;
+        std::weak_ptr<const void> owner;
+        bool bound = false;
 
         Task get_return_object() { return Task{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -50,7 +53,10 @@ public:
             struct ResumeAwaiting {
                 bool await_ready() noexcept { return false; }
                 std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> done) noexcept {
-                    return done.promise().continuation;
+                    promise_type& promise = done.promise();
+                    if (!promise.bound || !promise.owner.expired()) return promise.continuation;
+                    promise.root.destroy();  // this frame with the rest of the chain; nothing touches it after
+                    return std::noop_coroutine();
                 }
                 void await_resume() noexcept {}
             };
@@ -74,6 +80,14 @@ public:
         return handle_;
     }
     T await_resume() { return std::move(*handle_.promise().value); }
+
+    // The same task, bound to the lifetime of `owner`: its end never resumes the awaiting
+    // coroutine once the owner is gone, whatever the task's own waits are bound to.
+    Task&& boundTo(std::weak_ptr<const void> owner) && {
+        handle_.promise().owner = std::move(owner);
+        handle_.promise().bound = true;
+        return std::move(*this);
+    }
 
 private:
     explicit Task(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
@@ -125,13 +139,15 @@ LoopResume nextTurn(platform::RunLoop& loop, const std::shared_ptr<Owner>& owner
 //   const bool fetched = co_await std::move(receipt);
 //
 // The callback must be called on the main thread. A callback dropped without being called frees
-// the chain that waits for it.
+// the chain that waits for it; so does a call once the owner of a bound one-shot is gone.
 template <typename T>
 class OneShot {
     struct State {
         std::optional<T> value;
         std::coroutine_handle<> waiting;
         std::coroutine_handle<> root;  // owned while waiting: freed if nobody will ever call
+        std::weak_ptr<const void> owner;
+        bool bound = false;
         State() = default;
         State(const State&) = delete;
         State& operator=(const State&) = delete;
@@ -142,6 +158,12 @@ class OneShot {
 
 public:
     OneShot() : state_(std::make_shared<State>()) {}
+    // Bound to the lifetime of `owner`: the call never resumes the awaiting coroutine once the
+    // owner is gone.
+    explicit OneShot(std::weak_ptr<const void> owner) : OneShot() {
+        state_->owner = std::move(owner);
+        state_->bound = true;
+    }
 
     // Call once; a later call is ignored.
     std::function<void(T)> callback() const {
@@ -150,7 +172,11 @@ public:
             state->value = std::move(value);
             if (!state->waiting) return;
             const auto waiting = std::exchange(state->waiting, {});
-            state->root = {};
+            const auto root = std::exchange(state->root, {});
+            if (state->bound && state->owner.expired()) {
+                root.destroy();
+                return;
+            }
             waiting.resume();
         };
     }

@@ -39,7 +39,8 @@ Coordinator::Coordinator(platform::Desktop& desktop, ParentEvents& parent)
       recorder_(desktop),
       media_(desktop),
       indicator_(desktop),
-      sounds_(desktop.sounds) {
+      sounds_(desktop.sounds),
+      paster_(desktop.loop, desktop.clipboard, desktop.keySynth) {
     recorder_.onLevel = weakly([this](float level) { indicator_.model().setLevel(level); });
     recorder_.onFailure = weakly([this](const std::string& message) {
         // A capture left running by an abandoned dictation may fail while the next one waits to start.
@@ -60,7 +61,7 @@ Coordinator::~Coordinator() { invalidateLengthLimit(); }
 void Coordinator::setPhase(Phase phase) {
     if (phase == phase_) return;
     phase_ = phase;
-    if (onPhaseChange) onPhaseChange(phase == Phase::recording, phase == Phase::processing);
+    if (onPhaseChange) onPhaseChange(phase);
 }
 
 void Coordinator::apply(const Config& config) {
@@ -99,7 +100,7 @@ void Coordinator::handleError(const std::string& message) {
     media_.resumeIfPausedByUs();
     // An insertion under way stops at its next step; the user's clipboard comes back now, before
     // a next dictation could save our text as theirs.
-    giveClipboardBack();
+    paster_.giveClipboardBack();
     setPhase(Phase::idle);
     currentID_.reset();
     const IndicatorState shown = IndicatorState::error(message);
@@ -123,7 +124,7 @@ void Coordinator::discardRecording() {
 void Coordinator::shutdown() {
     if (phase_ == Phase::recording) stopAndProcess(std::nullopt);
     media_.resumeIfPausedByUs();
-    giveClipboardBack();  // an insertion cut short by the way out still owes it
+    paster_.giveClipboardBack();  // an insertion cut short by the way out still owes it
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -267,12 +268,12 @@ void Coordinator::handleResult(const std::string& text) {
 }
 
 async::Detached Coordinator::insert(std::string text, std::optional<std::string> id) {
-    platform::RunLoop& loop = desktop_.loop;
     // An `error` may end this dictation at any wait, and the user may start the next one: from
     // then on this insertion touches nothing. The error gives the user's clipboard back itself.
-    // The waits are bound to the coordinator, so none resumes once it is gone.
+    // The waits are bound to the coordinator and its paster, so none resumes once they are gone.
     const auto current = [this, id] { return phase_ == Phase::processing && currentID_ == id; };
-    co_await async::nextTurn(loop, alive_);  // a task of its own: the command that brought the text returns first
+    // A task of its own: the command that brought the text returns first.
+    co_await async::nextTurn(desktop_.loop, alive_);
     if (!current()) co_return;
 
     if (!config_.autoPaste) {
@@ -287,9 +288,8 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     }
 
     const FocusSnapshot snapshot = *snapshot_;  // a new recording may replace the member meanwhile
-    const std::weak_ptr<const bool> alive = alive_;
-    const auto verdict = co_await snapshot.validateForInsertion(desktop_);
-    if (alive.expired() || !current()) co_return;
+    const auto verdict = co_await snapshot.validateForInsertion(desktop_).boundTo(alive_);
+    if (!current()) co_return;
     Diag::log("вставка: verdict=" + std::string(FocusSnapshot::name(verdict)) + " app=" + snapshot.bundleID +
               " axTrusted=" + (desktop_.trust.isTrusted() ? "true" : "false"));
     if (verdict == FocusSnapshot::ValidationResult::appGone) {
@@ -303,51 +303,19 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
         co_return;
     }
 
-    platform::Clipboard& clipboard = desktop_.clipboard;
-    Paster::ClipboardSnapshot saved = Paster::snapshotClipboard(clipboard);
-    clipboard.writeText(text);
-    heldClipboard_ = HeldClipboard{std::move(saved), clipboard.changeCount()};
-
-    co_await async::sleepFor(loop, 120ms, alive_);  // the target must see the new content before the keystroke
-    if (!current()) co_return;
-    Paster::sendCmdV(desktop_.keySynth);
-    // Only the target's read of the text proves the paste: a keystroke that lands where no field
-    // takes text would otherwise pass for one, and the dictation would be lost with the restore.
-    async::OneShot<bool> receipt;
-    clipboard.whenTextFetched(3s, receipt.callback());
-
-    co_await async::sleepFor(loop, 400ms, alive_);
-    if (!current()) co_return;
-    const bool received = co_await receipt;
-    if (alive.expired() || !current()) co_return;
-    if (!received) {
-        heldClipboard_.reset();  // the text the user has not received stays where they can paste it
-        showCopied(notReceived);
-        finishInsertion(id);
-        co_return;
-    }
-
-    indicator_.update(IndicatorState::success());
-    indicator_.hide(1.2);
-    parent_.inserted(snapshot.appName);
-
-    if (config_.restoreClipboard) {
-        co_await async::sleepFor(loop, 600ms, alive_);  // the target may read the clipboard again late
-        if (!current()) co_return;
-        giveClipboardBack();
-    } else {
-        heldClipboard_.reset();
+    // Named: GCC 12 destroys twice a lambda that holds a string and is a temporary of a co_await.
+    const auto reportPasted = [this, app = snapshot.appName] {
+        indicator_.update(IndicatorState::success());
+        indicator_.hide(1.2);
+        parent_.inserted(app);
+    };
+    const auto outcome = co_await paster_.paste(text, config_.restoreClipboard, current, reportPasted);
+    switch (outcome) {
+        case Paster::Outcome::abandoned: co_return;
+        case Paster::Outcome::notReceived: showCopied(notReceived); break;
+        case Paster::Outcome::pasted: break;
     }
     finishInsertion(id);
-}
-
-void Coordinator::giveClipboardBack() {
-    if (!heldClipboard_) return;
-    // A copy made meanwhile is newer than what we saved: it stays.
-    if (desktop_.clipboard.changeCount() == heldClipboard_->ourWrite) {
-        Paster::restoreClipboard(desktop_.clipboard, heldClipboard_->saved);
-    }
-    heldClipboard_.reset();
 }
 
 void Coordinator::markCopied(const std::string& text, const std::string& reason) {

@@ -15,10 +15,9 @@
 #include "MediaController.h"
 #include "ParentEvents.h"
 #include "Paster.h"
+#include "Phase.h"
 #include "Sounds.h"
 #include "platform/Desktop.h"
-
-enum class Phase { idle, recording, processing };
 
 class Coordinator {
 public:
@@ -28,8 +27,8 @@ public:
     Coordinator(const Coordinator&) = delete;
     Coordinator& operator=(const Coordinator&) = delete;
 
-    // Called on every change of phase, never twice with the same pair.
-    std::function<void(bool isRecording, bool isProcessing)> onPhaseChange;
+    // Called on every change of phase, never twice with the same phase.
+    std::function<void(Phase phase)> onPhaseChange;
     Phase phase() const { return phase_; }
 
     // Takes effect for what comes next; a running recording keeps its device, format and limit.
@@ -58,7 +57,6 @@ private:
     // Ends a running capture without handing it over: the parent gave up on it.
     void discardRecording();
     async::Detached insert(std::string text, std::optional<std::string> id);
-    void giveClipboardBack();
     void markCopied(const std::string& text, const std::string& reason);
     // The text is on the clipboard already: says so to the user and the parent.
     void showCopied(const std::string& reason);
@@ -79,6 +77,7 @@ private:
     MediaController media_;
     IndicatorController indicator_;
     Sounds sounds_;
+    Paster paster_;
     Config config_;
     std::optional<FocusSnapshot> snapshot_;
     std::optional<std::string> currentID_;
@@ -88,11 +87,5 @@ private:
     // The dictation the recorder was last started for: a capture left running by an abandoned
     // dictation is not this one's audio.
     std::optional<std::string> recordingID_;
-    // The user's clipboard while a paste has replaced it, and the count our write left.
-    struct HeldClipboard {
-        Paster::ClipboardSnapshot saved;
-        std::int64_t ourWrite = 0;
-    };
-    std::optional<HeldClipboard> heldClipboard_;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

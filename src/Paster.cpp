@@ -2,9 +2,51 @@
 
 #include <utf8proc.h>
 
-namespace Paster {
+#include <chrono>
 
-std::string pasteableText(const std::string& text) {
+using namespace std::chrono_literals;
+
+async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
+                                           std::function<void()> received) {
+    ClipboardSnapshot saved = snapshotClipboard(clipboard_);
+    clipboard_.writeText(text);
+    loan_ = Loan{std::move(saved), clipboard_.changeCount()};
+
+    co_await async::sleepFor(loop_, 120ms, alive_);  // the target must see the new content before the keystroke
+    if (!stillCurrent()) co_return Outcome::abandoned;
+    sendCmdV(keys_);
+    // Only the target's read of the text proves the paste: a keystroke that lands where no field
+    // takes text would otherwise pass for one, and the dictation would be lost with the restore.
+    async::OneShot<bool> receipt{alive_};
+    clipboard_.whenTextFetched(3s, receipt.callback());
+
+    co_await async::sleepFor(loop_, 400ms, alive_);
+    if (!stillCurrent()) co_return Outcome::abandoned;
+    const bool fetched = co_await std::move(receipt);
+    if (!stillCurrent()) co_return Outcome::abandoned;
+    if (!fetched) {
+        loan_.reset();  // the text the user has not received stays where they can paste it
+        co_return Outcome::notReceived;
+    }
+    received();
+
+    if (restoreClipboard) {
+        co_await async::sleepFor(loop_, 600ms, alive_);  // the target may read the clipboard again late
+        if (!stillCurrent()) co_return Outcome::abandoned;
+        giveClipboardBack();
+    } else {
+        loan_.reset();
+    }
+    co_return Outcome::pasted;
+}
+
+void Paster::giveClipboardBack() {
+    if (!loan_) return;
+    if (clipboard_.changeCount() == loan_->ourWrite) restoreClipboard(clipboard_, loan_->saved);
+    loan_.reset();
+}
+
+std::string Paster::pasteableText(const std::string& text) {
     std::string kept;
     kept.reserve(text.size());
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
@@ -25,7 +67,7 @@ std::string pasteableText(const std::string& text) {
     return kept;
 }
 
-ClipboardSnapshot snapshotClipboard(platform::Clipboard& clipboard) {
+Paster::ClipboardSnapshot Paster::snapshotClipboard(platform::Clipboard& clipboard) {
     ClipboardSnapshot snapshot;
     const auto items = clipboard.itemTypes();
     for (std::size_t index = 0; index < items.size(); ++index) {
@@ -38,8 +80,8 @@ ClipboardSnapshot snapshotClipboard(platform::Clipboard& clipboard) {
     return snapshot;
 }
 
-void sendCmdV(platform::KeySynth& keys) { keys.sendPaste(); }
+void Paster::sendCmdV(platform::KeySynth& keys) { keys.sendPaste(); }
 
-void restoreClipboard(platform::Clipboard& clipboard, const ClipboardSnapshot& saved) { clipboard.write(saved); }
-
-}  // namespace Paster
+void Paster::restoreClipboard(platform::Clipboard& clipboard, const ClipboardSnapshot& saved) {
+    clipboard.write(saved);
+}

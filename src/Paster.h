@@ -1,25 +1,66 @@
 #pragma once
-// Pasting the way a user would: save the clipboard, press the paste shortcut, give the
-// clipboard back. Main thread; nothing here fails or reports.
+// Pasting the way a user would: lend the user's clipboard to our text, press the paste shortcut,
+// wait for the target to read it, give the clipboard back. Main thread; nothing here fails.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Async.h"
 #include "platform/Clipboard.h"
 #include "platform/KeySynth.h"
+#include "platform/RunLoop.h"
 
-namespace Paster {
+class Paster {
+public:
+    // Items in order, each with every readable representation in order.
+    using ClipboardSnapshot = std::vector<platform::ClipboardItem>;
 
-// Items in order, each with every readable representation in order.
-using ClipboardSnapshot = std::vector<platform::ClipboardItem>;
+    enum class Outcome {
+        pasted,
+        notReceived,  // no target read the text: it stays on the clipboard for the user
+        abandoned,    // the dictation ended meanwhile: the paste stopped where it stood
+    };
 
-// The text as a text field can hold it: without NUL, which would cut it short, and the other
-// control characters; line breaks and tabs stay.
-std::string pasteableText(const std::string& text);
+    // The services must outlive it.
+    Paster(platform::RunLoop& loop, platform::Clipboard& clipboard, platform::KeySynth& keys)
+        : loop_(loop), clipboard_(clipboard), keys_(keys) {}
+    Paster(const Paster&) = delete;
+    Paster& operator=(const Paster&) = delete;
 
-// An item of which no type can be read is left out.
-ClipboardSnapshot snapshotClipboard(platform::Clipboard& clipboard);
-void sendCmdV(platform::KeySynth& keys);
-// Replaces the clipboard with exactly the saved items; an empty snapshot leaves it empty.
-void restoreClipboard(platform::Clipboard& clipboard, const ClipboardSnapshot& saved);
+    // Pastes `text` into the window with the keyboard focus. `received` runs once the target has
+    // read it, before the clipboard comes back (without `restoreClipboard` the text stays on it
+    // instead). After each wait `stillCurrent` is asked whether the dictation goes on; once it
+    // says no, this paste touches nothing more: whoever ended the dictation gives the clipboard
+    // back. No wait resumes once the paster is gone.
+    async::Task<Outcome> paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
+                               std::function<void()> received);
+    // Ends the loan of the user's clipboard at once, as an `error` or termination mid-paste must;
+    // a copy the user made meanwhile is newer and stays.
+    void giveClipboardBack();
 
-}  // namespace Paster
+    // The text as a text field can hold it: without NUL, which would cut it short, and the other
+    // control characters; line breaks and tabs stay.
+    static std::string pasteableText(const std::string& text);
+    // An item of which no type can be read is left out.
+    static ClipboardSnapshot snapshotClipboard(platform::Clipboard& clipboard);
+    static void sendCmdV(platform::KeySynth& keys);
+    // Replaces the clipboard with exactly the saved items; an empty snapshot leaves it empty.
+    static void restoreClipboard(platform::Clipboard& clipboard, const ClipboardSnapshot& saved);
+
+private:
+    // The user's clipboard while our text has its place, and the count our write left: a copy
+    // made meanwhile is newer than what was saved.
+    struct Loan {
+        ClipboardSnapshot saved;
+        std::int64_t ourWrite = 0;
+    };
+
+    platform::RunLoop& loop_;
+    platform::Clipboard& clipboard_;
+    platform::KeySynth& keys_;
+    std::optional<Loan> loan_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};

@@ -32,6 +32,15 @@ std::optional<size_t> prefixOfClusters(const std::string& text, size_t clusters)
     return std::nullopt;
 }
 
+platform::StatusIcon iconOf(Phase phase) {
+    switch (phase) {
+        case Phase::idle: return platform::StatusIcon::idle;
+        case Phase::recording: return platform::StatusIcon::recording;
+        case Phase::processing: return platform::StatusIcon::processing;
+    }
+    return platform::StatusIcon::idle;
+}
+
 }  // namespace
 
 StatusBarController::StatusBarController(platform::Desktop& desktop)
@@ -47,20 +56,17 @@ void StatusBarController::install() {
 
 void StatusBarController::updateIcon() {
     if (!installed_) return;
-    // Recording wins when both flags are set.
-    const auto icon = isRecording    ? platform::StatusIcon::recording
-                      : isProcessing ? platform::StatusIcon::processing
-                                     : platform::StatusIcon::idle;
-    item_.setIcon(icon, "Диктовка");
-    item_.setTooltip(isRecording ? "Идёт запись — " + hotkeyTitle + " для остановки"
-                                 : "Диктовка Орванта (" + hotkeyTitle + ")");
+    item_.setIcon(iconOf(phase), "Диктовка");
+    item_.setTooltip(phase == Phase::recording ? "Идёт запись — " + hotkeyTitle + " для остановки"
+                                               : "Диктовка Орванта (" + hotkeyTitle + ")");
 }
 
 void StatusBarController::rebuildMenu() {
     if (!installed_) return;
     std::vector<StatusMenuItem> menu;
-    menu.push_back({StatusMenuItem::Kind::action, isRecording ? "Остановить диктовку" : "Начать диктовку",
-                    !isProcessing, fire(&StatusBarController::onToggle)});
+    // Nothing to start or stop while the parent makes the text.
+    menu.push_back({StatusMenuItem::Kind::action, phase == Phase::recording ? "Остановить диктовку" : "Начать диктовку",
+                    phase != Phase::processing, fire(&StatusBarController::onToggle)});
     if (!recent.empty()) {
         menu.push_back({StatusMenuItem::Kind::separator, "", false, nullptr});
         menu.push_back({StatusMenuItem::Kind::sectionTitle, "Последние", false, nullptr});

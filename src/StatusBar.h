@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Phase.h"
 #include "platform/Desktop.h"
 
 struct RecentItem {
@@ -30,8 +31,7 @@ public:
     std::function<void()> onOpenApp;
 
     std::vector<RecentItem> recent;
-    bool isRecording = false;
-    bool isProcessing = false;
+    Phase phase = Phase::idle;
     std::string hotkeyTitle = "Alt+Пробел";
 
     // Puts the item into the bar once and draws it.

@@ -1,6 +1,6 @@
 #pragma once
 // The main thread's loop: posted work, one-shot timers and a monotonic clock.
-// Everything that matters runs on the main thread; other threads only post().
+// Everything that matters runs on the main thread; other threads only post() and read the clock.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -24,6 +24,7 @@ public:
     // Cancelling a fired, cancelled or unknown id is harmless.
     virtual void cancelTimer(TimerId id) = 0;
 
+    // Thread-safe: the audio thread stamps the level it reports.
     virtual TimePoint now() const = 0;
 
     // Ends run() after the work already posted has run.

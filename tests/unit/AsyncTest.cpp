@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Async.h"
+#include "RowName.h"
 #include "platform/sim/SimRunLoop.h"
 
 namespace {
@@ -118,25 +119,60 @@ TEST(Async, AOneShotNobodyWillCallFreesTheChainWaitingForIt) {
     EXPECT_TRUE(trace.empty());
 }
 
-async::Detached sleepsForOwner(platform::RunLoop& loop, const std::shared_ptr<const bool>& owner, bool& resumed,
-                               int& destroyed) {
+// Each kind of wait, bound to an owner: the coroutine goes on after it only while the owner lives.
+using Owner = std::shared_ptr<const bool>;
+
+async::Detached sleepsForOwner(platform::RunLoop& loop, const Owner& owner, bool& resumed, int& destroyed) {
     Witness frame{&destroyed};
     co_await async::sleepFor(loop, 10ms, owner);
     resumed = true;
 }
 
-TEST(Async, AWaitBoundToAnOwnerNeverResumesItOnceItIsGone) {
+async::Task<int> sleepsUnbound(platform::RunLoop& loop) {
+    co_await async::sleepFor(loop, 10ms);
+    co_return 1;
+}
+
+async::Detached awaitsTaskForOwner(platform::RunLoop& loop, const Owner& owner, bool& resumed, int& destroyed) {
+    Witness frame{&destroyed};
+    co_await sleepsUnbound(loop).boundTo(owner);
+    resumed = true;
+}
+
+async::Detached awaitsOneShotForOwner(platform::RunLoop& loop, const Owner& owner, bool& resumed, int& destroyed) {
+    Witness frame{&destroyed};
+    async::OneShot<bool> shot{owner};
+    loop.startTimer(10ms, [call = shot.callback()] { call(true); });
+    co_await shot;
+    resumed = true;
+}
+
+struct BoundWaitRow {
+    std::string name;
+    async::Detached (*start)(platform::RunLoop&, const Owner&, bool&, int&);
+};
+void PrintTo(const BoundWaitRow& row, std::ostream* os) { *os << row.name; }
+
+class BoundWait : public testing::TestWithParam<BoundWaitRow> {};
+
+TEST_P(BoundWait, NeverResumesOnceTheOwnerIsGone) {
     sim::SimRunLoop loop;
     for (const bool ownerLives : {true, false}) {
         auto owner = std::make_shared<const bool>(true);
         bool resumed = false;
         int destroyed = 0;
-        sleepsForOwner(loop, owner, resumed, destroyed);
+        GetParam().start(loop, owner, resumed, destroyed);
         if (!ownerLives) owner.reset();
         loop.advance(10ms);
         EXPECT_EQ(resumed, ownerLives);
         EXPECT_EQ(destroyed, 1) << "the frame is freed either way";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, BoundWait,
+                         testing::Values(BoundWaitRow{"Sleep", sleepsForOwner},
+                                         BoundWaitRow{"Task", awaitsTaskForOwner},
+                                         BoundWaitRow{"OneShot", awaitsOneShotForOwner}),
+                         RowName{});
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(Session, DictationFromTheHotkeyToTheTextInTheFieldAndTheClipboardBack) {
     EXPECT_EQ(coordinator.phase(), Phase::idle);
     advanceMs(5000);
 
-    EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, true}, {false, false}}));
+    EXPECT_EQ(phaseChanges, (Phases{Phase::recording, Phase::processing, Phase::idle}));
     EXPECT_EQ(sounds(), (Lines{"Tink", "Pop"}));
     EXPECT_EQ(shown, (std::vector<Shown>{{0, "listening"},
                                          {2500, "transcribing"},

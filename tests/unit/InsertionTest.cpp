@@ -62,7 +62,7 @@ TEST_P(Insertion, DeliversTheText) {
     EXPECT_EQ(field->text, row.pastes ? text : "");
     EXPECT_EQ(out.logLines(), row.log);
     EXPECT_EQ(coordinator.phase(), Phase::idle);
-    EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, true}, {false, false}}));
+    EXPECT_EQ(phaseChanges, (Phases{Phase::recording, Phase::processing, Phase::idle}));
 }
 
 Config with(bool autoPaste, bool restoreClipboard) {
@@ -251,7 +251,7 @@ TEST_F(Session, ASecondResultDuringAnInsertionStartsASecondOne) {
     EXPECT_EQ(field->text, "раздва");
     EXPECT_EQ(events(), (Events{pasted(), pasted()}));
     EXPECT_EQ(coordinator.phase(), Phase::idle);
-    EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, true}, {false, false}}));
+    EXPECT_EQ(phaseChanges, (Phases{Phase::recording, Phase::processing, Phase::idle}));
 }
 
 // An `error` after the `result` ends the insertion wherever it stands: nothing more is pasted,
@@ -286,7 +286,7 @@ TEST_P(AbandonedInsertion, StopsAndGivesTheClipboardBack) {
     EXPECT_EQ(after(sounds(), soundsBefore), Lines{"Basso"});
     EXPECT_EQ(sim.clipboard.items, before);
     EXPECT_EQ(coordinator.phase(), Phase::idle);
-    EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, true}, {false, false}}));
+    EXPECT_EQ(phaseChanges, (Phases{Phase::recording, Phase::processing, Phase::idle}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AbandonedInsertion,

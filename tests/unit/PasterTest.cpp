@@ -1,6 +1,8 @@
 // Saving and giving back the clipboard around a paste, byte for byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <set>
 
 #include "Paster.h"
@@ -11,6 +13,7 @@ namespace {
 
 using platform::ClipboardItem;
 using Items = std::vector<ClipboardItem>;
+using Lines = std::vector<std::string>;
 
 const ClipboardItem richText{{"text/rtf", {"{\\rtf1 \\b жирный\\b0}", ""}},
                              {"text/html", {"<b>жирный</b>", ""}},
@@ -69,6 +72,71 @@ TEST(Paster, PastesIntoTheFocusedElement) {
     ASSERT_EQ(d.keySynth.pastes.size(), 1u);
     EXPECT_EQ(field->text, "текст");
 }
+
+// A paste cut short at one of its waits: by the end of its dictation, whose ender gives the
+// clipboard back, or by the paster going away. Either way the paste touches nothing more, and a
+// paster that is gone never resumes the coroutine that awaits it.
+struct CutShortRow {
+    std::string name;
+    bool targetReads;
+    long long cutAtMs;
+    bool pasterGone;
+    std::size_t pastes;
+    Lines trace;
+    Items clipboard;
+};
+void PrintTo(const CutShortRow& row, std::ostream* os) { *os << row.name; }
+
+struct Frame {
+    Lines& trace;
+    ~Frame() { trace.push_back("freed"); }
+};
+
+async::Detached pasteAndTell(Paster& paster, const bool& current, Lines& trace) {
+    Frame frame{trace};
+    const auto outcome = co_await paster.paste(
+        "продиктовано", true, [&current] { return current; }, [&trace] { trace.push_back("received"); });
+    trace.push_back(outcome == Paster::Outcome::abandoned ? "abandoned" : "finished");
+}
+
+class CutShort : public testing::TestWithParam<CutShortRow> {};
+
+TEST_P(CutShort, TouchesNothingMore) {
+    const CutShortRow& row = GetParam();
+    sim::SimDesktop d;
+    d.focusReader.focused = sim::SimFocusReader::element(1);
+    d.focusReader.focused->takesPaste = row.targetReads;
+    d.clipboard.items = {richText};
+    auto paster = std::make_unique<Paster>(d.loop, d.clipboard, d.keySynth);
+    bool current = true;
+    Lines trace;
+
+    pasteAndTell(*paster, current, trace);
+    d.loop.advance(std::chrono::milliseconds(row.cutAtMs));
+    if (row.pasterGone) {
+        paster.reset();
+    } else {
+        current = false;
+        paster->giveClipboardBack();
+    }
+    d.loop.advance(std::chrono::seconds(10));
+
+    EXPECT_EQ(d.keySynth.pastes.size(), row.pastes);
+    EXPECT_EQ(trace, row.trace);
+    EXPECT_EQ(d.clipboard.items, row.clipboard);
+}
+
+const Items ours{{{"text/plain;charset=utf-8", {"продиктовано", ""}}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutShort,
+    testing::Values(
+        CutShortRow{"DictationEndsWhileTheReadIsAwaited", false, 1000, false, 1, {"abandoned", "freed"}, {richText}},
+        CutShortRow{"PasterGoneBeforeTheKeystroke", true, 60, true, 0, {"freed"}, ours},
+        CutShortRow{"PasterGoneBeforeTheReport", true, 300, true, 1, {"freed"}, ours},
+        CutShortRow{"PasterGoneWhileTheReadIsAwaited", false, 1000, true, 1, {"freed"}, ours},
+        CutShortRow{"PasterGoneBeforeTheRestore", true, 800, true, 1, {"received", "freed"}, ours}),
+    RowName{});
 
 struct PasteableRow {
     std::string name;

@@ -56,9 +56,7 @@ public:
                                              platform::Rect{260, 305, 1, 20}, window);
         sim.focusReader.focused = field;
 
-        coordinator.onPhaseChange = [this](bool recording, bool processing) {
-            phaseChanges.emplace_back(recording, processing);
-        };
+        coordinator.onPhaseChange = [this](Phase phase) { phaseChanges.push_back(phase); };
         coordinator.indicatorModel().observe([this] {
             auto state = describe(coordinator.indicatorModel().state());
             const std::string& last = shown.empty() ? "hidden" : shown.back().state;
@@ -133,7 +131,7 @@ public:
     std::shared_ptr<sim::SimElement> window;
     std::shared_ptr<sim::SimElement> field;
     Coordinator coordinator{sim.desktop, parent};
-    std::vector<std::pair<bool, bool>> phaseChanges;
+    std::vector<Phase> phaseChanges;
     // Every change of the indicator's state, starting from hidden.
     std::vector<Shown> shown;
 };
@@ -143,7 +141,7 @@ namespace sessiontest {
 
 using Events = std::vector<Json>;
 using Lines = std::vector<std::string>;
-using Phases = std::vector<std::pair<bool, bool>>;
+using Phases = std::vector<Phase>;
 using Shows = std::vector<Shown>;
 using Setup = std::function<void(SessionFixture&)>;
 

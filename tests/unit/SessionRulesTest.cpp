@@ -18,7 +18,7 @@ TEST_F(Session, TwoPressesBeforeThePermissionAnswerStartOneRecordingAndKeepIt) {
     EXPECT_EQ(types(events()), Lines{"recording_started"});
     EXPECT_EQ(sim.microphone.streamsOpened, 1);
     EXPECT_EQ(coordinator.phase(), Phase::recording);
-    EXPECT_EQ(phaseChanges, (Phases{{true, false}}));
+    EXPECT_EQ(phaseChanges, (Phases{Phase::recording}));
 }
 
 TEST_F(Session, AStopDuringTheMusicPauseWaitLeavesNothingRunning) {
@@ -35,7 +35,7 @@ TEST_F(Session, AStopDuringTheMusicPauseWaitLeavesNothingRunning) {
     EXPECT_EQ(sim.microphone.streamsOpened, 0);
     EXPECT_TRUE(sounds().empty());
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(phaseChanges, (Phases{{true, false}, {false, false}}));
+    EXPECT_EQ(phaseChanges, (Phases{Phase::recording, Phase::idle}));
     EXPECT_EQ(out.logLines(), Lines{"музыка: пауза mpv (MPRIS)"});
 }
 

@@ -46,8 +46,7 @@ protected:
 
 struct PhaseRow {
     std::string name;
-    bool recording;
-    bool processing;
+    Phase phase;
     StatusIcon icon;
     std::string tooltip;
     std::string toggle;
@@ -58,8 +57,7 @@ class StatusBarPhase : public StatusBar, public testing::WithParamInterface<Phas
 TEST_P(StatusBarPhase, IconTooltipAndToggleFollowThePhase) {
     const auto& row = GetParam();
     bar.hotkeyTitle = "Ctrl+K";
-    bar.isRecording = row.recording;
-    bar.isProcessing = row.processing;
+    bar.phase = row.phase;
     bar.updateIcon();
     bar.rebuildMenu();
     EXPECT_EQ(desk.statusItem.icon, row.icon);
@@ -69,14 +67,12 @@ TEST_P(StatusBarPhase, IconTooltipAndToggleFollowThePhase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StatusBarPhase,
-                         testing::Values(PhaseRow{"Idle", false, false, StatusIcon::idle, "Диктовка Орванта (Ctrl+K)",
+                         testing::Values(PhaseRow{"Idle", Phase::idle, StatusIcon::idle, "Диктовка Орванта (Ctrl+K)",
                                                   "Начать диктовку"},
-                                         PhaseRow{"Recording", true, false, StatusIcon::recording,
+                                         PhaseRow{"Recording", Phase::recording, StatusIcon::recording,
                                                   "Идёт запись — Ctrl+K для остановки", "Остановить диктовку"},
-                                         PhaseRow{"Processing", false, true, StatusIcon::processing,
-                                                  "Диктовка Орванта (Ctrl+K)", "(Начать диктовку)"},
-                                         PhaseRow{"BothRecordingWins", true, true, StatusIcon::recording,
-                                                  "Идёт запись — Ctrl+K для остановки", "(Остановить диктовку)"}),
+                                         PhaseRow{"Processing", Phase::processing, StatusIcon::processing,
+                                                  "Диктовка Орванта (Ctrl+K)", "(Начать диктовку)"}),
                          RowName{});
 
 TEST_F(StatusBar, InstalledOnceAndDrawnAtOnce) {
@@ -123,7 +119,7 @@ TEST_F(StatusBar, ActionsFireTheirCallbacksAndAbsentOnesDoNothing) {
 
     bar.onOpenApp = nullptr;
     desk.statusItem.choose("Открыть Орвант");
-    bar.isProcessing = true;
+    bar.phase = Phase::processing;
     bar.rebuildMenu();
     EXPECT_FALSE(desk.statusItem.choose("Начать диктовку"));  // disabled
     EXPECT_EQ(fired.size(), 4u);
