@@ -37,7 +37,7 @@ void CommandsThroughReaderAndDispatch(benchmark::State& state) {
     sim::SimDesktop desk;
     ParentProtocol events;
     AppDelegate delegate(desk.desktop, events, parent[0]);
-    delegate.applicationDidFinishLaunching();
+    delegate.start();
     LineReader reader([&](Json message) { delegate.handle(message); });
 
     for (auto _ : state) {

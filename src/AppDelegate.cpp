@@ -18,25 +18,25 @@ AppDelegate::AppDelegate(platform::Desktop& desktop, ParentEvents& parent, int p
       parentInput_(parentInput),
       hotkeys_(desktop),
       coordinator_(desktop, parent),
-      statusBar_(desktop) {}
+      tray_(desktop) {}
 
 AppDelegate::~AppDelegate() {
     IPC::shared().stopReading();
     IPC::shared().onCommand = nullptr;
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::start() {
     // There is no activation policy to set: the helper never opens a normal window.
-    statusBar_.onToggle = [this] { coordinator_.toggle(); };
-    statusBar_.onOpenTranscripts = [this] { parent_.openTranscripts(); };
-    statusBar_.onOpenSettings = [this] { parent_.openSettings(); };
-    statusBar_.onOpenApp = [this] { parent_.openApp(); };
-    statusBar_.install();
+    tray_.onToggle = [this] { coordinator_.toggle(); };
+    tray_.onOpenTranscripts = [this] { parent_.openTranscripts(); };
+    tray_.onOpenSettings = [this] { parent_.openSettings(); };
+    tray_.onOpenApp = [this] { parent_.openApp(); };
+    tray_.install();
 
     coordinator_.onPhaseChange = [this](Phase phase) {
-        statusBar_.phase = phase;
-        statusBar_.updateIcon();
-        statusBar_.rebuildMenu();
+        tray_.phase = phase;
+        tray_.updateIcon();
+        tray_.rebuildMenu();
     };
 
     hotkeys_.installHandler();
@@ -49,7 +49,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     applyHotkeys(Config{});
 
-    desktop_.sleep.onWillSleep([this] { coordinator_.shutdown(); });
+    desktop_.sleep.onBeforeSleep([this] { coordinator_.shutdown(); });
     desktop_.termination.onRequest([this] { requestTermination(); });
 
     parent_.ready(desktop_.trust.isTrusted());
@@ -59,14 +59,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::requestTermination() {
     if (terminating_) return;
     terminating_ = true;
-    applicationWillTerminate();
+    coordinator_.shutdown();
     desktop_.loop.stop();
 }
 
-void AppDelegate::applicationWillTerminate() { coordinator_.shutdown(); }
-
 void AppDelegate::applyHotkeys(const Config& config) {
-    statusBar_.hotkeyTitle = config.recordHotkey.display(desktop_.keyboard);
+    tray_.hotkeyTitle = config.recordHotkey.display(desktop_.keyboard);
     for (const auto& failure : hotkeys_.apply(config.recordHotkey, config.transcriptsHotkey)) {
         Diag::log("хоткей: " + failure);
         parent_.warning(failure);
@@ -116,8 +114,8 @@ void AppDelegate::handle(const Json& message) {
     } else if (type == "request_accessibility") {
         desktop_.trust.prompt();
     } else if (type == "recent") {
-        statusBar_.recent = recentItems(message);
-        statusBar_.rebuildMenu();
+        tray_.recent = recentItems(message);
+        tray_.rebuildMenu();
     } else if (type == "quit") {
         requestTermination();
     }

@@ -6,7 +6,7 @@
 #include "Coordinator.h"
 #include "HotkeyManager.h"
 #include "ParentProtocol.h"
-#include "StatusBar.h"
+#include "Tray.h"
 #include "platform/Desktop.h"
 
 class AppDelegate {
@@ -18,7 +18,7 @@ public:
     ~AppDelegate();
 
     // The start-up steps, in their order; ends by sending `ready`.
-    void applicationDidFinishLaunching();
+    void start();
     // Every way out comes here: `quit`, end of input and the system's termination requests.
     // Runs the termination steps once, then stops the loop.
     void requestTermination();
@@ -31,13 +31,12 @@ public:
 
 private:
     void applyHotkeys(const Config& config);
-    void applicationWillTerminate();
 
     platform::Desktop& desktop_;
     ParentEvents& parent_;
     int parentInput_;
     HotkeyManager hotkeys_;
     Coordinator coordinator_;
-    StatusBarController statusBar_;
+    Tray tray_;
     bool terminating_ = false;
 };

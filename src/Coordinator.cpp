@@ -154,7 +154,7 @@ void Coordinator::beginRecordingFlow() {
     std::string path =
         desktop_.workspace.temporaryDirectory() + "/ov-dictation-" + id + "." + fileExtension(config_.format);
     currentID_ = id;
-    currentAudioURL_ = path;
+    currentAudioPath_ = path;
     setPhase(Phase::recording);
 
     if (musicSilenced) {
@@ -187,7 +187,7 @@ void Coordinator::startRecorder(const std::string& id, const std::string& path, 
     indicator_.show(IndicatorState::listening(), snapshot.screen(desktop_));
     sounds_.play("Tink");
     parent_.recordingStarted(snapshot.appName);
-    Diag::log("запись начата, приложение: " + snapshot.bundleID);
+    Diag::log("запись начата, приложение: " + snapshot.appID);
 
     invalidateLengthLimit();
     if (config_.maxSeconds > 0 && config_.maxSeconds < longestLimitSeconds) {
@@ -238,7 +238,7 @@ void Coordinator::stopAndProcess(const std::optional<std::string>& interrupted) 
     setPhase(Phase::processing);
     indicator_.update(IndicatorState::transcribing());
     parent_.audioReady(currentID_.value_or(""), recording->path, recording->duration,
-                       snapshot_ ? snapshot_->appName : "", snapshot_ ? snapshot_->bundleID : "");
+                       snapshot_ ? snapshot_->appName : "", snapshot_ ? snapshot_->appID : "");
     Diag::log("запись завершена: " + oneDecimal(recording->duration) + " с, отправлена на распознавание");
 }
 
@@ -253,10 +253,10 @@ void Coordinator::finishCancelled(const std::string& message) {
 }
 
 void Coordinator::cleanupAudio() {
-    if (!currentAudioURL_) return;
+    if (!currentAudioPath_) return;
     std::error_code ignored;
-    std::filesystem::remove(*currentAudioURL_, ignored);
-    currentAudioURL_.reset();
+    std::filesystem::remove(*currentAudioPath_, ignored);
+    currentAudioPath_.reset();
 }
 
 // ---- Result ---------------------------------------------------------------------------------
@@ -290,7 +290,7 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     const FocusSnapshot snapshot = *snapshot_;  // a new recording may replace the member meanwhile
     const auto verdict = co_await snapshot.validateForInsertion(desktop_).boundTo(alive_);
     if (!current()) co_return;
-    Diag::log("вставка: verdict=" + std::string(FocusSnapshot::name(verdict)) + " app=" + snapshot.bundleID +
+    Diag::log("вставка: verdict=" + std::string(FocusSnapshot::name(verdict)) + " app=" + snapshot.appID +
               " axTrusted=" + (desktop_.trust.isTrusted() ? "true" : "false"));
     if (verdict == FocusSnapshot::ValidationResult::appGone) {
         markCopied(text, "приложение закрыто");
@@ -331,8 +331,8 @@ void Coordinator::showCopied(const std::string& reason) {
     } else {
         indicator_.update(IndicatorState::accessNeeded());
         indicator_.hide(14.0);
-        if (!axHintShownThisSession_) {
-            axHintShownThisSession_ = true;
+        if (!accessHintShown_) {
+            accessHintShown_ = true;
             parent_.permissionNeeded(ParentEvents::Permission::accessibility);
         }
     }

@@ -81,9 +81,9 @@ private:
     Config config_;
     std::optional<FocusSnapshot> snapshot_;
     std::optional<std::string> currentID_;
-    std::optional<std::string> currentAudioURL_;
+    std::optional<std::string> currentAudioPath_;
     std::optional<platform::TimerId> maxDurationTimer_;
-    bool axHintShownThisSession_ = false;
+    bool accessHintShown_ = false;
     // The dictation the recorder was last started for: a capture left running by an abandoned
     // dictation is not this one's audio.
     std::optional<std::string> recordingID_;

@@ -19,20 +19,20 @@ FocusSnapshot FocusSnapshot::capture(platform::Desktop& desktop) {
     FocusSnapshot s;
     s.app = desktop.workspace.frontmostApplication();
     s.appName = s.app && s.app->name ? *s.app->name : unknownAppName;
-    s.bundleID = s.app && s.app->bundleID ? *s.app->bundleID : "";
+    s.appID = s.app && s.app->appID ? *s.app->appID : "";
 
     if (desktop.trust.isTrusted()) {
         const bool appHasProcess = s.app && s.app->pid >= 1;
         if (appHasProcess) reader.exposeAccessibility(s.app->pid);
         if (auto focused = reader.focusedElement()) {
-            s.axElement = *focused;
-            s.axWindow = reader.windowOf(*focused);
-            s.caretRect = AX::caretRect(reader, *focused);
-            s.elementFrame = AX::frame(reader, *focused);
+            s.element = *focused;
+            s.window = reader.windowOf(*focused);
+            s.caretRect = checked::caretRect(reader, *focused);
+            s.elementFrame = checked::frame(reader, *focused);
         } else if (appHasProcess) {
             if (auto window = reader.focusedWindow(s.app->pid)) {
-                s.axWindow = *window;
-                s.elementFrame = AX::frame(reader, *window);
+                s.window = *window;
+                s.elementFrame = checked::frame(reader, *window);
             }
         }
     }
@@ -43,7 +43,7 @@ FocusSnapshot FocusSnapshot::capture(platform::Desktop& desktop) {
 std::optional<platform::Screen> FocusSnapshot::screen(platform::Desktop& desktop) const {
     const auto screens = desktop.workspace.screens();
     std::optional<platform::Rect> anchor = elementFrame ? elementFrame : caretRect;
-    if (!anchor && axWindow) anchor = AX::frame(desktop.focusReader, *axWindow);
+    if (!anchor && window) anchor = checked::frame(desktop.focusReader, *window);
     if (anchor) {
         for (const auto& s : screens) {
             if (s.frame.contains(anchor->center())) return s;
@@ -76,17 +76,17 @@ async::Task<FocusSnapshot::ValidationResult> FocusSnapshot::validateForInsertion
     platform::FocusReader& reader = desktop.focusReader;
     const auto current = reader.focusedElement();
     if (!current) co_return ValidationResult::cannotConfirm;
-    if (!axElement || reader.same(*current, *axElement)) co_return ValidationResult::ok;
+    if (!element || reader.same(*current, *element)) co_return ValidationResult::ok;
 
     // Another element of the same application has the focus: one attempt to give it back.
-    if (reader.role(*axElement)) {
-        reader.focus(*axElement);
+    if (reader.role(*element)) {
+        reader.focus(*element);
         co_await async::sleepFor(desktop.loop, 150ms);
     }
     co_return ValidationResult::ok;
 }
 
-namespace AX {
+namespace checked {
 
 std::optional<platform::Rect> caretRect(platform::FocusReader& reader, const platform::Element& element) {
     auto bounds = reader.selectionBounds(element);
@@ -101,4 +101,4 @@ std::optional<platform::Rect> frame(platform::FocusReader& reader, const platfor
     return std::nullopt;
 }
 
-}  // namespace AX
+}  // namespace checked

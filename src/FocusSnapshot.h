@@ -14,9 +14,9 @@ public:
 
     std::optional<platform::Application> app;
     std::string appName;
-    std::string bundleID;
-    std::optional<platform::Element> axElement;
-    std::optional<platform::Element> axWindow;
+    std::string appID;
+    std::optional<platform::Element> element;
+    std::optional<platform::Element> window;
     std::optional<platform::Rect> caretRect;
     std::optional<platform::Rect> elementFrame;
     platform::Point mouseLocation;
@@ -32,10 +32,10 @@ public:
     static constexpr const char* unknownAppName = "Неизвестно";
 };
 
-// Rectangles of elements, checked for use.
-namespace AX {
+// Rectangles of elements, checked for use: what a program reports is not always a place.
+namespace checked {
 // The selection's or caret's bounds; nothing for a non-finite origin or one at (0, 0).
 std::optional<platform::Rect> caretRect(platform::FocusReader& reader, const platform::Element& element);
 // The element's frame; nothing unless it has a width and a height.
 std::optional<platform::Rect> frame(platform::FocusReader& reader, const platform::Element& element);
-}  // namespace AX
+}  // namespace checked

@@ -82,7 +82,7 @@ void IndicatorController::show(const IndicatorState& state, const std::optional<
     frame_ = {origin.x, origin.y, size.width, size.height};
     panel_.setFrame(frame_);
     render();
-    if (target) panel_.orderFront();
+    if (target) panel_.show();
 }
 
 void IndicatorController::noteClamp(double requested, double drawn) {
@@ -121,7 +121,7 @@ void IndicatorController::hide(double seconds) {
     cancelHide();
     auto hideNow = [this] {
         model_.setState(IndicatorState::hidden());
-        if (panelCreated_) panel_.orderOut();
+        if (panelCreated_) panel_.hide();
     };
     if (!(seconds > 0)) {
         hideNow();

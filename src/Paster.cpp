@@ -14,7 +14,7 @@ async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboa
 
     co_await async::sleepFor(loop_, 120ms, alive_);  // the target must see the new content before the keystroke
     if (!stillCurrent()) co_return Outcome::abandoned;
-    sendCmdV(keys_);
+    keys_.sendPaste();
     // Only the target's read of the text proves the paste: a keystroke that lands where no field
     // takes text would otherwise pass for one, and the dictation would be lost with the restore.
     async::OneShot<bool> receipt{alive_};
@@ -79,8 +79,6 @@ Paster::ClipboardSnapshot Paster::snapshotClipboard(platform::Clipboard& clipboa
     }
     return snapshot;
 }
-
-void Paster::sendCmdV(platform::KeySynth& keys) { keys.sendPaste(); }
 
 void Paster::restoreClipboard(platform::Clipboard& clipboard, const ClipboardSnapshot& saved) {
     clipboard.write(saved);

@@ -46,7 +46,6 @@ public:
     static std::string pasteableText(const std::string& text);
     // An item of which no type can be read is left out.
     static ClipboardSnapshot snapshotClipboard(platform::Clipboard& clipboard);
-    static void sendCmdV(platform::KeySynth& keys);
     // Replaces the clipboard with exactly the saved items; an empty snapshot leaves it empty.
     static void restoreClipboard(platform::Clipboard& clipboard, const ClipboardSnapshot& saved);
 

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         delegate.requestTermination();
         IPC::shared().flushBeforeExit();
     });
-    delegate.applicationDidFinishLaunching();
+    delegate.start();
     layer.run();
 
     // Bounded, so a parent that has stopped reading cannot hold the helper. The teardown that

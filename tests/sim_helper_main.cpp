@@ -32,7 +32,7 @@ int main() {
 
     ParentProtocol parent;
     AppDelegate delegate(sim.desktop, parent);
-    delegate.applicationDidFinishLaunching();
+    delegate.start();
     sim.loop.run();
 
     IPC::shared().flushBeforeExit();

@@ -18,8 +18,8 @@
 #include "platform/SleepWatcher.h"
 #include "platform/SoundPlayer.h"
 #include "platform/StateJournal.h"
-#include "platform/StatusItem.h"
 #include "platform/Termination.h"
+#include "platform/TrayIcon.h"
 #include "platform/Workspace.h"
 
 namespace platform {
@@ -37,7 +37,7 @@ struct Desktop {
     MusicPlayers& musicPlayers;
     OutputAudio& outputAudio;
     IndicatorPanel& indicatorPanel;
-    StatusItem& statusItem;
+    TrayIcon& trayIcon;
     Clipboard& clipboard;
     KeySynth& keySynth;
     Workspace& workspace;

@@ -81,8 +81,8 @@ public:
     // The scene stays until the next render; a later frame change draws it centred in the new frame.
     virtual void render(const IndicatorScene& scene) = 0;
     // Shows the panel in front without activating this program or taking the focus.
-    virtual void orderFront() = 0;
-    virtual void orderOut() = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
     // Button presses arrive on the main thread.
     virtual void onButton(std::function<void(IndicatorButton)> handler) = 0;
 };

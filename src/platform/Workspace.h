@@ -14,9 +14,9 @@ namespace platform {
 // or a reused pid, is another instance.
 struct Application {
     std::int64_t pid = 0;
-    std::string instance;                 // tells two runs under one pid apart (e.g. process start time)
-    std::optional<std::string> name;      // display name; nothing when the program has none
-    std::optional<std::string> bundleID;  // stable identifier of the program (desktop entry id)
+    std::string instance;              // tells two runs under one pid apart (e.g. process start time)
+    std::optional<std::string> name;   // display name; nothing when the program has none
+    std::optional<std::string> appID;  // stable identifier of the program (desktop entry id)
     bool operator==(const Application&) const = default;
 };
 

@@ -304,7 +304,7 @@ TEST(IndicatorPanel, AMovingCapsuleRepaintsOnlyWhatMovesAtThePaceItNeeds) {
         linuxlayer::QtIndicatorPanel panel;
         panel.setFrame({100, 100, 280, 72});
         panel.render(sceneOf(c.state));
-        panel.orderFront();
+        panel.show();
         PaintLog log;
         panel.window()->installEventFilter(&log);
         runFor(200);  // the first, whole frame
@@ -335,14 +335,14 @@ TEST(IndicatorPanel, AStillCapsuleRunsNoTimer) {
             linuxlayer::QtIndicatorPanel panel;
             panel.setFrame({100, 100, 480, 120});
             panel.render(sceneOf(before));
-            panel.orderFront();
+            panel.show();
             runFor(100);
             ASSERT_TRUE(anyTimer(panel.window()));  // the probe sees the frame timer
             panel.render(sceneOf(state));
             runFor(100);
             EXPECT_FALSE(anyTimer(panel.window()));
             panel.render(sceneOf(before));
-            panel.orderOut();
+            panel.hide();
             runFor(50);
             EXPECT_FALSE(anyTimer(panel.window())) << "hidden";
         }

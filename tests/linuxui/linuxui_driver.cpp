@@ -135,7 +135,7 @@ public:
         }
         if (name == "watch-sleep") {
             // The clock reading lets a test check that the inhibitor outlived the handler.
-            desktop_.sleep.onWillSleep([] {
+            desktop_.sleep.onBeforeSleep([] {
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
                 announce("will-sleep " +
                          std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));

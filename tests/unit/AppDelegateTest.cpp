@@ -35,7 +35,7 @@ struct ParentPipe {
 class Delegate : public testing::Test {
 protected:
     void start() {
-        delegate.applicationDidFinishLaunching();
+        delegate.start();
         desk.loop.runPending();
     }
     std::vector<Json> reply(const char* command) {
@@ -58,7 +58,7 @@ TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
         local.trust.trusted = trusted;
         ParentPipe pipe;
         AppDelegate app(local.desktop, parent, pipe.read);
-        app.applicationDidFinishLaunching();
+        app.start();
         local.loop.runPending();
         EXPECT_EQ(parent.events(), (std::vector<Json>{{{"type", "ready"}, {"accessibility", trusted}}}));
         EXPECT_EQ(out.logLines(), (std::vector<std::string>{std::string("хелпер запущен, Универсальный доступ: ") +
@@ -191,7 +191,7 @@ TEST_F(Delegate, QuitAndTerminationRequestsStopTheLoop) {
     sim::SimDesktop other;
     ParentPipe pipe;
     AppDelegate app(other.desktop, parent, pipe.read);
-    app.applicationDidFinishLaunching();
+    app.start();
     other.termination.request();
     other.termination.request();
     EXPECT_TRUE(other.loop.stopped());
@@ -211,7 +211,7 @@ TEST_F(Delegate, EndOfInputLogsThenTerminates) {
     sim::SimDesktop local;
     ParentPipe pipe;
     AppDelegate app(local.desktop, parent, pipe.read);
-    app.applicationDidFinishLaunching();
+    app.start();
     out.logLines();
     ::close(pipe.write);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -262,7 +262,7 @@ TEST_P(TeardownWhileTheParentWrites, NothingReadsThePipeOnceTheLoopIsGone) {
     {
         sim::SimDesktop local;
         AppDelegate app(local.desktop, parent, input.read);
-        app.applicationDidFinishLaunching();
+        app.start();
         if (GetParam().loopRuns) {
             EXPECT_TRUE(eventually([&] {
                 local.loop.runPending();

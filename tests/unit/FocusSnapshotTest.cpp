@@ -40,7 +40,7 @@ struct CaptureRow {
     std::string name;
     Setup desktop;
     std::string appName;
-    std::string bundleID;
+    std::string appID;
     bool element;
     bool window;
     std::optional<Rect> caretRect;
@@ -59,9 +59,9 @@ TEST_P(Capture, NotesWhatCanBeRead) {
     const FocusSnapshot s = d.capture();
 
     EXPECT_EQ(s.appName, row.appName);
-    EXPECT_EQ(s.bundleID, row.bundleID);
-    EXPECT_EQ(s.axElement.has_value(), row.element);
-    EXPECT_EQ(s.axWindow.has_value(), row.window);
+    EXPECT_EQ(s.appID, row.appID);
+    EXPECT_EQ(s.element.has_value(), row.element);
+    EXPECT_EQ(s.window.has_value(), row.window);
     EXPECT_EQ(s.caretRect, row.caretRect);
     EXPECT_EQ(s.elementFrame, row.elementFrame);
     EXPECT_EQ(d.sim.focusReader.exposed, row.exposed);
@@ -219,7 +219,7 @@ TEST_P(ScreenOfFocus, FollowsTheFocusThenTheMouse) {
     s.caretRect = row.caretRect;
     if (row.windowFrameNow) {
         d.window->frame = row.windowFrameNow;
-        s.axWindow = d.window;
+        s.window = d.window;
     }
     s.mouseLocation = row.mouse;
 

@@ -68,7 +68,7 @@ TEST(Paster, PastesIntoTheFocusedElement) {
     auto field = sim::SimFocusReader::element(1);
     d.focusReader.focused = field;
     d.clipboard.writeText("текст");
-    Paster::sendCmdV(d.keySynth);
+    d.keySynth.sendPaste();
     ASSERT_EQ(d.keySynth.pastes.size(), 1u);
     EXPECT_EQ(field->text, "текст");
 }

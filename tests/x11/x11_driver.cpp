@@ -145,7 +145,7 @@ private:
                  {{"pid", app->pid},
                   {"instance", app->instance},
                   {"name", app->name ? json(*app->name) : json(nullptr)},
-                  {"bundle_id", app->bundleID ? json(*app->bundleID) : json(nullptr)}}}};
+                  {"bundle_id", app->appID ? json(*app->appID) : json(nullptr)}}}};
     }
 
     static platform::Application fromJson(const json& command) {

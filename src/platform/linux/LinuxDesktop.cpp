@@ -17,7 +17,7 @@
 #include "platform/linux/pulse/PulseSoundPlayer.h"
 #include "platform/linux/qt/QtIndicatorPanel.h"
 #include "platform/linux/qt/QtRunLoop.h"
-#include "platform/linux/qt/QtStatusItem.h"
+#include "platform/linux/qt/QtTrayIcon.h"
 #include "platform/linux/system/RuntimeStateJournal.h"
 #include "platform/linux/system/SignalTermination.h"
 #include "platform/linux/x11/X11Clipboard.h"
@@ -135,7 +135,7 @@ struct LinuxDesktop::Parts {
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     QtIndicatorPanel indicatorPanel;
-    QtStatusItem statusItem;
+    QtTrayIcon trayIcon;
     std::unique_ptr<platform::Clipboard> clipboard = pick(backends, {x11::clipboard});
     std::unique_ptr<platform::KeySynth> keySynth = pick(backends, {x11::keySynth});
     std::unique_ptr<platform::Workspace> workspace = pick(backends, {x11::workspace});
@@ -144,7 +144,7 @@ struct LinuxDesktop::Parts {
     RuntimeStateJournal journal;
     platform::Desktop desktop{loop,         *trust,         *keyboard,  termination, sleep,
                               audioDevices, audioCapture,   audioFiles, *hotkeys,    musicPlayers,
-                              outputAudio,  indicatorPanel, statusItem, *clipboard,  *keySynth,
+                              outputAudio,  indicatorPanel, trayIcon,   *clipboard,  *keySynth,
                               *workspace,   *focusReader,   sounds,     journal};
 };
 

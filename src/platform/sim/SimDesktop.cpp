@@ -4,7 +4,7 @@ namespace sim {
 
 SimDesktop::SimDesktop(SimRunLoop::Time time)
     : loop(time), desktop{loop,       trust,     keyboard,     termination, sleep,          audioDevices, microphone,
-                          audioFiles, hotkeys,   musicPlayers, outputAudio, indicatorPanel, statusItem,   clipboard,
+                          audioFiles, hotkeys,   musicPlayers, outputAudio, indicatorPanel, trayIcon,     clipboard,
                           keySynth,   workspace, focusReader,  sounds,      journal} {}
 
 }  // namespace sim

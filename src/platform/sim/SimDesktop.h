@@ -13,7 +13,7 @@
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimServices.h"
 #include "platform/sim/SimSoundPlayer.h"
-#include "platform/sim/SimStatusItem.h"
+#include "platform/sim/SimTrayIcon.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace sim {
@@ -36,7 +36,7 @@ public:
     SimMusicPlayers musicPlayers;
     SimOutputAudio outputAudio;
     SimIndicatorPanel indicatorPanel;
-    SimStatusItem statusItem;
+    SimTrayIcon trayIcon;
     SimClipboard clipboard{loop};
     SimFocusReader focusReader;
     SimKeySynth keySynth{clipboard, focusReader};

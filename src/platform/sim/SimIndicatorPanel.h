@@ -27,8 +27,8 @@ public:
         scene = newScene;
         ++renders;
     }
-    void orderFront() override { visible = true; }
-    void orderOut() override { visible = false; }
+    void show() override { visible = true; }
+    void hide() override { visible = false; }
     void onButton(std::function<void(platform::IndicatorButton)> handler) override { handler_ = std::move(handler); }
 
     void press(platform::IndicatorButton button) {

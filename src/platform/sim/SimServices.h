@@ -37,7 +37,7 @@ private:
 
 class SimSleep final : public platform::SleepWatcher {
 public:
-    void onWillSleep(std::function<void()> handler) override { handler_ = std::move(handler); }
+    void onBeforeSleep(std::function<void()> handler) override { handler_ = std::move(handler); }
     void goToSleep() {
         if (handler_) handler_();
     }

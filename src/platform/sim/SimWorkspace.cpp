@@ -17,8 +17,8 @@ SimWorkspace::~SimWorkspace() {
     if (!tempDir.empty()) std::filesystem::remove_all(tempDir, ignored);
 }
 
-platform::Application SimWorkspace::launch(const std::string& name, const std::string& bundleID, std::int64_t pid) {
-    platform::Application app{pid, "run-" + std::to_string(++launches_), name, bundleID};
+platform::Application SimWorkspace::launch(const std::string& name, const std::string& appID, std::int64_t pid) {
+    platform::Application app{pid, "run-" + std::to_string(++launches_), name, appID};
     running_.push_back(app);
     return app;
 }

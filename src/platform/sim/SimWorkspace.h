@@ -17,7 +17,7 @@ public:
     SimWorkspace& operator=(const SimWorkspace&) = delete;
 
     // Starts a program (not in front). A pid that ran before gets a new instance.
-    platform::Application launch(const std::string& name, const std::string& bundleID, std::int64_t pid);
+    platform::Application launch(const std::string& name, const std::string& appID, std::int64_t pid);
     // Ends a program; it leaves the front if it was there.
     void quit(const platform::Application& app);
     // What the user does: clicks another program's window (nothing: no active window).

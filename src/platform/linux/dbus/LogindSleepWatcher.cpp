@@ -17,7 +17,7 @@ const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
 
 LogindSleepWatcher::LogindSleepWatcher() = default;
 
-void LogindSleepWatcher::onWillSleep(std::function<void()> handler) {
+void LogindSleepWatcher::onBeforeSleep(std::function<void()> handler) {
     handler_ = std::move(handler);
     if (watching_) return;
     auto bus = QDBusConnection::systemBus();

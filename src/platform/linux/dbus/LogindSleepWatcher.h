@@ -15,7 +15,7 @@ class LogindSleepWatcher final : public QObject, public platform::SleepWatcher {
     Q_OBJECT
 public:
     LogindSleepWatcher();
-    void onWillSleep(std::function<void()> handler) override;
+    void onBeforeSleep(std::function<void()> handler) override;
 
 private slots:
     void prepareForSleep(bool sleeping);

@@ -298,14 +298,14 @@ void QtIndicatorPanel::setClickThrough(bool clickThrough) { widget().setClickThr
 
 void QtIndicatorPanel::render(const platform::IndicatorScene& scene) { widget().setScene(scene); }
 
-void QtIndicatorPanel::orderFront() {
+void QtIndicatorPanel::show() {
     auto& w = widget();
     w.prepareToShow();
     w.show();
     w.raise();
 }
 
-void QtIndicatorPanel::orderOut() {
+void QtIndicatorPanel::hide() {
     if (widget_) widget_->hide();
 }
 

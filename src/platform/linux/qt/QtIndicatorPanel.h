@@ -71,8 +71,8 @@ public:
     void setFrame(platform::Rect frame) override;
     void setClickThrough(bool clickThrough) override;
     void render(const platform::IndicatorScene& scene) override;
-    void orderFront() override;
-    void orderOut() override;
+    void show() override;
+    void hide() override;
     void onButton(std::function<void(platform::IndicatorButton)> handler) override;
 
     // For tests and tools that look at the panel: the window once the first frame created it,

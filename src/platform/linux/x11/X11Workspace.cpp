@@ -98,10 +98,10 @@ std::optional<platform::Application> X11Workspace::frontmostApplication() {
     const auto entry = entries_.find(wmClass.name, wmClass.instance, process ? process->executableName() : "");
     if (entry) {
         app.name = entry->name;
-        app.bundleID = entry->id;
+        app.appID = entry->id;
     } else if (!wmClass.name.empty()) {
         app.name = wmClass.name;
-        app.bundleID = wmClass.name;
+        app.appID = wmClass.name;
     }
     lastWindow_[{app.pid, app.instance}] = *window;
     return app;

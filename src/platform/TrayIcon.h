@@ -6,13 +6,13 @@
 
 namespace platform {
 
-enum class StatusIcon {
-    idle,        // a microphone, tinted like the other icons of the bar
+enum class TrayImage {
+    idle,        // a microphone, tinted like the other icons of the tray
     recording,   // a record circle, kept red
-    processing,  // a waveform, tinted like the other icons of the bar
+    processing,  // a waveform, tinted like the other icons of the tray
 };
 
-struct StatusMenuItem {
+struct TrayMenuItem {
     enum class Kind { action, sectionTitle, separator };
     Kind kind = Kind::action;
     std::string title;
@@ -21,16 +21,16 @@ struct StatusMenuItem {
     std::function<void()> action;
 };
 
-class StatusItem {
+class TrayIcon {
 public:
-    virtual ~StatusItem() = default;
-    // Puts the item into the bar; called once.
+    virtual ~TrayIcon() = default;
+    // Puts the icon into the tray; called once.
     virtual void install() = 0;
     // `accessibleName` names the icon for assistive technology.
-    virtual void setIcon(StatusIcon icon, const std::string& accessibleName) = 0;
+    virtual void setIcon(TrayImage icon, const std::string& accessibleName) = 0;
     virtual void setTooltip(const std::string& tooltip) = 0;
     // Replaces the whole menu; items show in order, each enabled exactly as given.
-    virtual void setMenu(std::vector<StatusMenuItem> items) = 0;
+    virtual void setMenu(std::vector<TrayMenuItem> items) = 0;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/linux/qt/QtStatusItem.h"
+#include "platform/linux/qt/QtTrayIcon.h"
 
 #include <xcb/xcb.h>
 #include <QApplication>
@@ -10,7 +10,7 @@
 #include <QDBusVariant>
 #include <QPalette>
 
-#include "platform/linux/qt/TrayIcons.h"
+#include "platform/linux/qt/TrayImages.h"
 #include "platform/linux/x11/X11PanelSupport.h"
 
 namespace linuxlayer {
@@ -31,17 +31,17 @@ bool statusNotifierHostRegistered() {
 
 }  // namespace
 
-QtStatusItem::QtStatusItem() = default;
+QtTrayIcon::QtTrayIcon() = default;
 
-QtStatusItem::~QtStatusItem() {
+QtTrayIcon::~QtTrayIcon() {
     if (filtering_) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool QtStatusItem::hostAvailable() {
+bool QtTrayIcon::hostAvailable() {
     return statusNotifierHostRegistered() || x11panel::selectionHasOwner("_NET_SYSTEM_TRAY_S0");
 }
 
-void QtStatusItem::install() {
+void QtTrayIcon::install() {
     if (installed_) return;
     installed_ = true;
     if (hostAvailable())
@@ -50,7 +50,7 @@ void QtStatusItem::install() {
         waitForHost();
 }
 
-void QtStatusItem::waitForHost() {
+void QtTrayIcon::waitForHost() {
     watcher_ = std::make_unique<QDBusServiceWatcher>(watcherName, QDBusConnection::sessionBus(),
                                                      QDBusServiceWatcher::WatchForRegistration);
     QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, watcher_.get(), [this] {
@@ -72,7 +72,7 @@ void QtStatusItem::waitForHost() {
     }
 }
 
-bool QtStatusItem::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+bool QtTrayIcon::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
     if (tray_ || type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
@@ -88,10 +88,10 @@ bool QtStatusItem::nativeEventFilter(const QByteArray& type, void* message, qint
     return false;
 }
 
-void QtStatusItem::create() {
+void QtTrayIcon::create() {
     watcher_.reset();
     tray_ = std::make_unique<QSystemTrayIcon>();
-    tray_->setIcon(trayIcon(icon_, QApplication::palette().color(QPalette::WindowText)));
+    tray_->setIcon(trayImage(icon_, QApplication::palette().color(QPalette::WindowText)));
     tray_->setToolTip(tooltip_);
     tray_->setContextMenu(&menu_);
     // The icon is all the helper shows, so every click on it presents the menu. An XEmbed tray
@@ -106,7 +106,7 @@ void QtStatusItem::create() {
     nameTrayWindow();
 }
 
-void QtStatusItem::nameTrayWindow() {
+void QtTrayIcon::nameTrayWindow() {
     // QSystemTrayIcon has no accessible name of its own. An XEmbed icon is a window of Qt's,
     // found among the top-level widgets, and takes the name as its accessible name and title. A
     // StatusNotifierItem has no window: Qt gives it the program's name as title, and the
@@ -119,20 +119,20 @@ void QtStatusItem::nameTrayWindow() {
     }
 }
 
-void QtStatusItem::setIcon(platform::StatusIcon icon, const std::string& accessibleName) {
+void QtTrayIcon::setIcon(platform::TrayImage icon, const std::string& accessibleName) {
     icon_ = icon;
     accessibleName_ = QString::fromStdString(accessibleName);
     if (!tray_) return;
-    tray_->setIcon(trayIcon(icon_, QApplication::palette().color(QPalette::WindowText)));
+    tray_->setIcon(trayImage(icon_, QApplication::palette().color(QPalette::WindowText)));
     nameTrayWindow();
 }
 
-void QtStatusItem::setTooltip(const std::string& tooltip) {
+void QtTrayIcon::setTooltip(const std::string& tooltip) {
     tooltip_ = QString::fromStdString(tooltip);
     if (tray_) tray_->setToolTip(tooltip_);
 }
 
-void QtStatusItem::setMenu(std::vector<platform::StatusMenuItem> items) {
+void QtTrayIcon::setMenu(std::vector<platform::TrayMenuItem> items) {
     // A transcript may hold "&", which Qt would take for a shortcut mark.
     auto title = [](const std::string& text) {
         return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -140,11 +140,11 @@ void QtStatusItem::setMenu(std::vector<platform::StatusMenuItem> items) {
     menu_.clear();
     for (auto& item : items) {
         switch (item.kind) {
-            case platform::StatusMenuItem::Kind::separator: menu_.addSeparator(); break;
-            case platform::StatusMenuItem::Kind::sectionTitle:
+            case platform::TrayMenuItem::Kind::separator: menu_.addSeparator(); break;
+            case platform::TrayMenuItem::Kind::sectionTitle:
                 menu_.addAction(title(item.title))->setEnabled(false);
                 break;
-            case platform::StatusMenuItem::Kind::action: {
+            case platform::TrayMenuItem::Kind::action: {
                 QAction* action = menu_.addAction(title(item.title));
                 action->setEnabled(item.enabled);
                 // Queued: the menu may be rebuilt by the action itself.

@@ -8,22 +8,22 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "platform/StatusItem.h"
+#include "platform/TrayIcon.h"
 
 namespace linuxlayer {
 
 // The helper's tray icon: a StatusNotifierItem where a watcher runs on the session bus, an
 // XEmbed icon where only a system tray does. Qt settles which of the two once, when the first
 // tray icon is made, so without either host the icon waits for the first to appear.
-class QtStatusItem final : public platform::StatusItem, private QAbstractNativeEventFilter {
+class QtTrayIcon final : public platform::TrayIcon, private QAbstractNativeEventFilter {
 public:
-    QtStatusItem();
-    ~QtStatusItem() override;
+    QtTrayIcon();
+    ~QtTrayIcon() override;
 
     void install() override;
-    void setIcon(platform::StatusIcon icon, const std::string& accessibleName) override;
+    void setIcon(platform::TrayImage icon, const std::string& accessibleName) override;
     void setTooltip(const std::string& tooltip) override;
-    void setMenu(std::vector<platform::StatusMenuItem> items) override;
+    void setMenu(std::vector<platform::TrayMenuItem> items) override;
 
 private:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
@@ -32,7 +32,7 @@ private:
     void create();
     void nameTrayWindow();
 
-    platform::StatusIcon icon_ = platform::StatusIcon::idle;
+    platform::TrayImage icon_ = platform::TrayImage::idle;
     QString tooltip_;
     QString accessibleName_;
     QMenu menu_;

@@ -1,10 +1,10 @@
-#include "StatusBar.h"
+#include "Tray.h"
 
 #include <utf8proc.h>
 
 namespace {
 
-using platform::StatusMenuItem;
+using platform::TrayMenuItem;
 
 // Byte length of the first `clusters` grapheme clusters of `text`, or nothing when it has no more
 // than that. A byte that is not UTF-8 counts as a character of its own.
@@ -32,70 +32,67 @@ std::optional<size_t> prefixOfClusters(const std::string& text, size_t clusters)
     return std::nullopt;
 }
 
-platform::StatusIcon iconOf(Phase phase) {
+platform::TrayImage iconOf(Phase phase) {
     switch (phase) {
-        case Phase::idle: return platform::StatusIcon::idle;
-        case Phase::recording: return platform::StatusIcon::recording;
-        case Phase::processing: return platform::StatusIcon::processing;
+        case Phase::idle: return platform::TrayImage::idle;
+        case Phase::recording: return platform::TrayImage::recording;
+        case Phase::processing: return platform::TrayImage::processing;
     }
-    return platform::StatusIcon::idle;
+    return platform::TrayImage::idle;
 }
 
 }  // namespace
 
-StatusBarController::StatusBarController(platform::Desktop& desktop)
-    : item_(desktop.statusItem), clipboard_(desktop.clipboard) {}
+Tray::Tray(platform::Desktop& desktop) : icon_(desktop.trayIcon), clipboard_(desktop.clipboard) {}
 
-void StatusBarController::install() {
+void Tray::install() {
     if (installed_) return;
     installed_ = true;
-    item_.install();
+    icon_.install();
     updateIcon();
     rebuildMenu();
 }
 
-void StatusBarController::updateIcon() {
+void Tray::updateIcon() {
     if (!installed_) return;
-    item_.setIcon(iconOf(phase), "Диктовка");
-    item_.setTooltip(phase == Phase::recording ? "Идёт запись — " + hotkeyTitle + " для остановки"
+    icon_.setIcon(iconOf(phase), "Диктовка");
+    icon_.setTooltip(phase == Phase::recording ? "Идёт запись — " + hotkeyTitle + " для остановки"
                                                : "Диктовка Орванта (" + hotkeyTitle + ")");
 }
 
-void StatusBarController::rebuildMenu() {
+void Tray::rebuildMenu() {
     if (!installed_) return;
-    std::vector<StatusMenuItem> menu;
+    std::vector<TrayMenuItem> menu;
     // Nothing to start or stop while the parent makes the text.
-    menu.push_back({StatusMenuItem::Kind::action, phase == Phase::recording ? "Остановить диктовку" : "Начать диктовку",
-                    phase != Phase::processing, fire(&StatusBarController::onToggle)});
+    menu.push_back({TrayMenuItem::Kind::action, phase == Phase::recording ? "Остановить диктовку" : "Начать диктовку",
+                    phase != Phase::processing, fire(&Tray::onToggle)});
     if (!recent.empty()) {
-        menu.push_back({StatusMenuItem::Kind::separator, "", false, nullptr});
-        menu.push_back({StatusMenuItem::Kind::sectionTitle, "Последние", false, nullptr});
+        menu.push_back({TrayMenuItem::Kind::separator, "", false, nullptr});
+        menu.push_back({TrayMenuItem::Kind::sectionTitle, "Последние", false, nullptr});
         for (size_t i = 0; i < std::min(recent.size(), recentShown); ++i) {
-            menu.push_back({StatusMenuItem::Kind::action, recentTitle(recent[i].text), true,
+            menu.push_back({TrayMenuItem::Kind::action, recentTitle(recent[i].text), true,
                             [this, alive = std::weak_ptr<const bool>(alive_), text = recent[i].text] {
                                 if (alive.lock()) copyRecent(text);
                             }});
         }
     }
-    menu.push_back({StatusMenuItem::Kind::separator, "", false, nullptr});
-    menu.push_back(
-        {StatusMenuItem::Kind::action, "Все транскрибации…", true, fire(&StatusBarController::onOpenTranscripts)});
-    menu.push_back(
-        {StatusMenuItem::Kind::action, "Настройки диктовки…", true, fire(&StatusBarController::onOpenSettings)});
-    menu.push_back({StatusMenuItem::Kind::action, "Открыть Орвант", true, fire(&StatusBarController::onOpenApp)});
-    item_.setMenu(std::move(menu));
+    menu.push_back({TrayMenuItem::Kind::separator, "", false, nullptr});
+    menu.push_back({TrayMenuItem::Kind::action, "Все транскрибации…", true, fire(&Tray::onOpenTranscripts)});
+    menu.push_back({TrayMenuItem::Kind::action, "Настройки диктовки…", true, fire(&Tray::onOpenSettings)});
+    menu.push_back({TrayMenuItem::Kind::action, "Открыть Орвант", true, fire(&Tray::onOpenApp)});
+    icon_.setMenu(std::move(menu));
 }
 
-std::function<void()> StatusBarController::fire(std::function<void()> StatusBarController::*callback) {
+std::function<void()> Tray::fire(std::function<void()> Tray::*callback) {
     return [this, callback, alive = std::weak_ptr<const bool>(alive_)] {
         if (alive.lock() && this->*callback) (this->*callback)();
     };
 }
 
 // The full text, whatever the title shows; nothing else happens.
-void StatusBarController::copyRecent(const std::string& text) { clipboard_.writeText(text); }
+void Tray::copyRecent(const std::string& text) { clipboard_.writeText(text); }
 
-std::string StatusBarController::recentTitle(const std::string& text) {
+std::string Tray::recentTitle(const std::string& text) {
     const auto cut = prefixOfClusters(text, titleClusters);
     return cut ? text.substr(0, *cut) + "…" : text;
 }

@@ -4,11 +4,11 @@
 #include <QColor>
 #include <QIcon>
 
-#include "platform/StatusItem.h"
+#include "platform/TrayIcon.h"
 
 namespace linuxlayer {
 
-// `ink` colours the microphone and the waveform, so that they match the other icons of the bar.
-QIcon trayIcon(platform::StatusIcon icon, const QColor& ink);
+// `ink` colours the microphone and the waveform, so that they match the other icons of the tray.
+QIcon trayImage(platform::TrayImage icon, const QColor& ink);
 
 }  // namespace linuxlayer

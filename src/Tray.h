@@ -1,5 +1,5 @@
 #pragma once
-// The helper's status item: an icon that follows the dictation, a tooltip naming the record
+// The helper's tray icon: an icon that follows the dictation, a tooltip naming the record
 // hotkey, and a menu to start or stop, copy a recent transcript, or open the parent's windows.
 #include <cstdint>
 #include <functional>
@@ -15,15 +15,15 @@ struct RecentItem {
     bool operator==(const RecentItem&) const = default;
 };
 
-class StatusBarController {
+class Tray {
 public:
     // How many recent transcripts the menu lists, and how many characters of each.
     static constexpr size_t recentShown = 3;
     static constexpr size_t titleClusters = 48;
 
-    explicit StatusBarController(platform::Desktop& desktop);
-    StatusBarController(const StatusBarController&) = delete;
-    StatusBarController& operator=(const StatusBarController&) = delete;
+    explicit Tray(platform::Desktop& desktop);
+    Tray(const Tray&) = delete;
+    Tray& operator=(const Tray&) = delete;
 
     std::function<void()> onToggle;
     std::function<void()> onOpenTranscripts;
@@ -34,7 +34,7 @@ public:
     Phase phase = Phase::idle;
     std::string hotkeyTitle = "Alt+Пробел";
 
-    // Puts the item into the bar once and draws it.
+    // Puts the icon into the tray once and draws it.
     void install();
     // Icon and tooltip from the fields as they are now.
     void updateIcon();
@@ -48,9 +48,9 @@ public:
 private:
     void copyRecent(const std::string& text);
     // A menu action that fires `callback` if it is set when chosen, and nothing once this is gone.
-    std::function<void()> fire(std::function<void()> StatusBarController::*callback);
+    std::function<void()> fire(std::function<void()> Tray::*callback);
 
-    platform::StatusItem& item_;
+    platform::TrayIcon& icon_;
     platform::Clipboard& clipboard_;
     bool installed_ = false;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

@@ -1,4 +1,4 @@
-#include "platform/linux/qt/TrayIcons.h"
+#include "platform/linux/qt/TrayImages.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -44,7 +44,7 @@ void waveform(QPainter& p, qreal s, const QColor& ink) {
 
 }  // namespace
 
-QIcon trayIcon(platform::StatusIcon icon, const QColor& ink) {
+QIcon trayImage(platform::TrayImage icon, const QColor& ink) {
     QIcon result;
     for (int side : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap(side, side);
@@ -52,9 +52,9 @@ QIcon trayIcon(platform::StatusIcon icon, const QColor& ink) {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         switch (icon) {
-            case platform::StatusIcon::idle: microphone(p, side, ink); break;
-            case platform::StatusIcon::recording: recordCircle(p, side); break;
-            case platform::StatusIcon::processing: waveform(p, side, ink); break;
+            case platform::TrayImage::idle: microphone(p, side, ink); break;
+            case platform::TrayImage::recording: recordCircle(p, side); break;
+            case platform::TrayImage::processing: waveform(p, side, ink); break;
         }
         p.end();
         result.addPixmap(pixmap);

@@ -1,31 +1,31 @@
 #pragma once
-// The status item of the simulated desktop: keeps what it was told, and lets a test choose
+// The tray icon of the simulated desktop: keeps what it was told, and lets a test choose
 // menu items.
 #include <string>
 #include <vector>
 
-#include "platform/StatusItem.h"
+#include "platform/TrayIcon.h"
 
 namespace sim {
 
-class SimStatusItem final : public platform::StatusItem {
+class SimTrayIcon final : public platform::TrayIcon {
 public:
     int installs = 0;
-    platform::StatusIcon icon = platform::StatusIcon::idle;
+    platform::TrayImage icon = platform::TrayImage::idle;
     std::string accessibleName;
     std::string tooltip;
-    std::vector<platform::StatusMenuItem> menu;
+    std::vector<platform::TrayMenuItem> menu;
     int iconChanges = 0;
     int menuChanges = 0;
 
     void install() override { ++installs; }
-    void setIcon(platform::StatusIcon newIcon, const std::string& name) override {
+    void setIcon(platform::TrayImage newIcon, const std::string& name) override {
         icon = newIcon;
         accessibleName = name;
         ++iconChanges;
     }
     void setTooltip(const std::string& text) override { tooltip = text; }
-    void setMenu(std::vector<platform::StatusMenuItem> items) override {
+    void setMenu(std::vector<platform::TrayMenuItem> items) override {
         menu = std::move(items);
         ++menuChanges;
     }

@@ -2,13 +2,13 @@
 
 #include "RowName.h"
 
-#include "StatusBar.h"
+#include "Tray.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace {
 
-using platform::StatusIcon;
-using platform::StatusMenuItem;
+using platform::TrayImage;
+using platform::TrayMenuItem;
 
 std::string repeat(const std::string& piece, size_t times) {
     std::string out;
@@ -16,9 +16,9 @@ std::string repeat(const std::string& piece, size_t times) {
     return out;
 }
 
-class StatusBar : public testing::Test {
+class TrayMenu : public testing::Test {
 protected:
-    StatusBar() {
+    TrayMenu() {
         bar.onToggle = [this] { fired.push_back("toggle"); };
         bar.onOpenTranscripts = [this] { fired.push_back("transcripts"); };
         bar.onOpenSettings = [this] { fired.push_back("settings"); };
@@ -28,10 +28,10 @@ protected:
     // Titles top to bottom; "—" for a separator, "[title]" for a section title, "(title)" when disabled.
     std::vector<std::string> menu() const {
         std::vector<std::string> titles;
-        for (const auto& item : desk.statusItem.menu) {
-            if (item.kind == StatusMenuItem::Kind::separator)
+        for (const auto& item : desk.trayIcon.menu) {
+            if (item.kind == TrayMenuItem::Kind::separator)
                 titles.push_back("—");
-            else if (item.kind == StatusMenuItem::Kind::sectionTitle)
+            else if (item.kind == TrayMenuItem::Kind::sectionTitle)
                 titles.push_back("[" + item.title + "]");
             else
                 titles.push_back(item.enabled ? item.title : "(" + item.title + ")");
@@ -40,120 +40,120 @@ protected:
     }
 
     sim::SimDesktop desk;
-    StatusBarController bar{desk.desktop};
+    Tray bar{desk.desktop};
     std::vector<std::string> fired;
 };
 
 struct PhaseRow {
     std::string name;
     Phase phase;
-    StatusIcon icon;
+    TrayImage icon;
     std::string tooltip;
     std::string toggle;
 };
 
-class StatusBarPhase : public StatusBar, public testing::WithParamInterface<PhaseRow> {};
+class TrayPhase : public TrayMenu, public testing::WithParamInterface<PhaseRow> {};
 
-TEST_P(StatusBarPhase, IconTooltipAndToggleFollowThePhase) {
+TEST_P(TrayPhase, IconTooltipAndToggleFollowThePhase) {
     const auto& row = GetParam();
     bar.hotkeyTitle = "Ctrl+K";
     bar.phase = row.phase;
     bar.updateIcon();
     bar.rebuildMenu();
-    EXPECT_EQ(desk.statusItem.icon, row.icon);
-    EXPECT_EQ(desk.statusItem.accessibleName, "Диктовка");
-    EXPECT_EQ(desk.statusItem.tooltip, row.tooltip);
+    EXPECT_EQ(desk.trayIcon.icon, row.icon);
+    EXPECT_EQ(desk.trayIcon.accessibleName, "Диктовка");
+    EXPECT_EQ(desk.trayIcon.tooltip, row.tooltip);
     EXPECT_EQ(menu().front(), row.toggle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StatusBarPhase,
-                         testing::Values(PhaseRow{"Idle", Phase::idle, StatusIcon::idle, "Диктовка Орванта (Ctrl+K)",
+INSTANTIATE_TEST_SUITE_P(Table, TrayPhase,
+                         testing::Values(PhaseRow{"Idle", Phase::idle, TrayImage::idle, "Диктовка Орванта (Ctrl+K)",
                                                   "Начать диктовку"},
-                                         PhaseRow{"Recording", Phase::recording, StatusIcon::recording,
+                                         PhaseRow{"Recording", Phase::recording, TrayImage::recording,
                                                   "Идёт запись — Ctrl+K для остановки", "Остановить диктовку"},
-                                         PhaseRow{"Processing", Phase::processing, StatusIcon::processing,
+                                         PhaseRow{"Processing", Phase::processing, TrayImage::processing,
                                                   "Диктовка Орванта (Ctrl+K)", "(Начать диктовку)"}),
                          RowName{});
 
-TEST_F(StatusBar, InstalledOnceAndDrawnAtOnce) {
-    EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (Alt+Пробел)");
+TEST_F(TrayMenu, InstalledOnceAndDrawnAtOnce) {
+    EXPECT_EQ(desk.trayIcon.tooltip, "Диктовка Орванта (Alt+Пробел)");
     bar.install();
-    EXPECT_EQ(desk.statusItem.installs, 1);
-    EXPECT_EQ(desk.statusItem.iconChanges, 1);
-    EXPECT_EQ(desk.statusItem.menuChanges, 1);
+    EXPECT_EQ(desk.trayIcon.installs, 1);
+    EXPECT_EQ(desk.trayIcon.iconChanges, 1);
+    EXPECT_EQ(desk.trayIcon.menuChanges, 1);
 }
 
-TEST_F(StatusBar, WithoutRecentTranscriptsTheMenuHasNoRecentSection) {
+TEST_F(TrayMenu, WithoutRecentTranscriptsTheMenuHasNoRecentSection) {
     EXPECT_EQ(menu(), (std::vector<std::string>{"Начать диктовку", "—", "Все транскрибации…", "Настройки диктовки…",
                                                 "Открыть Орвант"}));
 }
 
-TEST_F(StatusBar, ListsTheFirstThreeRecentTranscriptsInOrder) {
+TEST_F(TrayMenu, ListsTheFirstThreeRecentTranscriptsInOrder) {
     bar.recent = {{1, "один"}, {2, "два"}, {3, "три"}, {4, "четыре"}, {5, "пять"}};
     bar.rebuildMenu();
     EXPECT_EQ(menu(), (std::vector<std::string>{"Начать диктовку", "—", "[Последние]", "один", "два", "три", "—",
                                                 "Все транскрибации…", "Настройки диктовки…", "Открыть Орвант"}));
 }
 
-TEST_F(StatusBar, ChoosingARecentItemCopiesItsFullTextEachTime) {
+TEST_F(TrayMenu, ChoosingARecentItemCopiesItsFullTextEachTime) {
     const std::string longText = repeat("я", 49);
     bar.recent = {{7, longText}};
     bar.rebuildMenu();
     desk.clipboard.userCopiesText("прежнее");
     const auto title = repeat("я", 48) + "…";
-    ASSERT_TRUE(desk.statusItem.choose(title));
+    ASSERT_TRUE(desk.trayIcon.choose(title));
     EXPECT_EQ(desk.clipboard.plainText(), longText);
 
     desk.clipboard.userCopiesText("другое");
-    ASSERT_TRUE(desk.statusItem.choose(title));
+    ASSERT_TRUE(desk.trayIcon.choose(title));
     EXPECT_EQ(desk.clipboard.plainText(), longText);
     EXPECT_EQ(desk.clipboard.items.size(), 1u);
     EXPECT_TRUE(fired.empty());
 }
 
-TEST_F(StatusBar, ActionsFireTheirCallbacksAndAbsentOnesDoNothing) {
+TEST_F(TrayMenu, ActionsFireTheirCallbacksAndAbsentOnesDoNothing) {
     for (const char* title : {"Начать диктовку", "Все транскрибации…", "Настройки диктовки…", "Открыть Орвант"}) {
-        EXPECT_TRUE(desk.statusItem.choose(title)) << title;
+        EXPECT_TRUE(desk.trayIcon.choose(title)) << title;
     }
     EXPECT_EQ(fired, (std::vector<std::string>{"toggle", "transcripts", "settings", "app"}));
 
     bar.onOpenApp = nullptr;
-    desk.statusItem.choose("Открыть Орвант");
+    desk.trayIcon.choose("Открыть Орвант");
     bar.phase = Phase::processing;
     bar.rebuildMenu();
-    EXPECT_FALSE(desk.statusItem.choose("Начать диктовку"));  // disabled
+    EXPECT_FALSE(desk.trayIcon.choose("Начать диктовку"));  // disabled
     EXPECT_EQ(fired.size(), 4u);
 }
 
-TEST_F(StatusBar, ANewHotkeyTitleShowsFromTheNextIconUpdate) {
+TEST_F(TrayMenu, ANewHotkeyTitleShowsFromTheNextIconUpdate) {
     bar.hotkeyTitle = "Ctrl+Shift+D";
     bar.rebuildMenu();
-    EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (Alt+Пробел)");
+    EXPECT_EQ(desk.trayIcon.tooltip, "Диктовка Орванта (Alt+Пробел)");
     bar.updateIcon();
-    EXPECT_EQ(desk.statusItem.tooltip, "Диктовка Орванта (Ctrl+Shift+D)");
+    EXPECT_EQ(desk.trayIcon.tooltip, "Диктовка Орванта (Ctrl+Shift+D)");
 }
 
-TEST(StatusBarLifetime, MenuActionsOutlivingTheControllerDoNothing) {
+TEST(TrayLifetime, MenuActionsOutlivingTheControllerDoNothing) {
     sim::SimDesktop desk;
     int toggles = 0;
     {
-        StatusBarController bar(desk.desktop);
+        Tray bar(desk.desktop);
         bar.onToggle = [&] { ++toggles; };
         bar.recent = {{1, "текст"}};
         bar.install();
     }
-    desk.statusItem.choose("Начать диктовку");
-    desk.statusItem.choose("текст");
+    desk.trayIcon.choose("Начать диктовку");
+    desk.trayIcon.choose("текст");
     EXPECT_EQ(toggles, 0);
     EXPECT_NE(desk.clipboard.plainText(), std::optional<std::string>("текст"));
 }
 
-TEST(StatusBarWithoutInstall, DrawsNothing) {
+TEST(TrayWithoutInstall, DrawsNothing) {
     sim::SimDesktop desk;
-    StatusBarController bar(desk.desktop);
+    Tray bar(desk.desktop);
     bar.updateIcon();
     bar.rebuildMenu();
-    EXPECT_EQ(desk.statusItem.iconChanges + desk.statusItem.menuChanges, 0);
+    EXPECT_EQ(desk.trayIcon.iconChanges + desk.trayIcon.menuChanges, 0);
 }
 
 struct TitleRow {
@@ -165,7 +165,7 @@ struct TitleRow {
 class RecentTitle : public testing::TestWithParam<TitleRow> {};
 
 TEST_P(RecentTitle, CutsAfter48UserPerceivedCharacters) {
-    EXPECT_EQ(StatusBarController::recentTitle(GetParam().text), GetParam().title);
+    EXPECT_EQ(Tray::recentTitle(GetParam().text), GetParam().title);
 }
 
 const std::string eAcute = "e\xCC\x81";  // e + combining acute
