@@ -105,8 +105,8 @@ void AppDelegate::handle(const Json& message) {
     } else if (type == "toggle") {
         coordinator_.toggle();
     } else if (type == "suspend_hotkeys") {
-        hotkeys_.unregister(1);
-        hotkeys_.unregister(2);
+        hotkeys_.unregister(HotkeyManager::recordId);
+        hotkeys_.unregister(HotkeyManager::transcriptsId);
     } else if (type == "permissions") {
         parent_.permissions(desktop_.trust.isTrusted());
     } else if (type == "list_devices") {

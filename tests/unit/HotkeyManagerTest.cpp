@@ -55,8 +55,8 @@ TEST_P(HotkeyApply, RegistersAndReportsInOrderOfIds) {
     row.desktop(desk.hotkeys);
 
     EXPECT_EQ(manager.apply(optionSpace, row.transcripts), row.failures);
-    EXPECT_EQ(manager.isRegistered(1), row.recordHeld);
-    EXPECT_EQ(manager.isRegistered(2), row.transcriptsHeld);
+    EXPECT_EQ(manager.isRegistered(HotkeyManager::recordId), row.recordHeld);
+    EXPECT_EQ(manager.isRegistered(HotkeyManager::transcriptsId), row.transcriptsHeld);
     EXPECT_EQ(desk.hotkeys.registered(1).has_value(), row.recordHeld);
     EXPECT_EQ(desk.hotkeys.registered(2).has_value(), row.transcriptsHeld);
     EXPECT_EQ(desk.hotkeys.registrations().size(), size_t(row.recordHeld) + size_t(row.transcriptsHeld));
@@ -258,14 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Hotkeys, OneCombinationForBothIdsLeavesTheSecondTaken) {
     EXPECT_EQ(manager.apply(optionSpace, optionSpace), std::vector<std::string>{takenSpace});
-    EXPECT_TRUE(manager.isRegistered(1));
-    EXPECT_FALSE(manager.isRegistered(2));
+    EXPECT_TRUE(manager.isRegistered(HotkeyManager::recordId));
+    EXPECT_FALSE(manager.isRegistered(HotkeyManager::transcriptsId));
     press(optionSpace);
     EXPECT_EQ(presses, std::vector<std::string>{"record"});
 
     // Once id 1 lets go of it, the combination is free for id 2.
-    manager.unregister(1);
-    EXPECT_EQ(manager.registerHotkey(optionSpace, 2), std::nullopt);
+    manager.unregister(HotkeyManager::recordId);
+    EXPECT_EQ(manager.registerHotkey(optionSpace, HotkeyManager::transcriptsId), std::nullopt);
 }
 
 TEST_F(Hotkeys, TheTranscriptsCombinationCanMoveToTheRecordHotkey) {
@@ -283,8 +283,8 @@ TEST_F(Hotkeys, ACodeNamingNoKeyIsRefusedWithoutAskingTheDesktop) {
     const auto noKey = HotkeySpec{std::nullopt, alt, 200};
     EXPECT_EQ(manager.apply(noKey, optionShiftSpace),
               std::vector<std::string>{"Не удалось зарегистрировать сочетание Alt+key200 (ошибка 2)."});
-    EXPECT_FALSE(manager.isRegistered(1));
-    EXPECT_TRUE(manager.isRegistered(2));
+    EXPECT_FALSE(manager.isRegistered(HotkeyManager::recordId));
+    EXPECT_TRUE(manager.isRegistered(HotkeyManager::transcriptsId));
     EXPECT_EQ(desk.hotkeys.registerCalls, 1);
 
     // Refused again on the next apply, not taken as held.
@@ -314,9 +314,9 @@ TEST_F(Hotkeys, ForeignIdsAndMissingCallbacksDoNothing) {
 
 TEST_F(Hotkeys, SuspendedHotkeysStayQuietUntilTheNextApply) {
     manager.apply(optionSpace, optionShiftSpace);
-    manager.unregister(1);
-    manager.unregister(2);
-    manager.unregister(2);  // nothing held: harmless
+    manager.unregister(HotkeyManager::recordId);
+    manager.unregister(HotkeyManager::transcriptsId);
+    manager.unregister(HotkeyManager::transcriptsId);  // nothing held: harmless
     press(optionSpace);
     press(optionShiftSpace);
     EXPECT_TRUE(presses.empty());
