@@ -3,7 +3,7 @@
 // 24 kHz and 64 kbit/s in an MPEG-4 file (ipod muxer). The file is
 // created exclusively, never through a link, mode 0600, and libavformat writes to that descriptor
 // only.
-#include <variant>
+#include <system_error>
 
 #include "platform/AudioFiles.h"
 
@@ -18,20 +18,20 @@ namespace linuxlayer {
 
 class FfmpegAudioFile final : public platform::AudioFile {
 public:
-    static std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string& path);
+    static platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> create(const std::string& path);
     ~FfmpegAudioFile() override;
     FfmpegAudioFile(const FfmpegAudioFile&) = delete;
     FfmpegAudioFile& operator=(const FfmpegAudioFile&) = delete;
 
     platform::AudioFormat format() const override;
-    int write(const float* samples, std::size_t frames) override;
+    platform::Result<void, std::error_code> write(const float* samples, std::size_t frames) override;
 
 private:
     explicit FfmpegAudioFile(int fd) : fd_(fd) {}
-    int open(const std::string& path);
+    platform::Result<void, std::error_code> open(const std::string& path);
     // Encodes `count` samples from the front of pending_, or flushes the encoder with `last`.
-    int encode(std::size_t count, bool last);
-    int writePackets();
+    platform::Result<void, std::error_code> encode(std::size_t count, bool last);
+    platform::Result<void, std::error_code> writePackets();
     // Keeps the AAC file's bit rate at the one asked for, from each packet's size and length.
     void steerBitRate(int bytes, std::int64_t samples);
 

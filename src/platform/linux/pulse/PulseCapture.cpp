@@ -82,13 +82,13 @@ public:
 
     platform::AudioFormat format() const override { return format_; }
 
-    std::optional<platform::CaptureRefusal> start() override {
+    platform::Result<void, platform::CaptureRefusal> start() override {
         PulseLoop::Lock lock(owner_.loop_);
         if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
             pa_operation* uncork = pa_stream_cork(stream_, 0, &Stream::corkDone, this);
-            if (owner_.loop_.completeLocked(uncork) && uncorked_) return std::nullopt;
+            if (owner_.loop_.completeLocked(uncork) && uncorked_) return {};
         }
-        return captureRefusal(pa_context_errno(pa_stream_get_context(stream_)));
+        return platform::failure(captureRefusal(pa_context_errno(pa_stream_get_context(stream_))));
     }
 
     // Loop thread, from here on.
