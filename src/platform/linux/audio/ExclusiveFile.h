@@ -13,6 +13,21 @@
 
 namespace linuxlayer {
 
+// A recording file's descriptor, closed when the file goes: declared first, it outlasts all else
+// the file holds.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // `make` wraps the new descriptor in a file; `start` writes what the file begins with, or gives
 // the system's error.
 template <class Make, class Start>

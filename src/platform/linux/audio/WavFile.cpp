@@ -10,8 +10,6 @@
 
 #include <unistd.h>
 
-#include "platform/linux/audio/ExclusiveFile.h"
-
 namespace linuxlayer {
 
 namespace {
@@ -54,8 +52,6 @@ platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> WavFile:
         [](WavFile& file) { return file.writeHeader(); });
 }
 
-WavFile::~WavFile() { ::close(fd_); }
-
 platform::Result<void, std::error_code> WavFile::writeHeader() {
     // Always the whole header: one small write, in place, that also brings the sizes up to date.
     std::array<std::uint8_t, headerBytes> header{};
@@ -72,7 +68,7 @@ platform::Result<void, std::error_code> WavFile::writeHeader() {
     std::memcpy(header.data() + 36, "data", 4);
     put32(header.data() + dataSizeAt, dataBytes_);
     std::size_t done = 0;
-    return writeAt(fd_, header.data(), header.size(), 0, done);
+    return writeAt(fd_.get(), header.data(), header.size(), 0, done);
 }
 
 platform::Result<void, std::error_code> WavFile::write(const float* samples, std::size_t frames) {
@@ -85,12 +81,12 @@ platform::Result<void, std::error_code> WavFile::write(const float* samples, std
         return static_cast<std::int16_t>(std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
     });
     std::size_t done = 0;
-    const auto written = writeAt(fd_, pcm_.data(), frames * 2, headerBytes + dataBytes_, done);
+    const auto written = writeAt(fd_.get(), pcm_.data(), frames * 2, headerBytes + dataBytes_, done);
     // What did get written counts, to the last whole sample; a torn one is cut off.
     dataBytes_ += static_cast<std::uint32_t>(done & ~std::size_t{1});
     if (!written) {
         failed_ = written.reason();
-        (void)::ftruncate(fd_, headerBytes + dataBytes_);
+        (void)::ftruncate(fd_.get(), headerBytes + dataBytes_);
     }
     const auto header = writeHeader();
     return written ? header : written;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/AudioFiles.h"
+#include "platform/linux/audio/ExclusiveFile.h"
 
 namespace linuxlayer {
 
@@ -15,7 +16,6 @@ public:
     static constexpr int sampleRate = 16000;
 
     static platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> create(const std::string& path);
-    ~WavFile() override;
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
@@ -27,7 +27,7 @@ private:
     // Writes the header for `dataBytes_`.
     platform::Result<void, std::error_code> writeHeader();
 
-    int fd_;
+    FileDescriptor fd_;
     std::uint32_t dataBytes_ = 0;
     std::error_code failed_;         // of a write that failed: the data ends where it did
     std::vector<std::int16_t> pcm_;  // reused across writes

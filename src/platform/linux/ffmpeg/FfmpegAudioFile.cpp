@@ -44,7 +44,7 @@ int writeToFd(void* opaque, const std::uint8_t* bytes, int size) {
 #else
 int writeToFd(void* opaque, std::uint8_t* bytes, int size) {
 #endif
-    const int fd = *static_cast<int*>(opaque);
+    const int fd = static_cast<const FileDescriptor*>(opaque)->get();
     int done = 0;
     while (done < size) {
         const ssize_t wrote = ::write(fd, bytes + done, static_cast<std::size_t>(size - done));
@@ -56,7 +56,7 @@ int writeToFd(void* opaque, std::uint8_t* bytes, int size) {
 }
 
 std::int64_t seekFd(void* opaque, std::int64_t offset, int whence) {
-    const int fd = *static_cast<int*>(opaque);
+    const int fd = static_cast<const FileDescriptor*>(opaque)->get();
     if (whence & AVSEEK_SIZE) {
         struct stat info {};
         return ::fstat(fd, &info) == 0 ? info.st_size : AVERROR(errno);
@@ -80,20 +80,22 @@ platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> FfmpegAu
 }
 
 platform::Result<void, std::error_code> FfmpegAudioFile::open(const std::string& path) {
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferBytes));
+    FfmpegOwned<std::uint8_t> buffer(static_cast<std::uint8_t*>(av_malloc(ioBufferBytes)));
     if (!buffer) return failed(std::errc::not_enough_memory);
-    io_ = avio_alloc_context(buffer, ioBufferBytes, 1, &fd_, nullptr, &writeToFd, &seekFd);
-    if (!io_) {
-        av_free(buffer);
-        return failed(std::errc::not_enough_memory);
-    }
-    if (avformat_alloc_output_context2(&container_, nullptr, "ipod", nullptr) < 0) return failed(std::errc::io_error);
-    container_->pb = io_;
+    io_.reset(avio_alloc_context(buffer.get(), ioBufferBytes, 1, &fd_, nullptr, &writeToFd, &seekFd));
+    if (!io_) return failed(std::errc::not_enough_memory);
+    buffer.release();  // the I/O context's now
+    AVFormatContext* container = nullptr;
+    if (avformat_alloc_output_context2(&container, nullptr, "ipod", nullptr) < 0) return failed(std::errc::io_error);
+    container_.reset(container);
+    container_->pb = io_.get();
     container_->url = av_strdup(path.c_str());  // the muxer checks the extension
     container_->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
 
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!codec || !(encoder_ = avcodec_alloc_context3(codec))) return failed(std::errc::io_error);
+    if (!codec) return failed(std::errc::io_error);
+    encoder_.reset(avcodec_alloc_context3(codec));
+    if (!encoder_) return failed(std::errc::io_error);
     encoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
     encoder_->sample_rate = sampleRate;
     encoder_->time_base = AVRational{1, sampleRate};
@@ -104,18 +106,20 @@ platform::Result<void, std::error_code> FfmpegAudioFile::open(const std::string&
     // default two-loop coder's CPU (about 0.5 % of a core against 2.8 %) at the same bit rate.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "aac_coder", "fast", 0);
-    const int opened = avcodec_open2(encoder_, codec, &options);
+    const int opened = avcodec_open2(encoder_.get(), codec, &options);
     av_dict_free(&options);
     if (opened < 0) return failed(opened);
     nominalBitRate_ = recentBitRate_ = double(bitRate);
 
-    if (!(stream_ = avformat_new_stream(container_, nullptr))) return failed(std::errc::not_enough_memory);
+    if (!(stream_ = avformat_new_stream(container_.get(), nullptr))) return failed(std::errc::not_enough_memory);
     stream_->time_base = encoder_->time_base;
-    if (avcodec_parameters_from_context(stream_->codecpar, encoder_) < 0) return failed(std::errc::io_error);
-    if (!(frame_ = av_frame_alloc()) || !(packet_ = av_packet_alloc())) return failed(std::errc::not_enough_memory);
-    if (const int written = avformat_write_header(container_, nullptr); written < 0) return failed(written);
+    if (avcodec_parameters_from_context(stream_->codecpar, encoder_.get()) < 0) return failed(std::errc::io_error);
+    frame_.reset(av_frame_alloc());
+    if (frame_) packet_.reset(av_packet_alloc());
+    if (!frame_ || !packet_) return failed(std::errc::not_enough_memory);
+    if (const int written = avformat_write_header(container_.get(), nullptr); written < 0) return failed(written);
     headerWritten_ = true;
-    avio_flush(io_);
+    avio_flush(io_.get());
     if (io_->error < 0) return failed(io_->error);
     return {};
 }
@@ -124,16 +128,9 @@ FfmpegAudioFile::~FfmpegAudioFile() {
     if (headerWritten_) {
         if (!pending_.empty()) (void)encode(pending_.size(), false);
         (void)encode(0, true);
-        av_write_trailer(container_);
-        avio_flush(io_);
+        av_write_trailer(container_.get());
+        avio_flush(io_.get());
     }
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-    avcodec_free_context(&encoder_);
-    avformat_free_context(container_);
-    if (io_) av_freep(&io_->buffer);
-    avio_context_free(&io_);
-    ::close(fd_);
 }
 
 platform::AudioFormat FfmpegAudioFile::format() const { return {static_cast<double>(encoder_->sample_rate), 1}; }
@@ -144,7 +141,7 @@ platform::Result<void, std::error_code> FfmpegAudioFile::write(const float* samp
     const auto whole = static_cast<std::size_t>(encoder_->frame_size);
     platform::Result<void, std::error_code> encoded;
     while (encoded && whole > 0 && pending_.size() >= whole) encoded = encode(whole, false);
-    avio_flush(io_);
+    avio_flush(io_.get());
     if (encoded && io_->error < 0) return failed(io_->error);
     return encoded;
 }
@@ -152,21 +149,21 @@ platform::Result<void, std::error_code> FfmpegAudioFile::write(const float* samp
 platform::Result<void, std::error_code> FfmpegAudioFile::encode(std::size_t count, bool last) {
     int sent = 0;
     if (last) {
-        sent = avcodec_send_frame(encoder_, nullptr);
+        sent = avcodec_send_frame(encoder_.get(), nullptr);
     } else {
-        av_frame_unref(frame_);
+        av_frame_unref(frame_.get());
         frame_->format = encoder_->sample_fmt;
         frame_->sample_rate = encoder_->sample_rate;
         frame_->nb_samples = static_cast<int>(count);
         if (av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) < 0 ||
-            av_frame_get_buffer(frame_, 0) < 0) {
+            av_frame_get_buffer(frame_.get(), 0) < 0) {
             return failed(std::errc::not_enough_memory);
         }
         std::copy_n(pending_.begin(), count, reinterpret_cast<float*>(frame_->data[0]));
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
         frame_->pts = nextPts_;
         nextPts_ += static_cast<std::int64_t>(count);
-        sent = avcodec_send_frame(encoder_, frame_);
+        sent = avcodec_send_frame(encoder_.get(), frame_.get());
     }
     if (sent < 0) return failed(sent);
     return writePackets();
@@ -185,14 +182,14 @@ void FfmpegAudioFile::steerBitRate(int bytes, std::int64_t samples) {
 
 platform::Result<void, std::error_code> FfmpegAudioFile::writePackets() {
     while (true) {
-        const int received = avcodec_receive_packet(encoder_, packet_);
+        const int received = avcodec_receive_packet(encoder_.get(), packet_.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return {};
         if (received < 0) return failed(received);
         steerBitRate(packet_->size, packet_->duration);
-        av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+        av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
         packet_->stream_index = stream_->index;
-        const int written = av_write_frame(container_, packet_);
-        av_packet_unref(packet_);
+        const int written = av_write_frame(container_.get(), packet_.get());
+        av_packet_unref(packet_.get());
         if (written < 0) return failed(written);
     }
 }

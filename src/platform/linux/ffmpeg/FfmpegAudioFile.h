@@ -6,12 +6,9 @@
 #include <system_error>
 
 #include "platform/AudioFiles.h"
+#include "platform/linux/audio/ExclusiveFile.h"
+#include "platform/linux/ffmpeg/FfmpegHandles.h"
 
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVIOContext;
-struct AVPacket;
 struct AVStream;
 
 namespace linuxlayer {
@@ -35,13 +32,14 @@ private:
     // Keeps the AAC file's bit rate at the one asked for, from each packet's size and length.
     void steerBitRate(int bytes, std::int64_t samples);
 
-    int fd_;
-    AVIOContext* io_ = nullptr;
-    AVFormatContext* container_ = nullptr;
-    AVCodecContext* encoder_ = nullptr;
-    AVStream* stream_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
+    // Freed in the reverse order: the descriptor is closed last.
+    FileDescriptor fd_;
+    FfmpegOwned<AVIOContext> io_;
+    FfmpegOwned<AVFormatContext> container_;
+    FfmpegOwned<AVCodecContext> encoder_;
+    AVStream* stream_ = nullptr;  // the container's
+    FfmpegOwned<AVFrame> frame_;
+    FfmpegOwned<AVPacket> packet_;
     bool headerWritten_ = false;
     std::vector<float> pending_;  // samples not yet handed to the encoder
     std::int64_t nextPts_ = 0;

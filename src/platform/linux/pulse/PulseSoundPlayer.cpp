@@ -58,7 +58,7 @@ void PulseSoundPlayer::play(const std::string& name) {
     pa_stream* const playing = playback->stream.get();
     pa_stream_set_state_callback(playing, &stateChanged, playback.get());
     if (pa_stream_connect_playback(playing, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) return;
-    (void)playback.release();  // the stream's end lets go of it
+    playback.release();  // the stream's end lets go of it
 }
 
 }  // namespace linuxlayer
