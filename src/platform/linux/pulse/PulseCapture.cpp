@@ -209,12 +209,8 @@ platform::Result<PulseOwned<pa_stream>, std::optional<int>> PulseCapture::connec
     pa_context* context = loop_.contextLocked();
     if (!context) return platform::failure(std::optional<int>());
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, source.spec.rate, source.spec.channels};
-    PulseOwned<pa_stream> owned;
-    {
-        const PulseOwned<pa_proplist> props(pa_proplist_new());
-        pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "production");
-        owned.reset(pa_stream_new_with_proplist(context, "Запись диктовки", &spec, &source.map, props.get()));
-    }
+    PulseOwned<pa_stream> owned(
+        pa_stream_new_with_proplist(context, "Запись диктовки", &spec, &source.map, mediaRole("production").get()));
     if (!owned) return platform::failure(std::optional(pa_context_errno(context)));
     pa_stream* stream = owned.get();
     // Without ADJUST_LATENCY a quiet source delivers in bursts of about two seconds.

@@ -37,4 +37,11 @@ struct PulseRelease {
 template <typename T>
 using PulseOwned = std::unique_ptr<T, PulseRelease>;
 
+// The properties of a new stream or context, with the media role the server routes it by.
+inline PulseOwned<pa_proplist> mediaRole(const char* role) {
+    PulseOwned<pa_proplist> props(pa_proplist_new());
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, role);
+    return props;
+}
+
 }  // namespace linuxlayer

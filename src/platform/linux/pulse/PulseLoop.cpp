@@ -68,13 +68,9 @@ pa_context* PulseLoop::contextLocked() {
         if (pa_context_get_state(context_.get()) == PA_CONTEXT_READY) return context_.get();
     }
     context_.reset();
-    {
-        const PulseOwned<pa_proplist> props(pa_proplist_new());
-        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, "Диктовка");
-        pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "production");
-        context_.reset(
-            pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_.get()), "Диктовка", props.get()));
-    }
+    const auto props = mediaRole("production");
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, "Диктовка");
+    context_.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_.get()), "Диктовка", props.get()));
     if (!context_) return nullptr;
     pa_context_set_state_callback(context_.get(), &PulseLoop::contextStateChanged, this);
     pa_context_set_subscribe_callback(context_.get(), &PulseLoop::contextEvent, this);

@@ -1,6 +1,5 @@
 #include "platform/linux/pulse/PulseSoundPlayer.h"
 
-#include <pulse/proplist.h>
 #include <pulse/stream.h>
 
 #include "platform/linux/pulse/AlertTones.h"
@@ -47,12 +46,8 @@ void PulseSoundPlayer::play(const std::string& name) {
     pa_context* context = pulse_.contextLocked();
     if (!context) return;
     const pa_sample_spec format{PA_SAMPLE_S16LE, tones::rate, 1};
-    PulseOwned<pa_stream> stream;
-    {
-        const PulseOwned<pa_proplist> props(pa_proplist_new());
-        pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "event");
-        stream.reset(pa_stream_new_with_proplist(context, "Звук диктовки", &format, nullptr, props.get()));
-    }
+    PulseOwned<pa_stream> stream(
+        pa_stream_new_with_proplist(context, "Звук диктовки", &format, nullptr, mediaRole("event").get()));
     if (!stream) return;
     auto playback = std::make_unique<Playback>(std::move(stream), found->second);
     pa_stream* const playing = playback->stream.get();
