@@ -48,11 +48,9 @@ std::optional<PipelineError> AudioRecorder::start(const std::string& path, Audio
     source_ = AudioInputDevice::deviceID(devices_, deviceUID).value_or("");
 
     auto created = files_.create(path, fileKind(format));
-    if (const int* code = std::get_if<int>(&created)) {
-        return PipelineError{"не удалось создать файл: " + systemErrorText(*code)};
-    }
+    if (!created) return PipelineError{"не удалось создать файл: " + systemErrorText(created.reason().value())};
     // No stream exists yet, so nothing else touches these fields.
-    file_ = std::move(std::get<std::unique_ptr<platform::AudioFile>>(created));
+    file_ = std::move(created).value();
     outFormat_ = file_->format();
     currentURL_ = path;
     framesWritten_ = 0;
@@ -104,9 +102,9 @@ std::optional<PipelineError> AudioRecorder::attachTap() {
 }
 
 std::optional<PipelineError> AudioRecorder::startEngine() {
-    const auto refusal = engine_->start();
-    if (!refusal) return std::nullopt;
-    return PipelineError{refusalText(refusal->kind), refusal->serverText};
+    const auto started = engine_->start();
+    if (started) return std::nullopt;
+    return PipelineError{refusalText(started.reason().kind), started.reason().serverText};
 }
 
 void AudioRecorder::tap(const float* samples, std::size_t frames) {
@@ -124,8 +122,8 @@ void AudioRecorder::tap(const float* samples, std::size_t frames) {
     maxLevelObserved_ = std::max(maxLevelObserved_, level);
     converted_.clear();
     if (!converter_->convert(samples, frames, converted_) || converted_.empty()) return;
-    if (const int code = file_->write(converted_.data(), converted_.size()); code != 0) {
-        postToMain([this, text = "ошибка записи файла: " + systemErrorText(code)] {
+    if (const auto written = file_->write(converted_.data(), converted_.size()); !written) {
+        postToMain([this, text = "ошибка записи файла: " + systemErrorText(written.reason().value())] {
             if (onFailure) onFailure(text);
         });
         return;
@@ -145,7 +143,8 @@ std::optional<RecordingResult> AudioRecorder::stop() {
     if (converter_ && outFormat_ && file_) {
         std::vector<float> tail;
         if (converter_->drain(tail) && !tail.empty()) {
-            file_->write(tail.data(), tail.size());
+            // The recording ends either way; a write that fails leaves the file as far as it got.
+            (void)file_->write(tail.data(), tail.size());
             framesWritten_ += static_cast<std::int64_t>(tail.size());
         }
     }

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+
+#include "platform/Result.h"
 
 namespace platform {
 
@@ -54,7 +55,7 @@ public:
     // The format frames arrive in: the source's own rate and channel count at opening.
     virtual AudioFormat format() const = 0;
     // A stream opens paused; this starts delivery. Nothing once it runs.
-    virtual std::optional<CaptureRefusal> start() = 0;
+    virtual Result<void, CaptureRefusal> start() = 0;
 };
 
 // The platform's line when a chosen source is refused and the default input is used instead.

@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <variant>
+#include <system_error>
 #include <vector>
 
 #include "platform/AudioCapture.h"
+#include "platform/Result.h"
 
 namespace platform {
 
@@ -32,8 +33,8 @@ public:
     virtual ~AudioFile() = default;
     // The format samples are handed in: mono float at the file's rate.
     virtual AudioFormat format() const = 0;
-    // Encodes and writes mono float samples; 0 when written, otherwise an errno value.
-    virtual int write(const float* samples, std::size_t frames) = 0;
+    // Encodes and writes mono float samples; the system's error (errno) when they are not written.
+    virtual Result<void, std::error_code> write(const float* samples, std::size_t frames) = 0;
 };
 
 class AudioFiles {
@@ -41,9 +42,9 @@ public:
     virtual ~AudioFiles() = default;
     // Files of this kind will be asked for: what they need may load now, without blocking.
     virtual void prepare(AudioFileKind) {}
-    // Creates the file exclusively (never through a symbolic link), mode 0600. An errno value
-    // when it cannot be created.
-    virtual std::variant<std::unique_ptr<AudioFile>, int> create(const std::string& path, AudioFileKind kind) = 0;
+    // Creates the file exclusively (never through a symbolic link), mode 0600. The system's error
+    // (errno) when it cannot be created.
+    virtual Result<std::unique_ptr<AudioFile>, std::error_code> create(const std::string& path, AudioFileKind kind) = 0;
     // Nothing when no converter exists between the two formats.
     virtual std::unique_ptr<AudioConverter> makeConverter(AudioFormat from, AudioFormat to) = 0;
 };

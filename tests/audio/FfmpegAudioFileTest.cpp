@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,8 +31,11 @@ protected:
 
     std::unique_ptr<platform::AudioFile> create(const std::string& name, AudioFileKind kind) {
         auto made = files.create(dir + "/" + name, kind);
-        if (const int* code = std::get_if<int>(&made)) ADD_FAILURE() << "errno " << *code;
-        return made.index() == 0 ? std::move(std::get<0>(made)) : nullptr;
+        if (!made) {
+            ADD_FAILURE() << made.reason();
+            return nullptr;
+        }
+        return std::move(made).value();
     }
 
     std::string dir;
@@ -53,7 +56,7 @@ TEST_F(FfmpegFile, M4aDecodesAsMonoAacAt24kWithEveryFlushedSample) {
         ASSERT_TRUE(file);
         EXPECT_EQ(file->format(), (platform::AudioFormat{24000, 1}));
         for (std::size_t first = 0; first < samples.size(); first += 1000) {
-            ASSERT_EQ(file->write(samples.data() + first, std::min<std::size_t>(1000, samples.size() - first)), 0);
+            ASSERT_TRUE(file->write(samples.data() + first, std::min<std::size_t>(1000, samples.size() - first)).ok());
         }
     }
     AVFormatContext* input = nullptr;
@@ -102,8 +105,8 @@ TEST_F(FfmpegFile, M4aAveragesTheBitRateAskedForOnSpeechAndOnNoise) {
             ASSERT_TRUE(made);
             for (int round = 0; round < rounds; ++round) {
                 for (std::size_t first = 0; first < samples.size(); first += 4096) {
-                    ASSERT_EQ(made->write(samples.data() + first, std::min<std::size_t>(4096, samples.size() - first)),
-                              0);
+                    ASSERT_TRUE(
+                        made->write(samples.data() + first, std::min<std::size_t>(4096, samples.size() - first)).ok());
                 }
             }
         }
@@ -119,11 +122,14 @@ TEST_F(FfmpegFile, IsCreatedExclusivelyOwnerOnlyAndNeverThroughALink) {
     ASSERT_EQ(::stat((dir + "/mine.wav").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    EXPECT_EQ(std::get<int>(files.create(dir + "/mine.wav", AudioFileKind::aacM4a)), EEXIST);
+    EXPECT_EQ(files.create(dir + "/mine.wav", AudioFileKind::aacM4a).reason(),
+              std::make_error_code(std::errc::file_exists));
     ASSERT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/link.wav").c_str()), 0);
-    EXPECT_EQ(std::get<int>(files.create(dir + "/link.wav", AudioFileKind::wavPcm16)), EEXIST);
+    EXPECT_EQ(files.create(dir + "/link.wav", AudioFileKind::wavPcm16).reason(),
+              std::make_error_code(std::errc::file_exists));
     EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
-    EXPECT_EQ(std::get<int>(files.create(dir + "/missing/take.wav", AudioFileKind::wavPcm16)), ENOENT);
+    EXPECT_EQ(files.create(dir + "/missing/take.wav", AudioFileKind::wavPcm16).reason(),
+              std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <system_error>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,8 +27,11 @@ protected:
 
     std::unique_ptr<platform::AudioFile> create(const std::string& name) {
         auto made = WavFile::create(dir + "/" + name);
-        if (const int* code = std::get_if<int>(&made)) ADD_FAILURE() << "errno " << *code;
-        return made.index() == 0 ? std::move(std::get<0>(made)) : nullptr;
+        if (!made) {
+            ADD_FAILURE() << made.reason();
+            return nullptr;
+        }
+        return std::move(made).value();
     }
 
     std::vector<char> bytes(const std::string& name) const {
@@ -70,7 +73,7 @@ TEST_F(Wav, HoldsTheSamplesAs16BitMonoAt16k) {
         auto file = create("take.wav");
         ASSERT_TRUE(file);
         EXPECT_EQ(file->format(), (platform::AudioFormat{16000, 1}));
-        for (int i = 0; i < 100; ++i) ASSERT_EQ(file->write(samples.data(), samples.size()), 0);
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(file->write(samples.data(), samples.size()).ok());
     }
     const auto b = bytes("take.wav");
     ASSERT_EQ(b.size(), 44 + 100 * samples.size() * 2) << "a plain header and the data, nothing else";
@@ -93,7 +96,7 @@ TEST_F(Wav, IsWholeAfterEveryWriteWhileStillOpen) {
     expectWhole(bytes("open.wav"));
     const auto samples = tone(0.3);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(file->write(samples.data(), samples.size()), 0);
+        ASSERT_TRUE(file->write(samples.data(), samples.size()).ok());
         const auto b = bytes("open.wav");
         expectWhole(b);
         EXPECT_EQ(b.size(), 44 + (i + 1) * samples.size() * 2);
@@ -106,11 +109,12 @@ TEST_F(Wav, IsCreatedExclusivelyOwnerOnlyAndNeverThroughALink) {
     ASSERT_EQ(::stat((dir + "/mine.wav").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    EXPECT_EQ(std::get<int>(WavFile::create(dir + "/mine.wav")), EEXIST);
+    EXPECT_EQ(WavFile::create(dir + "/mine.wav").reason(), std::make_error_code(std::errc::file_exists));
     ASSERT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/link.wav").c_str()), 0);
-    EXPECT_EQ(std::get<int>(WavFile::create(dir + "/link.wav")), EEXIST);
+    EXPECT_EQ(WavFile::create(dir + "/link.wav").reason(), std::make_error_code(std::errc::file_exists));
     EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
-    EXPECT_EQ(std::get<int>(WavFile::create(dir + "/missing/take.wav")), ENOENT);
+    EXPECT_EQ(WavFile::create(dir + "/missing/take.wav").reason(),
+              std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
 TEST_F(Wav, ADiskThatRefusesMidWriteLeavesAWholeFileAndEveryLaterWriteFails) {
@@ -124,12 +128,15 @@ TEST_F(Wav, ADiskThatRefusesMidWriteLeavesAWholeFileAndEveryLaterWriteFails) {
     const rlimit tiny{4097, saved.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     const auto second = tone(1.0);
-    std::vector<int> results;
-    for (int i = 0; i < 3; ++i) results.push_back(file->write(second.data(), second.size()));
+    std::vector<std::error_code> results;
+    for (int i = 0; i < 3; ++i) {
+        const auto written = file->write(second.data(), second.size());
+        results.push_back(written ? std::error_code() : written.reason());
+    }
     file.reset();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(results, std::vector<int>(3, EFBIG));
+    EXPECT_EQ(results, std::vector<std::error_code>(3, std::make_error_code(std::errc::file_too_large)));
     const auto b = bytes("full.wav");
     EXPECT_EQ(b.size(), 4096u) << "what fitted, to the last whole sample";
     expectWhole(b);

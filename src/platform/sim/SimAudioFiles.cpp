@@ -48,17 +48,18 @@ public:
         --files_.filesOpen;
     }
     platform::AudioFormat format() const override { return {rate_, 1}; }
-    int write(const float* samples, std::size_t frames) override {
-        if (const int code = files_.failWritesWith) return code;
+    platform::Result<void, std::error_code> write(const float* samples, std::size_t frames) override {
+        if (const int code = files_.failWritesWith)
+            return platform::failure(std::error_code(code, std::generic_category()));
         std::vector<std::int16_t> pcm(frames);
         std::transform(samples, samples + frames, pcm.begin(), [](float s) {
             return static_cast<std::int16_t>(std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
         });
         if (!writeAll(fd_, {reinterpret_cast<const char*>(pcm.data()), pcm.size() * sizeof(std::int16_t)})) {
-            return errno ? errno : EIO;
+            return platform::failure(std::error_code(errno ? errno : EIO, std::generic_category()));
         }
         dataBytes_ += static_cast<std::uint32_t>(pcm.size() * sizeof(std::int16_t));
-        return 0;
+        return {};
     }
 
 private:
@@ -112,14 +113,14 @@ private:
 
 }  // namespace
 
-std::variant<std::unique_ptr<platform::AudioFile>, int> SimAudioFiles::create(const std::string& path,
-                                                                              platform::AudioFileKind kind) {
+platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> SimAudioFiles::create(
+    const std::string& path, platform::AudioFileKind kind) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
+    if (fd < 0) return platform::failure(std::error_code(errno, std::generic_category()));
     const auto header = wavHeader(0, 0);
     writeAll(fd, {header.data(), header.size()});
     const double rate = kind == platform::AudioFileKind::aacM4a ? 24000 : 16000;
-    return std::make_unique<WavFile>(*this, fd, rate);
+    return std::unique_ptr<platform::AudioFile>(std::make_unique<WavFile>(*this, fd, rate));
 }
 
 std::unique_ptr<platform::AudioConverter> SimAudioFiles::makeConverter(platform::AudioFormat from,

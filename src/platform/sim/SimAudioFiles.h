@@ -11,8 +11,8 @@ namespace sim {
 
 class SimAudioFiles final : public platform::AudioFiles {
 public:
-    std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string& path,
-                                                                   platform::AudioFileKind kind) override;
+    platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> create(
+        const std::string& path, platform::AudioFileKind kind) override;
     std::unique_ptr<platform::AudioConverter> makeConverter(platform::AudioFormat from,
                                                             platform::AudioFormat to) override;
 

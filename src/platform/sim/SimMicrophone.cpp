@@ -16,10 +16,10 @@ public:
         if (mic_.open_ == this) mic_.open_ = nullptr;
     }
     platform::AudioFormat format() const override { return format_; }
-    std::optional<platform::CaptureRefusal> start() override {
-        if (mic_.startFailure) return mic_.startFailure;
+    platform::Result<void, platform::CaptureRefusal> start() override {
+        if (mic_.startFailure) return platform::failure(*mic_.startFailure);
         started = true;
-        return std::nullopt;
+        return {};
     }
 
     SimMicrophone& mic_;

@@ -3,6 +3,7 @@
 // with a test-scripted signal. A test's own thread stands in for the audio thread: every delivery
 // runs the open stream's callback before it returns.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -58,11 +58,11 @@ void LoadedAudioFiles::prepare(platform::AudioFileKind kind) {
     if (kind == platform::AudioFileKind::aacM4a) loadInBackground();
 }
 
-std::variant<std::unique_ptr<platform::AudioFile>, int> LoadedAudioFiles::create(const std::string& path,
-                                                                                 platform::AudioFileKind kind) {
+platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> LoadedAudioFiles::create(
+    const std::string& path, platform::AudioFileKind kind) {
     if (kind == platform::AudioFileKind::wavPcm16) return WavFile::create(path);
     if (auto* loaded = files()) return loaded->create(path, kind);
-    return ELIBACC;  // the module this needs is not there
+    return platform::failure(std::error_code(ELIBACC, std::generic_category()));  // the module this needs is not there
 }
 
 std::unique_ptr<platform::AudioConverter> LoadedAudioFiles::makeConverter(platform::AudioFormat from,

@@ -6,22 +6,20 @@
 
 namespace linuxlayer {
 
+void SoxrDelete::operator()(soxr* resampler) const { soxr_delete(resampler); }
+
 std::unique_ptr<platform::AudioConverter> SoxrConverter::make(platform::AudioFormat from, platform::AudioFormat to) {
     if (from.channels < 1 || to.channels != 1 || !(from.sampleRate >= 1) || !(to.sampleRate >= 1)) return nullptr;
     soxr_error_t error = nullptr;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    soxr_t resampler = soxr_create(from.sampleRate, to.sampleRate, 1, &error, &io, &quality, &runtime);
-    if (error || !resampler) {
-        soxr_delete(resampler);
-        return nullptr;
-    }
+    std::unique_ptr<soxr, SoxrDelete> resampler(
+        soxr_create(from.sampleRate, to.sampleRate, 1, &error, &io, &quality, &runtime));
+    if (error || !resampler) return nullptr;
     return std::unique_ptr<platform::AudioConverter>(
-        new SoxrConverter(resampler, from.channels, to.sampleRate / from.sampleRate));
+        new SoxrConverter(std::move(resampler), from.channels, to.sampleRate / from.sampleRate));
 }
-
-SoxrConverter::~SoxrConverter() { soxr_delete(resampler_); }
 
 bool SoxrConverter::convert(const float* interleaved, std::size_t frames, std::vector<float>& out) {
     if (frames == 0) return true;
@@ -51,7 +49,7 @@ bool SoxrConverter::run(const float* mono, std::size_t frames, std::vector<float
         out.resize(at + room);
         std::size_t used = 0;
         std::size_t made = 0;
-        const soxr_error_t error = soxr_process(resampler_, mono ? mono + taken : nullptr, frames - taken, &used,
+        const soxr_error_t error = soxr_process(resampler_.get(), mono ? mono + taken : nullptr, frames - taken, &used,
                                                 out.data() + at, room, &made);
         out.resize(at + made);
         if (error) {

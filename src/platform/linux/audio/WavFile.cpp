@@ -10,8 +10,6 @@
 
 #include <unistd.h>
 
-#include "platform/linux/audio/ExclusiveFile.h"
-
 namespace linuxlayer {
 
 namespace {
@@ -31,31 +29,30 @@ void put32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// 0 when all of `size` bytes went to `offset`, otherwise an errno value; `done` says how many did.
-int writeAt(int fd, const void* bytes, std::size_t size, off_t offset, std::size_t& done) {
+// Written when all of `size` bytes went to `offset`; `done` says how many did, also when not.
+platform::Result<void, std::error_code> writeAt(int fd, const void* bytes, std::size_t size, off_t offset,
+                                                std::size_t& done) {
     done = 0;
     while (done < size) {
         const ssize_t wrote = ::pwrite(fd, static_cast<const std::uint8_t*>(bytes) + done, size - done,
                                        offset + static_cast<off_t>(done));
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) return errno;
-        if (wrote == 0) return EIO;
+        if (wrote < 0) return platform::failure(std::error_code(errno, std::generic_category()));
+        if (wrote == 0) return platform::failure(std::make_error_code(std::errc::io_error));
         done += static_cast<std::size_t>(wrote);
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
 
-std::variant<std::unique_ptr<platform::AudioFile>, int> WavFile::create(const std::string& path) {
+platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> WavFile::create(const std::string& path) {
     return createExclusively(
         path, [](int fd) { return std::unique_ptr<WavFile>(new WavFile(fd)); },
         [](WavFile& file) { return file.writeHeader(); });
 }
 
-WavFile::~WavFile() { ::close(fd_); }
-
-int WavFile::writeHeader() {
+platform::Result<void, std::error_code> WavFile::writeHeader() {
     // Always the whole header: one small write, in place, that also brings the sizes up to date.
     std::array<std::uint8_t, headerBytes> header{};
     std::memcpy(header.data(), "RIFF", 4);
@@ -71,28 +68,28 @@ int WavFile::writeHeader() {
     std::memcpy(header.data() + 36, "data", 4);
     put32(header.data() + dataSizeAt, dataBytes_);
     std::size_t done = 0;
-    return writeAt(fd_, header.data(), header.size(), 0, done);
+    return writeAt(fd_.get(), header.data(), header.size(), 0, done);
 }
 
-int WavFile::write(const float* samples, std::size_t frames) {
-    if (failed_) return failed_;
+platform::Result<void, std::error_code> WavFile::write(const float* samples, std::size_t frames) {
+    if (failed_) return platform::failure(failed_);
     // RIFF counts in 32 bits: a recording that long is far past any dictation's limit.
     constexpr auto most = std::numeric_limits<std::uint32_t>::max() - headerBytes;
-    if (frames * 2 > most - dataBytes_) return EFBIG;
+    if (frames * 2 > most - dataBytes_) return platform::failure(std::make_error_code(std::errc::file_too_large));
     pcm_.resize(frames);
     std::transform(samples, samples + frames, pcm_.begin(), [](float s) {
         return static_cast<std::int16_t>(std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
     });
     std::size_t done = 0;
-    const int error = writeAt(fd_, pcm_.data(), frames * 2, headerBytes + dataBytes_, done);
+    const auto written = writeAt(fd_.get(), pcm_.data(), frames * 2, headerBytes + dataBytes_, done);
     // What did get written counts, to the last whole sample; a torn one is cut off.
     dataBytes_ += static_cast<std::uint32_t>(done & ~std::size_t{1});
-    if (error) {
-        failed_ = error;
-        (void)::ftruncate(fd_, headerBytes + dataBytes_);
+    if (!written) {
+        failed_ = written.reason();
+        (void)::ftruncate(fd_.get(), headerBytes + dataBytes_);
     }
-    const int header = writeHeader();
-    return error ? error : header;
+    const auto header = writeHeader();
+    return written ? header : written;
 }
 
 }  // namespace linuxlayer

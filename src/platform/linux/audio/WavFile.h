@@ -4,9 +4,10 @@
 // a crash) is still a whole, readable file up to its last write. The file is created exclusively,
 // never through a link, mode 0600.
 #include <cstdint>
-#include <variant>
+#include <system_error>
 
 #include "platform/AudioFiles.h"
+#include "platform/linux/audio/ExclusiveFile.h"
 
 namespace linuxlayer {
 
@@ -14,22 +15,21 @@ class WavFile final : public platform::AudioFile {
 public:
     static constexpr int sampleRate = 16000;
 
-    static std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string& path);
-    ~WavFile() override;
+    static platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> create(const std::string& path);
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
     platform::AudioFormat format() const override { return {sampleRate, 1}; }
-    int write(const float* samples, std::size_t frames) override;
+    platform::Result<void, std::error_code> write(const float* samples, std::size_t frames) override;
 
 private:
     explicit WavFile(int fd) : fd_(fd) {}
     // Writes the header for `dataBytes_`.
-    int writeHeader();
+    platform::Result<void, std::error_code> writeHeader();
 
-    int fd_;
+    FileDescriptor fd_;
     std::uint32_t dataBytes_ = 0;
-    int failed_ = 0;                 // the errno of a write that failed: the data ends where it did
+    std::error_code failed_;         // of a write that failed: the data ends where it did
     std::vector<std::int16_t> pcm_;  // reused across writes
 };
 

@@ -3,45 +3,43 @@
 // 24 kHz and 64 kbit/s in an MPEG-4 file (ipod muxer). The file is
 // created exclusively, never through a link, mode 0600, and libavformat writes to that descriptor
 // only.
-#include <variant>
+#include <system_error>
 
 #include "platform/AudioFiles.h"
+#include "platform/linux/audio/ExclusiveFile.h"
+#include "platform/linux/ffmpeg/FfmpegHandles.h"
 
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVIOContext;
-struct AVPacket;
 struct AVStream;
 
 namespace linuxlayer {
 
 class FfmpegAudioFile final : public platform::AudioFile {
 public:
-    static std::variant<std::unique_ptr<platform::AudioFile>, int> create(const std::string& path);
+    static platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> create(const std::string& path);
     ~FfmpegAudioFile() override;
     FfmpegAudioFile(const FfmpegAudioFile&) = delete;
     FfmpegAudioFile& operator=(const FfmpegAudioFile&) = delete;
 
     platform::AudioFormat format() const override;
-    int write(const float* samples, std::size_t frames) override;
+    platform::Result<void, std::error_code> write(const float* samples, std::size_t frames) override;
 
 private:
     explicit FfmpegAudioFile(int fd) : fd_(fd) {}
-    int open(const std::string& path);
+    platform::Result<void, std::error_code> open(const std::string& path);
     // Encodes `count` samples from the front of pending_, or flushes the encoder with `last`.
-    int encode(std::size_t count, bool last);
-    int writePackets();
+    platform::Result<void, std::error_code> encode(std::size_t count, bool last);
+    platform::Result<void, std::error_code> writePackets();
     // Keeps the AAC file's bit rate at the one asked for, from each packet's size and length.
     void steerBitRate(int bytes, std::int64_t samples);
 
-    int fd_;
-    AVIOContext* io_ = nullptr;
-    AVFormatContext* container_ = nullptr;
-    AVCodecContext* encoder_ = nullptr;
-    AVStream* stream_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
+    // Freed in the reverse order: the descriptor is closed last.
+    FileDescriptor fd_;
+    FfmpegOwned<AVIOContext> io_;
+    FfmpegOwned<AVFormatContext> container_;
+    FfmpegOwned<AVCodecContext> encoder_;
+    AVStream* stream_ = nullptr;  // the container's
+    FfmpegOwned<AVFrame> frame_;
+    FfmpegOwned<AVPacket> packet_;
     bool headerWritten_ = false;
     std::vector<float> pending_;  // samples not yet handed to the encoder
     std::int64_t nextPts_ = 0;

@@ -6,8 +6,8 @@
 
 namespace linuxlayer {
 
-std::variant<std::unique_ptr<platform::AudioFile>, int> FfmpegAudioFiles::create(const std::string& path,
-                                                                                 platform::AudioFileKind kind) {
+platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> FfmpegAudioFiles::create(
+    const std::string& path, platform::AudioFileKind kind) {
     if (kind == platform::AudioFileKind::wavPcm16) return WavFile::create(path);
     return FfmpegAudioFile::create(path);
 }

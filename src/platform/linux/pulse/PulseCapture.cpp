@@ -19,15 +19,6 @@ bool settled(pa_stream* stream) {
     return state != PA_STREAM_UNCONNECTED && state != PA_STREAM_CREATING;
 }
 
-void releaseStream(pa_stream* stream) {
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_read_callback(stream, nullptr, nullptr);
-    pa_stream_set_moved_callback(stream, nullptr, nullptr);
-    pa_stream_set_suspended_callback(stream, nullptr, nullptr);
-    if (settled(stream) && PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
-}
-
 }  // namespace
 
 platform::CaptureRefusal captureRefusal(int error) {
@@ -51,58 +42,54 @@ platform::CaptureRefusal captureRefusal(int error) {
     return {kind, words ? std::string(words) : "error " + std::to_string(error)};
 }
 
-struct PulseCapture::Connected {
-    pa_stream* stream;
-    int error;  // of the server, when `stream` is null
-};
-
 class PulseCapture::Stream final : public platform::CaptureStream {
 public:
-    Stream(PulseCapture& owner, pa_stream* stream, std::uint64_t id, bool followsDefault, platform::AudioFormat format,
-           platform::CaptureCallbacks callbacks)
+    Stream(PulseCapture& owner, PulseOwned<pa_stream> stream, std::uint64_t id, bool followsDefault,
+           platform::AudioFormat format, platform::CaptureCallbacks callbacks)
         : owner_(owner),
-          stream_(stream),
+          stream_(std::move(stream)),
           id_(id),
           followsDefault_(followsDefault),
           format_(format),
           frameBytes_(sizeof(float) * static_cast<std::size_t>(format.channels)),
           callbacks_(std::move(callbacks)) {
         (*owner_.registry_)[id_] = this;
-        pa_stream_set_state_callback(stream_, &Stream::stateChanged, this);
-        pa_stream_set_read_callback(stream_, &Stream::readable, this);
-        pa_stream_set_moved_callback(stream_, &Stream::moved, this);
-        pa_stream_set_suspended_callback(stream_, &Stream::suspended, this);
+        pa_stream_set_state_callback(stream_.get(), &Stream::stateChanged, this);
+        pa_stream_set_read_callback(stream_.get(), &Stream::readable, this);
+        pa_stream_set_moved_callback(stream_.get(), &Stream::moved, this);
+        pa_stream_set_suspended_callback(stream_.get(), &Stream::suspended, this);
     }
 
     ~Stream() override {
         PulseLoop::Lock lock(owner_.loop_);
         owner_.registry_->erase(id_);
-        releaseStream(stream_);
+        stream_.reset();
     }
 
     platform::AudioFormat format() const override { return format_; }
 
-    std::optional<platform::CaptureRefusal> start() override {
+    platform::Result<void, platform::CaptureRefusal> start() override {
         PulseLoop::Lock lock(owner_.loop_);
-        if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
-            pa_operation* uncork = pa_stream_cork(stream_, 0, &Stream::corkDone, this);
-            if (owner_.loop_.completeLocked(uncork) && uncorked_) return std::nullopt;
+        if (pa_stream_get_state(stream_.get()) == PA_STREAM_READY) {
+            pa_operation* uncork = pa_stream_cork(stream_.get(), 0, &Stream::corkDone, this);
+            if (owner_.loop_.completeLocked(uncork) && uncorked_) return {};
         }
-        return captureRefusal(pa_context_errno(pa_stream_get_context(stream_)));
+        return platform::failure(captureRefusal(pa_context_errno(pa_stream_get_context(stream_.get()))));
     }
 
     // Loop thread, from here on.
     void sourceChanged(std::uint32_t index) {
-        if (index != pa_stream_get_device_index(stream_)) return;
+        if (index != pa_stream_get_device_index(stream_.get())) return;
         auto* tag = newTag();
-        settle(pa_context_get_source_info_by_index(pa_stream_get_context(stream_), index, &Stream::sourceAnswered, tag),
+        settle(pa_context_get_source_info_by_index(pa_stream_get_context(stream_.get()), index, &Stream::sourceAnswered,
+                                                   tag),
                tag);
     }
 
     void serverChanged() {
         if (!followsDefault_) return;
         auto* tag = newTag();
-        settle(pa_context_get_server_info(pa_stream_get_context(stream_), &Stream::serverAnswered, tag), tag);
+        settle(pa_context_get_server_info(pa_stream_get_context(stream_.get()), &Stream::serverAnswered, tag), tag);
     }
 
 private:
@@ -119,10 +106,8 @@ private:
     QueryTag* newTag() const { return new QueryTag{owner_.registry_, id_}; }
     // A query that could not be sent never answers, so its tag is freed here.
     static void settle(pa_operation* operation, QueryTag* tag) {
-        if (operation)
-            pa_operation_unref(operation);
-        else
-            delete tag;
+        const PulseOwned<pa_operation> sent(operation);
+        if (!sent) delete tag;
     }
     static Stream* find(void* data, bool last) {
         auto* tag = static_cast<QueryTag*>(data);
@@ -147,7 +132,7 @@ private:
         Stream* self = find(data, true);
         // A placeholder is no new default, only none named yet: the stream stays on its source.
         if (!self || !info || !info->default_source_name || PulseLoop::isPlaceholder(info->default_source_name)) return;
-        const char* current = pa_stream_get_device_name(self->stream_);
+        const char* current = pa_stream_get_device_name(self->stream_.get());
         if (current && std::string(current) != info->default_source_name) {
             self->report(platform::RouteChange::defaultChanged);
         }
@@ -188,7 +173,7 @@ private:
     friend class PulseCapture;
 
     PulseCapture& owner_;
-    pa_stream* stream_;
+    PulseOwned<pa_stream> stream_;  // let go of under the loop's lock
     const std::uint64_t id_;
     const bool followsDefault_;
     const platform::AudioFormat format_;
@@ -219,16 +204,15 @@ void PulseCapture::serverEvent(pa_subscription_event_type_t type, std::uint32_t 
     }
 }
 
-std::optional<PulseCapture::Connected> PulseCapture::connectLocked(const PulseLoop::SourceInfo& source,
-                                                                   std::size_t fragmentFrames) {
+platform::Result<PulseOwned<pa_stream>, std::optional<int>> PulseCapture::connectLocked(
+    const PulseLoop::SourceInfo& source, std::size_t fragmentFrames) {
     pa_context* context = loop_.contextLocked();
-    if (!context) return std::nullopt;
+    if (!context) return platform::failure(std::optional<int>());
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, source.spec.rate, source.spec.channels};
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "production");
-    pa_stream* stream = pa_stream_new_with_proplist(context, "Запись диктовки", &spec, &source.map, props);
-    pa_proplist_free(props);
-    if (!stream) return Connected{nullptr, pa_context_errno(context)};
+    PulseOwned<pa_stream> owned(
+        pa_stream_new_with_proplist(context, "Запись диктовки", &spec, &source.map, mediaRole("production").get()));
+    if (!owned) return platform::failure(std::optional(pa_context_errno(context)));
+    pa_stream* stream = owned.get();
     // Without ADJUST_LATENCY a quiet source delivers in bursts of about two seconds.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -240,36 +224,38 @@ std::optional<PulseCapture::Connected> PulseCapture::connectLocked(const PulseLo
     if (pa_stream_connect_record(stream, source.name.c_str(), &attr, flags) < 0 ||
         !loop_.waitLocked([stream] { return settled(stream); }) || pa_stream_get_state(stream) != PA_STREAM_READY) {
         const int error = pa_context_errno(context);
-        releaseStream(stream);
-        return Connected{nullptr, error ? error : PA_ERR_TIMEOUT};
+        return platform::failure(std::optional(error ? error : PA_ERR_TIMEOUT));
     }
-    return Connected{stream, 0};
+    return owned;
 }
 
 std::unique_ptr<platform::CaptureStream> PulseCapture::open(const std::string& uid, std::size_t fragmentFrames,
                                                             platform::CaptureCallbacks callbacks) {
     PulseLoop::Lock lock(loop_);
     std::optional<PulseLoop::SourceInfo> source;
-    std::optional<Connected> connected;
+    PulseOwned<pa_stream> stream;
     if (!uid.empty()) {
         source = loop_.sourceLocked(uid);
         if (source && !source->monitor) {
-            connected = connectLocked(*source, fragmentFrames);
-            if (connected && !connected->stream) {
-                syslog(LOG_WARNING, "%s", platform::sourceRejectedLine(connected->error).c_str());
+            auto chosen = connectLocked(*source, fragmentFrames);
+            if (chosen) {
+                stream = std::move(chosen).value();
+            } else if (const auto error = chosen.reason()) {
+                syslog(LOG_WARNING, "%s", platform::sourceRejectedLine(*error).c_str());
             }
         }
     }
-    const bool followsDefault = !connected || !connected->stream;
+    const bool followsDefault = !stream;
     if (followsDefault) {
         source = loop_.sourceLocked("");
         // A monitor of an output is no microphone: with only monitors left there is no input.
         if (!source || source->monitor) return nullptr;
-        connected = connectLocked(*source, fragmentFrames);
+        auto fallback = connectLocked(*source, fragmentFrames);
+        if (!fallback) return nullptr;
+        stream = std::move(fallback).value();
     }
-    if (!connected || !connected->stream) return nullptr;
     const platform::AudioFormat format{static_cast<double>(source->spec.rate), source->spec.channels};
-    return std::make_unique<Stream>(*this, connected->stream, nextStream_++, followsDefault, format,
+    return std::make_unique<Stream>(*this, std::move(stream), nextStream_++, followsDefault, format,
                                     std::move(callbacks));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/AudioCapture.h"
 #include "platform/linux/pulse/PulseLoop.h"
@@ -28,8 +29,10 @@ public:
 
 private:
     class Stream;
-    struct Connected;
-    std::optional<Connected> connectLocked(const PulseLoop::SourceInfo& source, std::size_t fragmentFrames);
+    // A ready record stream on `source`, or the server's error code for it; no code when there
+    // is no server to ask.
+    platform::Result<PulseOwned<pa_stream>, std::optional<int>> connectLocked(const PulseLoop::SourceInfo& source,
+                                                                              std::size_t fragmentFrames);
     void serverEvent(pa_subscription_event_type_t type, std::uint32_t index);
 
     PulseLoop& loop_;

@@ -23,86 +23,67 @@ void deadlinePassed(pa_mainloop_api*, pa_time_event*, const struct timeval*, voi
 
 }  // namespace
 
-PulseLoop::PulseLoop() {
-    loop_ = pa_threaded_mainloop_new();
-    if (loop_) pa_threaded_mainloop_set_name(loop_, "audio");
-    if (loop_ && pa_threaded_mainloop_start(loop_) < 0) {
-        pa_threaded_mainloop_free(loop_);
-        loop_ = nullptr;
-    }
+PulseLoop::PulseLoop() : loop_(pa_threaded_mainloop_new()) {
+    if (loop_) pa_threaded_mainloop_set_name(loop_.get(), "audio");
+    if (loop_ && pa_threaded_mainloop_start(loop_.get()) < 0) loop_.reset();
 }
 
+// The loop's thread ends first; then the members go, the context before the loop.
 PulseLoop::~PulseLoop() {
-    if (!loop_) return;
-    pa_threaded_mainloop_stop(loop_);
-    if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-    }
-    pa_threaded_mainloop_free(loop_);
+    if (loop_) pa_threaded_mainloop_stop(loop_.get());
 }
 
 PulseLoop::Lock::Lock(PulseLoop& loop) : loop_(loop) {
-    if (loop_.loop_) pa_threaded_mainloop_lock(loop_.loop_);
+    if (loop_.loop_) pa_threaded_mainloop_lock(loop_.loop_.get());
 }
 
 PulseLoop::Lock::~Lock() {
-    if (loop_.loop_) pa_threaded_mainloop_unlock(loop_.loop_);
+    if (loop_.loop_) pa_threaded_mainloop_unlock(loop_.loop_.get());
 }
 
-void PulseLoop::signal() { pa_threaded_mainloop_signal(loop_, 0); }
+void PulseLoop::signal() { pa_threaded_mainloop_signal(loop_.get(), 0); }
 
-bool PulseLoop::onLoopThread() const { return loop_ && pa_threaded_mainloop_in_thread(loop_); }
+bool PulseLoop::onLoopThread() const { return loop_ && pa_threaded_mainloop_in_thread(loop_.get()); }
 
 bool PulseLoop::waitLocked(const std::function<bool()>& done) {
     if (done()) return true;
-    Deadline deadline{loop_};
+    Deadline deadline{loop_.get()};
     struct timeval when {};
     pa_timeval_add(pa_gettimeofday(&when), std::chrono::microseconds(answerTimeout).count());
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_.get());
     pa_time_event* timer = api->time_new(api, &when, &deadlinePassed, &deadline);
-    while (!done() && !deadline.passed) pa_threaded_mainloop_wait(loop_);
+    while (!done() && !deadline.passed) pa_threaded_mainloop_wait(loop_.get());
     api->time_free(timer);
     return done();
 }
 
 pa_context* PulseLoop::contextLocked() {
     if (!loop_ || onLoopThread()) return nullptr;
-    if (context_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+    if (context_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_.get()))) {
         waitLocked([this] {
-            return pa_context_get_state(context_) != PA_CONTEXT_CONNECTING &&
-                   pa_context_get_state(context_) != PA_CONTEXT_AUTHORIZING &&
-                   pa_context_get_state(context_) != PA_CONTEXT_SETTING_NAME;
+            return pa_context_get_state(context_.get()) != PA_CONTEXT_CONNECTING &&
+                   pa_context_get_state(context_.get()) != PA_CONTEXT_AUTHORIZING &&
+                   pa_context_get_state(context_.get()) != PA_CONTEXT_SETTING_NAME;
         });
-        if (pa_context_get_state(context_) == PA_CONTEXT_READY) return context_;
+        if (pa_context_get_state(context_.get()) == PA_CONTEXT_READY) return context_.get();
     }
-    if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        context_ = nullptr;
-    }
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Диктовка");
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "production");
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Диктовка", props);
-    pa_proplist_free(props);
+    context_.reset();
+    const auto props = mediaRole("production");
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, "Диктовка");
+    context_.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_.get()), "Диктовка", props.get()));
     if (!context_) return nullptr;
-    pa_context_set_state_callback(context_, &PulseLoop::contextStateChanged, this);
-    pa_context_set_subscribe_callback(context_, &PulseLoop::contextEvent, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
+    pa_context_set_state_callback(context_.get(), &PulseLoop::contextStateChanged, this);
+    pa_context_set_subscribe_callback(context_.get(), &PulseLoop::contextEvent, this);
+    if (pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
     const bool settled = waitLocked([this] {
-        const auto state = pa_context_get_state(context_);
+        const auto state = pa_context_get_state(context_.get());
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     });
-    if (!settled || pa_context_get_state(context_) != PA_CONTEXT_READY) return nullptr;
+    if (!settled || pa_context_get_state(context_.get()) != PA_CONTEXT_READY) return nullptr;
     const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
-    if (pa_operation* subscribed = pa_context_subscribe(context_, mask, nullptr, nullptr))
-        pa_operation_unref(subscribed);
-    return context_;
+    // Not awaited: the events come as they come.
+    const PulseOwned<pa_operation> subscribed(pa_context_subscribe(context_.get(), mask, nullptr, nullptr));
+    return context_.get();
 }
 
 void PulseLoop::contextStateChanged(pa_context*, void* self) { static_cast<PulseLoop*>(self)->signal(); }
@@ -113,12 +94,11 @@ void PulseLoop::contextEvent(pa_context*, pa_subscription_event_type_t type, std
 }
 
 bool PulseLoop::completeLocked(pa_operation* operation) {
-    if (!operation) return false;
+    const PulseOwned<pa_operation> owned(operation);
+    if (!owned) return false;
     const bool done = waitLocked([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
     if (!done) pa_operation_cancel(operation);
-    const bool completed = pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    pa_operation_unref(operation);
-    return completed;
+    return pa_operation_get_state(operation) == PA_OPERATION_DONE;
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include <pulse/introspect.h>
 #include <pulse/thread-mainloop.h>
 
+#include "platform/linux/pulse/PulseHandles.h"
+
 namespace linuxlayer {
 
 class PulseLoop {
@@ -41,7 +43,8 @@ public:
     void signal();
     bool onLoopThread() const;
 
-    // With the lock held: runs a query and waits for its end. False when it could not finish.
+    // With the lock held: runs a query, which it takes over, and waits for its end. False when it
+    // could not finish.
     bool completeLocked(pa_operation* operation);
 
     struct SourceInfo {
@@ -73,8 +76,9 @@ private:
     static void contextStateChanged(pa_context* context, void* self);
     static void contextEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self);
 
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
+    // The context goes before its loop.
+    PulseOwned<pa_threaded_mainloop> loop_;
+    PulseOwned<pa_context> context_;
 };
 
 }  // namespace linuxlayer

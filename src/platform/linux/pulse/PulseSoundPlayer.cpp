@@ -1,15 +1,17 @@
 #include "platform/linux/pulse/PulseSoundPlayer.h"
 
-#include <pulse/proplist.h>
 #include <pulse/stream.h>
 
 #include "platform/linux/pulse/AlertTones.h"
+#include "platform/linux/pulse/PulseHandles.h"
 
 namespace linuxlayer {
 
 namespace {
 
+// A clip on its way to the server, with its stream: both go once the stream has ended.
 struct Playback {
+    PulseOwned<pa_stream> stream;
     std::vector<std::int16_t> clip;
 };
 
@@ -22,18 +24,12 @@ void stateChanged(pa_stream* stream, void* data) {
             // A copy goes to the server's buffer, which is far longer than any of the clips.
             pa_stream_write(stream, playback->clip.data(), playback->clip.size() * sizeof(std::int16_t), nullptr, 0,
                             PA_SEEK_RELATIVE);
-            if (pa_operation* drain = pa_stream_drain(stream, &drained, nullptr))
-                pa_operation_unref(drain);
-            else
-                pa_stream_disconnect(stream);
+            const PulseOwned<pa_operation> drain(pa_stream_drain(stream, &drained, nullptr));
+            if (!drain) pa_stream_disconnect(stream);
             break;
         }
         case PA_STREAM_FAILED:
-        case PA_STREAM_TERMINATED:
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_unref(stream);
-            delete playback;
-            break;
+        case PA_STREAM_TERMINATED: delete playback; break;
         default: break;
     }
 }
@@ -50,18 +46,14 @@ void PulseSoundPlayer::play(const std::string& name) {
     pa_context* context = pulse_.contextLocked();
     if (!context) return;
     const pa_sample_spec format{PA_SAMPLE_S16LE, tones::rate, 1};
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-    pa_stream* stream = pa_stream_new_with_proplist(context, "Звук диктовки", &format, nullptr, props);
-    pa_proplist_free(props);
+    PulseOwned<pa_stream> stream(
+        pa_stream_new_with_proplist(context, "Звук диктовки", &format, nullptr, mediaRole("event").get()));
     if (!stream) return;
-    auto* playback = new Playback{found->second};
-    pa_stream_set_state_callback(stream, &stateChanged, playback);
-    if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_unref(stream);
-        delete playback;
-    }
+    auto playback = std::make_unique<Playback>(std::move(stream), found->second);
+    pa_stream* const playing = playback->stream.get();
+    pa_stream_set_state_callback(playing, &stateChanged, playback.get());
+    if (pa_stream_connect_playback(playing, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) return;
+    playback.release();  // the stream's end lets go of it
 }
 
 }  // namespace linuxlayer
