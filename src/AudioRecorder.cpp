@@ -52,7 +52,7 @@ std::optional<PipelineError> AudioRecorder::start(const std::string& path, Audio
     // No stream exists yet, so nothing else touches these fields.
     file_ = std::move(created).value();
     outFormat_ = file_->format();
-    currentURL_ = path;
+    currentPath_ = path;
     framesWritten_ = 0;
     maxLevelObserved_ = 0;
     lastLevelSent_.reset();
@@ -137,7 +137,7 @@ std::optional<RecordingResult> AudioRecorder::stop() {
     ++streamGeneration_;
     engine_.reset();
     isRecording_ = false;
-    const auto url = currentURL_;
+    const auto url = currentPath_;
 
     std::unique_lock lock(ioLock_);
     if (converter_ && outFormat_ && file_) {

@@ -71,7 +71,7 @@ private:
     std::unique_ptr<platform::AudioFile> file_;
     std::unique_ptr<platform::AudioConverter> converter_;
     std::optional<platform::AudioFormat> outFormat_;
-    std::optional<std::string> currentURL_;
+    std::optional<std::string> currentPath_;
     std::atomic<bool> isRecording_ = false;
     std::int64_t framesWritten_ = 0;
     float maxLevelObserved_ = 0;

@@ -110,7 +110,7 @@ void Coordinator::handleError(const std::string& message) {
         indicator_.update(shown);
     }
     indicator_.hide(6.0);
-    sounds_.play("Basso");
+    sounds_.play(platform::Sound::failed);
     Diag::log("ошибка обработки: " + message);
 }
 
@@ -139,7 +139,7 @@ void Coordinator::startRecording() {
             }
             indicator_.show(IndicatorState::error(microphoneRefused), std::nullopt);
             indicator_.hide(6.0);
-            sounds_.play("Basso");
+            sounds_.play(platform::Sound::failed);
             parent_.permissionNeeded(ParentEvents::Permission::microphone);
         }));
     }));
@@ -176,7 +176,7 @@ void Coordinator::startRecorder(const std::string& id, const std::string& path, 
         const std::string description = failure->description();
         indicator_.show(IndicatorState::error("Сбой записи: " + description), snapshot.screen(desktop_));
         indicator_.hide(6.0);
-        sounds_.play("Basso");
+        sounds_.play(platform::Sound::failed);
         media_.resumeIfPausedByUs();
         currentID_.reset();
         setPhase(Phase::idle);
@@ -185,7 +185,7 @@ void Coordinator::startRecorder(const std::string& id, const std::string& path, 
     }
     recordingID_ = id;
     indicator_.show(IndicatorState::listening(), snapshot.screen(desktop_));
-    sounds_.play("Tink");
+    sounds_.play(platform::Sound::recordingStarted);
     parent_.recordingStarted(snapshot.appName);
     Diag::log("запись начата, приложение: " + snapshot.appID);
 
@@ -223,7 +223,7 @@ void Coordinator::stopAndProcess(const std::optional<std::string>& interrupted) 
 
     const auto recording = recorder_.stop();
     media_.resumeIfPausedByUs();
-    sounds_.play("Pop");
+    sounds_.play(platform::Sound::recordingStopped);
 
     if (!recording || recording->duration < shortestUsableSeconds) {
         const bool hasInterruption = interrupted && !interrupted->empty();

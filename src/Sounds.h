@@ -1,6 +1,5 @@
 #pragma once
 // The three feedback sounds and the switch that silences them.
-#include <string>
 
 #include "platform/SoundPlayer.h"
 
@@ -10,9 +9,9 @@ public:
 
     bool enabled = true;
 
-    // "Tink" (recording started), "Pop" (stopped), "Basso" (an error); never waits.
-    void play(const std::string& name) {
-        if (enabled) player_.play(name);
+    // Never waits.
+    void play(platform::Sound sound) {
+        if (enabled) player_.play(sound);
     }
 
 private:

@@ -66,7 +66,7 @@ class SoundsTest(unittest.TestCase):
                                     f"--rate={RATE}", "--channels=1", "--latency-msec=20", capture_path],
                                    env=self.env)
         try:
-            for name in ("Tink", "Pop", "Basso"):
+            for name in ("started", "stopped", "failed"):
                 self.assertEqual(self.driver.ask(f"sound {name}"), "ok")
                 wait_until(f"{name} to start", lambda: self.our_streams())
                 self.assertIn('media.role = "event"', self.our_streams()[0])

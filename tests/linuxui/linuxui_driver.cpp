@@ -125,8 +125,12 @@ public:
         }
         if (name == "mute") return flag(desktop_.outputAudio.setDefaultOutputMuted(arg == "1"));
         if (name == "sound") {
-            desktop_.sounds.play(arg);
-            return "ok";
+            for (const auto sound : platform::allSounds) {
+                if (platform::name(sound) != arg) continue;
+                desktop_.sounds.play(sound);
+                return "ok";
+            }
+            return "unknown sound";
         }
         if (name == "media-pause") return flag(media_.pauseIfPlaying());
         if (name == "media-resume") {

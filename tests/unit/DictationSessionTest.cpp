@@ -60,7 +60,7 @@ TEST_F(Session, DictationFromTheHotkeyToTheTextInTheFieldAndTheClipboardBack) {
     advanceMs(5000);
 
     EXPECT_EQ(phaseChanges, (Phases{Phase::recording, Phase::processing, Phase::idle}));
-    EXPECT_EQ(sounds(), (Lines{"Tink", "Pop"}));
+    EXPECT_EQ(sounds(), (Lines{"started", "stopped"}));
     EXPECT_EQ(shown, (std::vector<Shown>{{0, "listening"},
                                          {2500, "transcribing"},
                                          {2500, "postprocessing"},

@@ -283,7 +283,7 @@ TEST_P(AbandonedInsertion, StopsAndGivesTheClipboardBack) {
     EXPECT_EQ(sim.keySynth.pastes.size(), row.pastes);
     EXPECT_EQ(events(), row.events);
     EXPECT_EQ(after(shownStates(), shownBefore), (Lines{"error: отменено", "hidden"}));
-    EXPECT_EQ(after(sounds(), soundsBefore), Lines{"Basso"});
+    EXPECT_EQ(after(sounds(), soundsBefore), Lines{"failed"});
     EXPECT_EQ(sim.clipboard.items, before);
     EXPECT_EQ(coordinator.phase(), Phase::idle);
     EXPECT_EQ(phaseChanges, (Phases{Phase::recording, Phase::processing, Phase::idle}));
@@ -311,7 +311,7 @@ TEST_F(Session, AnOldInsertionLeavesTheNextDictationAlone) {
     advanceMs(3000);
     EXPECT_EQ(coordinator.phase(), Phase::recording) << "the next dictation is still recording";
     EXPECT_EQ(after(shownStates(), shownBefore), Lines{"listening"});
-    EXPECT_EQ(after(sounds(), soundsBefore), Lines{"Tink"});
+    EXPECT_EQ(after(sounds(), soundsBefore), Lines{"started"});
     press();
     EXPECT_EQ(types(events()), (Lines{"recording_started", "audio_ready"}));
     coordinator.handleResult("новое");

@@ -64,68 +64,74 @@ const Setup microphoneBusy = [](SessionFixture& s) {
         platform::CaptureRefusal{platform::CaptureRefusal::Kind::busy, "Device or resource busy"};
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StartFlow,
-    testing::Values(
-        StartRow{
-            "Granted", nothing, {started}, {{0, "listening"}}, {"Tink"}, {startLine}, {Phase::recording}, true, 0, 0},
-        StartRow{"MicrophoneRefused",
-                 [](SessionFixture& s) { s.sim.microphone.allowed = false; },
-                 {{{"type", "permission_needed"}, {"what", "microphone"}}},
-                 {{0, refused}, {6000, "hidden"}},
-                 {"Basso"},
-                 {},
-                 {},
-                 false,
-                 0,
-                 0},
-        StartRow{"RecorderFails",
-                 microphoneBusy,
-                 {},
-                 {{0, recorderFailed}, {6000, "hidden"}},
-                 {"Basso"},
-                 recorderFailedLog,
-                 {Phase::recording, Phase::idle},
-                 false,
-                 0,
-                 0},
-        StartRow{"MusicIsPausedAQuarterSecondBeforeTheMicrophoneOpens",
-                 musicPlays,
-                 {started},
-                 {{250, "listening"}},
-                 {"Tink"},
-                 {musicPaused, startLine},
-                 {Phase::recording},
-                 true,
-                 1,
-                 0},
-        StartRow{"MusicStaysOnWithoutMuteAudio",
-                 [](SessionFixture& s) {
-                     musicPlays(s);
-                     s.coordinator.apply(withMuteAudio(false));
-                 },
-                 {started},
-                 {{0, "listening"}},
-                 {"Tink"},
-                 {startLine},
-                 {Phase::recording},
-                 true,
-                 0,
-                 0},
-        StartRow{"MusicComesBackWhenTheRecorderFails",
-                 [](SessionFixture& s) {
-                     musicPlays(s);
-                     microphoneBusy(s);
-                 },
-                 {},
-                 {{250, recorderFailed}, {6250, "hidden"}},
-                 {"Basso"},
-                 {musicPaused, recorderFailedLog[0], recorderFailedLog[1]},
-                 {Phase::recording, Phase::idle},
-                 false,
-                 1,
-                 1}),
-    RowName{});
+INSTANTIATE_TEST_SUITE_P(Table, StartFlow,
+                         testing::Values(StartRow{"Granted",
+                                                  nothing,
+                                                  {started},
+                                                  {{0, "listening"}},
+                                                  {"started"},
+                                                  {startLine},
+                                                  {Phase::recording},
+                                                  true,
+                                                  0,
+                                                  0},
+                                         StartRow{"MicrophoneRefused",
+                                                  [](SessionFixture& s) { s.sim.microphone.allowed = false; },
+                                                  {{{"type", "permission_needed"}, {"what", "microphone"}}},
+                                                  {{0, refused}, {6000, "hidden"}},
+                                                  {"failed"},
+                                                  {},
+                                                  {},
+                                                  false,
+                                                  0,
+                                                  0},
+                                         StartRow{"RecorderFails",
+                                                  microphoneBusy,
+                                                  {},
+                                                  {{0, recorderFailed}, {6000, "hidden"}},
+                                                  {"failed"},
+                                                  recorderFailedLog,
+                                                  {Phase::recording, Phase::idle},
+                                                  false,
+                                                  0,
+                                                  0},
+                                         StartRow{"MusicIsPausedAQuarterSecondBeforeTheMicrophoneOpens",
+                                                  musicPlays,
+                                                  {started},
+                                                  {{250, "listening"}},
+                                                  {"started"},
+                                                  {musicPaused, startLine},
+                                                  {Phase::recording},
+                                                  true,
+                                                  1,
+                                                  0},
+                                         StartRow{"MusicStaysOnWithoutMuteAudio",
+                                                  [](SessionFixture& s) {
+                                                      musicPlays(s);
+                                                      s.coordinator.apply(withMuteAudio(false));
+                                                  },
+                                                  {started},
+                                                  {{0, "listening"}},
+                                                  {"started"},
+                                                  {startLine},
+                                                  {Phase::recording},
+                                                  true,
+                                                  0,
+                                                  0},
+                                         StartRow{"MusicComesBackWhenTheRecorderFails",
+                                                  [](SessionFixture& s) {
+                                                      musicPlays(s);
+                                                      microphoneBusy(s);
+                                                  },
+                                                  {},
+                                                  {{250, recorderFailed}, {6250, "hidden"}},
+                                                  {"failed"},
+                                                  {musicPaused, recorderFailedLog[0], recorderFailedLog[1]},
+                                                  {Phase::recording, Phase::idle},
+                                                  false,
+                                                  1,
+                                                  1}),
+                         RowName{});
 
 struct StopRow {
     std::string name;
@@ -153,7 +159,7 @@ TEST_P(StopFlow, JudgesTheAudio) {
     Shows expected{{0, "listening"}};
     expected.insert(expected.end(), row.shown.begin(), row.shown.end());
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(sounds(), (Lines{"Tink", "Pop"}));
+    EXPECT_EQ(sounds(), (Lines{"started", "stopped"}));
     EXPECT_EQ(out.logLines(), row.log);
     EXPECT_EQ(audioFiles().size(), row.fileLeft ? 1u : 0u);
     EXPECT_EQ(coordinator.phase(), row.fileLeft ? Phase::processing : Phase::idle);

@@ -50,7 +50,7 @@ TEST_F(Session, TheLengthLimitAndAPressAtTheSameMomentHandOverOnce) {
         s.advanceMs(3000);
         EXPECT_EQ(types(s.events()), (Lines{"recording_started", "audio_ready"})) << pressFirst;
         EXPECT_EQ(s.coordinator.phase(), Phase::processing);
-        EXPECT_EQ(s.sounds(), (Lines{"Tink", "Pop"}));
+        EXPECT_EQ(s.sounds(), (Lines{"started", "stopped"}));
     }
 }
 
@@ -94,7 +94,7 @@ TEST_P(ErrorWhileRecording, EndsTheCaptureTheLimitAndTheMusicPause) {
     advanceMs(7000);
     EXPECT_EQ(types(events()), row.events) << "the old limit finds nothing to stop";
     EXPECT_EQ(shownStates().back(), "hidden");
-    EXPECT_EQ(sounds().back(), "Basso");
+    EXPECT_EQ(sounds().back(), "failed");
     EXPECT_TRUE(audioFiles().empty());
 
     press();
@@ -120,7 +120,7 @@ TEST_F(Session, AnErrorWhileIdleIsShownOnTheMainScreen) {
     EXPECT_TRUE(sim.workspace.screenList[0].visibleFrame.contains(sim.indicatorPanel.frame->center()));
     advanceMs(6000);
     EXPECT_EQ(shownStates().back(), "hidden");
-    EXPECT_EQ(sounds(), Lines{"Basso"});
+    EXPECT_EQ(sounds(), Lines{"failed"});
     EXPECT_TRUE(phaseChanges.empty());
 }
 
@@ -138,7 +138,7 @@ TEST_F(Session, AStopBeforeTheNextRecorderStartsDoesNotHandOverAnAbandonedCaptur
     advanceMs(1000);
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(coordinator.phase(), Phase::idle);
-    EXPECT_EQ(sounds(), (Lines{"Tink", "Basso"}));
+    EXPECT_EQ(sounds(), (Lines{"started", "failed"}));
 }
 
 // The limit of an abandoned dictation fires while the next one waits for the music to fade.
@@ -218,7 +218,7 @@ TEST_F(Session, StatusCountsOnlyWhileProcessing) {
 TEST_F(Session, AnErrorInIdleIsShownAndHeardButChangesNoPhase) {
     coordinator.handleError("Не удалось распознать речь");
     EXPECT_EQ(coordinator.indicatorModel().state(), IndicatorState::error("Не удалось распознать речь"));
-    EXPECT_EQ(sounds(), Lines{"Basso"});
+    EXPECT_EQ(sounds(), Lines{"failed"});
     EXPECT_EQ(out.logLines(), Lines{"ошибка обработки: Не удалось распознать речь"});
     EXPECT_TRUE(phaseChanges.empty());
     EXPECT_TRUE(events().empty());
@@ -235,7 +235,7 @@ TEST_F(Session, SettingsDuringARecordingSwitchTheSoundsButNotTheRecording) {
     advanceMs(2000);
     EXPECT_EQ(coordinator.phase(), Phase::recording) << "the running limit keeps its length";
     press();
-    EXPECT_EQ(sounds(), Lines{"Tink"}) << "no Pop once sounds are off";
+    EXPECT_EQ(sounds(), Lines{"started"}) << "no stop sound once sounds are off";
     EXPECT_EQ(types(events()), (Lines{"recording_started", "audio_ready"})) << "the file is still the WAVE one";
 }
 

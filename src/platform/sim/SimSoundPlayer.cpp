@@ -4,7 +4,7 @@ namespace sim {
 
 std::vector<std::string> SimSoundPlayer::names() const {
     std::vector<std::string> result;
-    for (const auto& p : played) result.push_back(p.name);
+    for (const auto& p : played) result.emplace_back(platform::name(p.sound));
     return result;
 }
 

@@ -13,13 +13,13 @@ public:
     explicit SimSoundPlayer(SimRunLoop& loop) : loop_(loop) {}
 
     struct Played {
-        std::string name;
+        platform::Sound sound;
         platform::TimePoint at;
     };
     std::vector<Played> played;
 
-    void play(const std::string& name) override { played.push_back({name, loop_.now()}); }
-    // Just the names, in order.
+    void play(platform::Sound sound) override { played.push_back({sound, loop_.now()}); }
+    // Just their names, in order.
     std::vector<std::string> names() const;
 
 private:

@@ -29,7 +29,7 @@ std::vector<std::int16_t> render(double seconds, const std::function<double(doub
 
 }  // namespace
 
-std::vector<std::int16_t> tink() {
+std::vector<std::int16_t> started() {
     return render(
         0.12, [](double) { return 2637.0; },
         [](double t, double phase) {
@@ -37,13 +37,13 @@ std::vector<std::int16_t> tink() {
         });
 }
 
-std::vector<std::int16_t> pop() {
+std::vector<std::int16_t> stopped() {
     return render(
         0.09, [](double t) { return 180.0 + 520.0 * std::exp(-t / 0.015); },
         [](double t, double phase) { return std::exp(-t / 0.02) * std::sin(phase); });
 }
 
-std::vector<std::int16_t> basso() {
+std::vector<std::int16_t> failed() {
     return render(
         0.35, [](double) { return 98.0; },
         [](double t, double phase) {

@@ -7,8 +7,8 @@ namespace linuxlayer::tones {
 
 constexpr std::uint32_t rate = 48000;
 
-std::vector<std::int16_t> tink();   // recording started: a short bright tick
-std::vector<std::int16_t> pop();    // recording stopped: a soft falling pop
-std::vector<std::int16_t> basso();  // an error: a low buzz
+std::vector<std::int16_t> started();  // recording started: a short bright tick
+std::vector<std::int16_t> stopped();  // recording stopped: a soft falling pop
+std::vector<std::int16_t> failed();   // an error: a low buzz
 
 }  // namespace linuxlayer::tones

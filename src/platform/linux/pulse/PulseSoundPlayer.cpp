@@ -37,10 +37,13 @@ void stateChanged(pa_stream* stream, void* data) {
 }  // namespace
 
 PulseSoundPlayer::PulseSoundPlayer(PulseLoop& pulse)
-    : pulse_(pulse), clips_{{"Tink", tones::tink()}, {"Pop", tones::pop()}, {"Basso", tones::basso()}} {}
+    : pulse_(pulse),
+      clips_{{platform::Sound::recordingStarted, tones::started()},
+             {platform::Sound::recordingStopped, tones::stopped()},
+             {platform::Sound::failed, tones::failed()}} {}
 
-void PulseSoundPlayer::play(const std::string& name) {
-    const auto found = clips_.find(name);
+void PulseSoundPlayer::play(platform::Sound sound) {
+    const auto found = clips_.find(sound);
     if (found == clips_.end()) return;
     PulseLoop::Lock lock(pulse_);
     pa_context* context = pulse_.contextLocked();

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <map>
-#include <string>
 #include <vector>
 
 #include "platform/SoundPlayer.h"
@@ -14,11 +13,11 @@ namespace linuxlayer {
 class PulseSoundPlayer final : public platform::SoundPlayer {
 public:
     explicit PulseSoundPlayer(PulseLoop& pulse);
-    void play(const std::string& name) override;
+    void play(platform::Sound sound) override;
 
 private:
     PulseLoop& pulse_;
-    std::map<std::string, std::vector<std::int16_t>> clips_;
+    std::map<platform::Sound, std::vector<std::int16_t>> clips_;
 };
 
 }  // namespace linuxlayer
