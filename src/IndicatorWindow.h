@@ -134,8 +134,8 @@ public:
 
     // The panel size of `state` at `scale`.
     static platform::Size panelSize(const IndicatorState& state, double scale);
-    // Bottom-centre placement of a panel of `size` on a screen with that visible frame.
-    static platform::Point placement(const platform::Rect& visibleFrame, platform::Size size);
+    // Bottom-centre placement of a panel of `size` on a screen whose visible frame is `vf`.
+    static platform::Point placement(const platform::Rect& vf, platform::Size size);
 
 private:
     // `requested` kept between a fixed floor and ceiling and, on a screen, no larger than lets
