@@ -3,7 +3,7 @@
 # project owns, and the checks of .clang-tidy on the sources under src/. clang-tidy reads the
 # compile_commands.json of a configured build (the dev one unless told another), so run this after
 # `cmake --preset dev` and its build. Fails, naming each file and finding, when either part does.
-#   tools/check-style.sh [BUILD_DIR]
+#   tools/check-style.sh [BUILD_DIR]     BUILD_DIR relative to the checkout, or absolute
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,6 +14,10 @@ status=0
 # The owned files are those git tracks or would track: build trees are ignored, so never read.
 mapfile -t owned < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' |
   while read -r file; do [ -f "$file" ] && printf '%s\n' "$file"; done)
+if [ "${#owned[@]}" = 0 ]; then
+  echo "check-style: no C++ file found: run it in a git checkout of the project"
+  exit 1
+fi
 if ! format_out=$(printf '%s\0' "${owned[@]}" | xargs -0 clang-format-14 --dry-run --Werror 2>&1); then
   printf '%s\n' "$format_out"
   echo "check-style: these files are not laid out as .clang-format says (clang-format-14 -i FILE fixes them):"
@@ -31,6 +35,10 @@ import json, sys
 mine = sys.argv[2] + "/src/"
 print("\n".join(sorted({entry["file"] for entry in json.load(open(sys.argv[1])) if entry["file"].startswith(mine)})))
 ' "$db" "$root")
+if [ "${#sources[@]}" = 0 ]; then
+  echo "check-style: $db names no source under src/: configure that build from this checkout"
+  exit 1
+fi
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 # Findings in headers count only for the project's own src/, wherever the checkout lies.
