@@ -83,8 +83,8 @@ public:
 
     // The same task, bound to the lifetime of `owner`: its end never resumes the awaiting
     // coroutine once the owner is gone, whatever the task's own waits are bound to.
-    Task&& boundTo(std::weak_ptr<const void> owner) && {
-        handle_.promise().owner = std::move(owner);
+    Task&& boundTo(const std::weak_ptr<const void>& owner) && {
+        handle_.promise().owner = owner;
         handle_.promise().bound = true;
         return std::move(*this);
     }
@@ -160,8 +160,8 @@ public:
     OneShot() : state_(std::make_shared<State>()) {}
     // Bound to the lifetime of `owner`: the call never resumes the awaiting coroutine once the
     // owner is gone.
-    explicit OneShot(std::weak_ptr<const void> owner) : OneShot() {
-        state_->owner = std::move(owner);
+    explicit OneShot(const std::weak_ptr<const void>& owner) : OneShot() {
+        state_->owner = owner;
         state_->bound = true;
     }
 

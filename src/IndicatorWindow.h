@@ -37,9 +37,9 @@ public:
 
     // The panel size of `state` at `scale`.
     static platform::Size panelSize(const IndicatorState& state, double scale);
-    // Where a panel of `size` goes on a screen with that visible frame: centred, its bottom edge
-    // 120 above the frame's, though never less than 8 from the frame's top.
-    static platform::Point placement(const platform::Rect& visibleFrame, platform::Size size);
+    // Where a panel of `size` goes on a screen whose visible frame is `vf`: centred, its bottom
+    // edge 120 above the frame's, though never less than 8 from the frame's top.
+    static platform::Point placement(const platform::Rect& vf, platform::Size size);
 
 private:
     // `requested` kept between a fixed floor and ceiling and, on a screen, no larger than lets

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine and runs every test: the unit and protocol tiers
 # on the simulated desktop (also under AddressSanitizer and UBSan), and the end-to-end tier on a
-# real headless desktop that each test brings up and tears down itself.
+# real headless desktop that each test brings up and tears down itself; and the code's style
+# (tools/check-style.sh: clang-format's layout, clang-tidy's checks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,8 @@ jobs=$(nproc)
 
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs" --timeout 600
+bash tools/check-style.sh
+ctest --preset dev -j "$jobs" --timeout 600 -LE style
 
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"

@@ -52,6 +52,7 @@ public:
     // the text is no longer ours to serve): a paste counts as done only when its target has read
     // the text, and the user's clipboard must not come back before that. A desktop that cannot
     // tell calls it at once with true, possibly before returning.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): taken by value for the overrides, which keep it
     virtual void whenTextFetched(Duration limit, std::function<void(bool fetched)> done) {
         (void)limit;
         done(true);

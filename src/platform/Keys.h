@@ -143,7 +143,9 @@ public:
         return more;
     }
 
-    // Ordered only so that combinations can key a map.
+    // Ordered only so that combinations can key a map. (clang-tidy 14 takes the defaulted
+    // comparison's 0 for a null pointer.)
+    // NOLINTNEXTLINE(modernize-use-nullptr)
     constexpr auto operator<=>(const Modifiers&) const = default;
 
 private:

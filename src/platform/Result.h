@@ -22,12 +22,14 @@ Failure<std::decay_t<E>> failure(E&& reason) {
 template <typename T, typename E>
 class [[nodiscard]] Result {
 public:
+    // Never hides copy or move: a Result is no T. (clang-tidy 14 reads no requires-clause.)
     template <typename U>
-        requires std::is_constructible_v<T, U&&>
-    Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
+    Result(U&& value) requires std::is_constructible_v<T, U&&>
+        : state_(std::in_place_index<0>, std::forward<U>(value)) {}
     template <typename F>
-        requires std::is_constructible_v<E, F&&>
-    Result(Failure<F> failed) : state_(std::in_place_index<1>, std::move(failed.reason)) {}
+    Result(Failure<F> failed) requires std::is_constructible_v<E, F&&>
+        : state_(std::in_place_index<1>, std::move(failed.reason)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -46,8 +48,7 @@ class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
     template <typename F>
-        requires std::is_constructible_v<E, F&&>
-    Result(Failure<F> failed) : reason_(std::move(failed.reason)) {}
+    Result(Failure<F> failed) requires std::is_constructible_v<E, F&&> : reason_(std::move(failed.reason)) {}
 
     bool ok() const { return !reason_; }
     explicit operator bool() const { return ok(); }

@@ -39,7 +39,7 @@ public:
     bool same(const platform::Element& a, const platform::Element& b) override;
 
 private:
-    static void onFocusEvent(AtspiEvent* event, void* self);
+    static void onFocusEvent(AtspiEvent* event, void* data);
     std::optional<std::int64_t> focusedPid();
     std::optional<platform::Element> searchFocused(std::int64_t pid);
     // The unit the program of `accessible` reports in, told by where its window lands on X.

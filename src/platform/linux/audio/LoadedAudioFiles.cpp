@@ -20,7 +20,7 @@ std::filesystem::path modulePath() {
     const auto binDir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     if (error) return {};
     constexpr auto name = "dictation-ffmpeg.so";
-    if (const auto beside = binDir / name; std::filesystem::exists(beside, error)) return beside;
+    if (auto beside = binDir / name; std::filesystem::exists(beside, error)) return beside;
     return (binDir / DICTATION_MODULE_DIR / name).lexically_normal();
 }
 

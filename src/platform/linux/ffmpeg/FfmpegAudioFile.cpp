@@ -84,7 +84,7 @@ platform::Result<void, std::error_code> FfmpegAudioFile::open(const std::string&
     if (!buffer) return failed(std::errc::not_enough_memory);
     io_.reset(avio_alloc_context(buffer.get(), ioBufferBytes, 1, &fd_, nullptr, &writeToFd, &seekFd));
     if (!io_) return failed(std::errc::not_enough_memory);
-    buffer.release();  // the I/O context's now
+    (void)buffer.release();  // the I/O context's now
     AVFormatContext* container = nullptr;
     if (avformat_alloc_output_context2(&container, nullptr, "ipod", nullptr) < 0) return failed(std::errc::io_error);
     container_.reset(container);

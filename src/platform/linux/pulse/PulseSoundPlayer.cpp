@@ -52,11 +52,11 @@ void PulseSoundPlayer::play(platform::Sound sound) {
     PulseOwned<pa_stream> stream(
         pa_stream_new_with_proplist(context, "Звук диктовки", &format, nullptr, mediaRole("event").get()));
     if (!stream) return;
-    auto playback = std::make_unique<Playback>(std::move(stream), found->second);
+    auto playback = std::make_unique<Playback>(Playback{std::move(stream), found->second});
     pa_stream* const playing = playback->stream.get();
     pa_stream_set_state_callback(playing, &stateChanged, playback.get());
     if (pa_stream_connect_playback(playing, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) return;
-    playback.release();  // the stream's end lets go of it
+    (void)playback.release();  // the stream's end lets go of it
 }
 
 }  // namespace linuxlayer

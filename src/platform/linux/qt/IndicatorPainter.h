@@ -42,7 +42,7 @@ public:
 private:
     void shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule, const QRect& window);
     void item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion, const QRectF& area);
-    QColor tint(platform::IndicatorTint tint) const;
+    QColor tint(platform::IndicatorTint which) const;
 
     // What the backdrop (shadow, background, border) was drawn for.
     struct Backdrop {

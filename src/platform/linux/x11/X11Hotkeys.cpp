@@ -112,6 +112,7 @@ std::optional<std::uint8_t> X11Hotkeys::grab(xcb_keycode_t key, std::uint16_t mo
                                              const std::vector<std::uint16_t>& variants) {
     auto* c = x_.connection();
     std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(variants.size());
     for (const auto variant : variants) {
         cookies.push_back(xcb_grab_key_checked(c, 1, x_.root(), static_cast<std::uint16_t>(modifiers | variant), key,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
@@ -195,7 +196,8 @@ void X11Hotkeys::keyEvent(const xcb_generic_event_t& event) {
     }
     for (const auto& [ref, grab] : grabs_) {
         if (grab.key != key.detail) continue;
-        const bool matches = std::any_of(grab.variants.begin(), grab.variants.end(), [&](std::uint16_t variant) {
+        // The binding is captured by name: clang 14, which clang-tidy runs on, cannot capture one implicitly.
+        const bool matches = std::any_of(grab.variants.begin(), grab.variants.end(), [&, &grab = grab](auto variant) {
             return (key.state & kModifierBits) == (grab.modifiers | variant);
         });
         if (!matches) continue;
