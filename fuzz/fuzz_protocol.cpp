@@ -23,7 +23,7 @@ struct World {
         const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         IPC::shared().setOutput(sink);
         Diag::setOutput(sink);
-        delegate.applicationDidFinishLaunching();
+        delegate.start();
     }
     sim::SimDesktop desk;
     ParentProtocol parent;
