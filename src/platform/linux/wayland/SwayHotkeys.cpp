@@ -113,15 +113,14 @@ platform::Result<platform::HotkeyRef, HotkeyRefusal> SwayHotkeys::registerHotkey
     const auto users = userBinds(wanted);
     if (!users) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoSway});
     if (*users) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken, 0});
-    const auto ref = nextRef_++;
     // The tag tells our bindings from those of another helper's run, and each one from the others.
     Binding binding{id, std::move(wanted),
-                    "nop dictation-hotkey-" + std::to_string(::getpid()) + "-" + std::to_string(ref)};
+                    "nop dictation-hotkey-" + std::to_string(::getpid()) + "-" + std::to_string(nextRef_)};
     if (const auto refusal = run("bindcode --no-repeat " + written(binding.combination) + " " + binding.command)) {
         return platform::failure(*refusal);
     }
-    bindings_.emplace(ref, std::move(binding));
-    return ref;
+    bindings_.emplace(nextRef_, std::move(binding));
+    return nextRef_++;
 }
 
 void SwayHotkeys::unregisterHotkey(platform::HotkeyRef ref) {

@@ -83,15 +83,18 @@ std::vector<std::string> commands(std::string_view config) {
         std::string command;
         for (const auto& head : blocks) command += head + ' ';
         command += line;
+        // A variable's own name is never replaced, only what follows it.
+        const auto parts = words(command);
+        const bool setting = parts.size() >= 3 && parts[0] == "set" && parts[1].size() > 1 && parts[1][0] == '$';
+        const auto replaceFrom = setting ? command.find(parts[1]) + parts[1].size() : 0;
         for (const auto& [name, value] : variables) {
-            for (auto at = command.find(name); at != std::string::npos; at = command.find(name, at + value.size())) {
+            for (auto at = command.find(name, replaceFrom); at != std::string::npos;
+                 at = command.find(name, at + value.size())) {
                 command.replace(at, name.size(), value);
             }
         }
-        const auto parts = words(command);
-        if (parts.size() >= 3 && parts[0] == "set" && parts[1].size() > 1 && parts[1][0] == '$') {
-            const auto valueAt = command.find(parts[2], command.find(parts[1]) + parts[1].size());
-            variables.emplace_back(parts[1], std::string(trimmed(std::string_view(command).substr(valueAt))));
+        if (setting) {
+            variables.emplace_back(parts[1], std::string(trimmed(std::string_view(command).substr(replaceFrom))));
             std::stable_sort(variables.begin(), variables.end(),
                              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
             continue;
