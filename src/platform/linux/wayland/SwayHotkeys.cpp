@@ -57,7 +57,13 @@ SwayHotkeys::SwayHotkeys(SwayIpc& ipc) : ipc_(ipc), keymap_(defaultKeymap()) {
 }
 
 SwayHotkeys::~SwayHotkeys() {
-    for (const auto& [ref, binding] : bindings_) (void)run("unbindcode --no-repeat " + written(binding.combination));
+    // Nothing may leave a destructor. Should memory run out here, what stays bound is a nop that
+    // sway forgets at its next reload.
+    try {
+        for (const auto& [ref, binding] : bindings_)
+            (void)run("unbindcode --no-repeat " + written(binding.combination));
+    } catch (...) {
+    }
 }
 
 SwayCombination SwayHotkeys::combination(platform::Key key, platform::Modifiers modifiers) {
