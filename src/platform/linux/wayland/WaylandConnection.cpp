@@ -79,8 +79,6 @@ void* WaylandConnection::bind(const wl_interface& interface, std::uint32_t maxVe
     return wl_registry_bind(registry_, offered->name, &interface, std::min(offered->version, maxVersion));
 }
 
-void WaylandConnection::onLost(std::function<void()> handler) { lostHandlers_.push_back(std::move(handler)); }
-
 void WaylandConnection::dispatchPending() { readAndDispatch(0, -1, 0, nullptr); }
 
 bool WaylandConnection::roundtrip(platform::TimePoint deadline) {
@@ -140,9 +138,6 @@ void WaylandConnection::checkError() {
     lost_ = true;
     if (notifier_) notifier_->setEnabled(false);
     Diag::log(std::string("wayland: связь с композитором потеряна (") + std::strerror(error) + ")");
-    auto handlers = std::move(lostHandlers_);
-    lostHandlers_.clear();
-    for (auto& handler : handlers) handler();
 }
 
 }  // namespace linuxlayer

@@ -4,7 +4,6 @@
 // in waitFor(), which keeps the display's events flowing meanwhile. A compositor that goes away is
 // logged once; the services then answer as absent.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,9 +43,6 @@ public:
     // Binds the global at the lower of its version and `maxVersion`; nullptr when not offered.
     void* bind(const wl_interface& interface, std::uint32_t maxVersion);
 
-    // `handler` runs once, when the compositor has gone away.
-    void onLost(std::function<void()> handler);
-
     // Hands the events that have arrived so far to their listeners, without waiting.
     void dispatchPending();
     // Sends our requests and waits until the compositor has handled them and sent their events,
@@ -68,7 +64,6 @@ private:
     wl_registry* registry_ = nullptr;
     std::vector<Global> globals_;
     bool lost_ = false;
-    std::vector<std::function<void()>> lostHandlers_;
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
