@@ -29,6 +29,10 @@ Parts, each optional (``PARTS`` below), started in this order:
          parts, since Qt then prefers it to the XEmbed tray
   field  a GTK3 text field (tools/gtk_text_field.py) to paste into; see ``field_state()`` and
          ``field_command()``
+  sway   a headless sway (tools/session_sway.py), run as the unprivileged user ``dictation-test``
+         (compositors refuse root) with a runtime directory of its own, without Xwayland; one
+         virtual keyboard stays on its seat for the whole session. ``sway_config`` adds lines to
+         its configuration, as a user's own bindings. Not in the default parts
 
 Parts pull in what they need: ``wm``, ``tray`` and ``field`` bring ``x``; ``a11y`` brings ``dbus``, and
 so does ``sound`` on PipeWire, since WirePlumber ends without a session bus.
@@ -77,10 +81,11 @@ from session_config import (SOUND_SERVERS, STOCK_OPENBOX_RC, free_display_number
                             selection_owner, sound_server_from_environment)
 from session_processes import SessionError, die_with_parent, proc_start_time, terminate, wait_until
 from session_sound import START_TIMEOUT, SoundServer
+from session_sway import SwaySession, remove_sway_runtime_dir
 
-PARTS = ("x", "dbus", "a11y", "wm", "compositor", "sound", "tray", "sni", "field")
+PARTS = ("x", "dbus", "a11y", "wm", "compositor", "sound", "tray", "sni", "field", "sway")
 NEEDS = {"wm": {"x"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}, "sni": {"dbus"}}
-DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("compositor", "sni"))
+DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("compositor", "sni", "sway"))
 
 # The caller's desktop variables; the session replaces them with its own or leaves them unset.
 DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
@@ -97,9 +102,10 @@ PYTHON = "/usr/bin/python3"
 
 # ---------------------------------------------------------------- the session
 
-class DesktopSession(SoundServer):
+class DesktopSession(SoundServer, SwaySession):
     def __init__(self, parts=DEFAULT_PARTS, directory=None, xtest=True, two_monitors=False,
-                 stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1, sound_server=None):
+                 stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1, sound_server=None,
+                 sway_config=""):
         unknown = set(parts) - set(PARTS)
         if unknown:
             raise ValueError(f"unknown parts: {sorted(unknown)}")
@@ -115,6 +121,7 @@ class DesktopSession(SoundServer):
         self.scale = scale
         self.stock_wm = stock_wm
         self.field_kind = field_kind
+        self.sway_config = sway_config
         self.detached = detached  # CLI start: children outlive this process
         self._own_dir = directory is None
         self.keep = keep or not self._own_dir
@@ -400,6 +407,7 @@ def stop_recorded(directory, children=None):
         runtime = None
     if runtime and os.path.basename(runtime).startswith("xdg-"):
         shutil.rmtree(runtime, ignore_errors=True)
+    remove_sway_runtime_dir(directory)
 
 
 # ---------------------------------------------------------------- command line

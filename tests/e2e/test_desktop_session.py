@@ -87,6 +87,26 @@ class DesktopSessionTest(unittest.TestCase):
         self.assertEqual([e["name"] for e in recorded if is_alive(e["pid"], e["start"])], [])
         self.assertFalse(os.path.exists(runtime))
 
+    def test_a_sway_session_answers_on_its_sockets_and_stops_every_process(self):
+        session = DesktopSession(parts={"sway"}, sway_config="bindsym Mod4+F12 nop users-own\n").start()
+        try:
+            self.assertEqual(session.swaymsg("-t", "get_version")["variant"], "sway")
+            self.assertIn("users-own", session.swaymsg("-t", "get_config")["config"])
+            runtime = session.env["XDG_RUNTIME_DIR"]
+            self.assertEqual(os.stat(runtime).st_mode & 0o777, 0o700)
+            self.assertNotEqual(os.stat(runtime).st_uid, 0, "sway refuses to run as root")
+            self.assertTrue(os.path.exists(os.path.join(runtime, session.env["WAYLAND_DISPLAY"])))
+            self.assertEqual(session.swaymsg("-t", "get_outputs")[0]["current_mode"]["width"], 1280)
+            self.assertNotIn("DISPLAY", session.env)
+            # The session's one virtual keyboard: another wtype comes and goes beside it.
+            output(session, "wtype", "x")
+            self.assertEqual([i["type"] for i in session.swaymsg("-t", "get_inputs")], ["keyboard"])
+            recorded = list(session.pids)
+        finally:
+            session.stop()
+        self.assertEqual([e["name"] for e in recorded if is_alive(e["pid"], e["start"])], [])
+        self.assertFalse(os.path.exists(runtime))
+
     def test_the_command_line_outlives_start_and_stop_survives_a_process_already_gone(self):
         with tempfile.TemporaryDirectory() as directory:
             subprocess.run([sys.executable, SCRIPT, "start", directory, "--parts", "x,dbus"], check=True,

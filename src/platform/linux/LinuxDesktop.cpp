@@ -4,8 +4,11 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QApplication>
+
+#include "Log.h"
 
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/audio/LoadedAudioFiles.h"
@@ -21,6 +24,8 @@
 #include "platform/linux/system/RuntimeStateJournal.h"
 #include "platform/linux/system/SignalTermination.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/SwayHotkeys.h"
+#include "platform/linux/wayland/SwayIpc.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 #include "platform/linux/x11/X11Clipboard.h"
 #include "platform/linux/x11/X11Hotkeys.h"
@@ -36,9 +41,15 @@ namespace linuxlayer {
 namespace {
 
 // Without any display the helper still speaks to its parent: Qt gets its offscreen platform
-// instead of aborting.
-void chooseOffscreenWithoutDisplay() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+// instead of aborting. On a Wayland session Qt would take its Wayland platform, and the capsule
+// would be an ordinary toplevel window, which sway tiles and KWin centres and focuses; until the
+// capsule is a layer-shell panel of our own, Qt stays on X11 through Xwayland where the session
+// has it, and offscreen where it has not.
+void chooseQtPlatform() {
+    if (std::getenv("QT_QPA_PLATFORM")) return;
+    if (std::getenv("DISPLAY")) {
+        if (std::getenv("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 }
@@ -61,6 +72,8 @@ struct Backends {
     X11Clipboard* x11Clipboard = nullptr;          // the X11 paste keystroke offers the text on PRIMARY
     std::unique_ptr<X11Clipboard> x11PrimaryOnly;  // that clipboard, where the service is another's
     X11Workspace* x11Workspace = nullptr;          // the focus reader's stand-in element is an X window
+    std::optional<SwayIpc> swayIpc;
+    bool swayTried = false;
 
     XcbConnection& x() {
         if (!xcb) xcb.emplace();
@@ -74,22 +87,52 @@ struct Backends {
         if (!wl) wl.emplace();
         return *wl;
     }
+    // Sway's IPC when the session is sway's: $SWAYSOCK names a socket that answers.
+    SwayIpc* sway() {
+        if (!swayTried) {
+            swayTried = true;
+            const char* path = std::getenv("SWAYSOCK");
+            if (path && *path) {
+                swayIpc.emplace(path);
+                if (!swayIpc->request(swayipc::getVersion)) swayIpc.reset();
+            }
+        }
+        return swayIpc ? &*swayIpc : nullptr;
+    }
 };
 
-// One backend of a service: the service, or nothing where this session does not offer it.
+// One backend of a service, by the name the log gives it: the service, or nothing where this
+// session does not offer it.
 template <class Port>
-using Candidate = std::unique_ptr<Port> (*)(Backends&);
+struct Candidate {
+    const char* backend;
+    std::unique_ptr<Port> (*make)(Backends&);
+};
+template <class Port>
+Candidate(const char*, std::unique_ptr<Port> (*)(Backends&)) -> Candidate<Port>;
 
-// The first candidate that serves. Each list ends in one that serves on any desktop, answering as
-// absent where its own is missing (X11's without a display), once the services it builds on came
-// from its backend too.
+// The first candidate that serves, said once in the log. Each list ends in one that serves on any
+// desktop, answering as absent where its own is missing (X11's without a display), once the
+// services it builds on came from its backend too.
 template <class Port>
-std::unique_ptr<Port> pick(Backends& backends, std::initializer_list<Candidate<Port>> candidates) {
-    for (const auto make : candidates) {
-        if (auto service = make(backends)) return service;
+std::unique_ptr<Port> pick(Backends& backends, const char* service, std::initializer_list<Candidate<Port>> candidates) {
+    for (const auto& candidate : candidates) {
+        if (auto made = candidate.make(backends)) {
+            Diag::log(std::string("рабочий стол: ") + service + " — " + candidate.backend);
+            return made;
+        }
     }
     std::abort();
 }
+
+namespace sway {
+
+std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
+    if (!b.sway()) return nullptr;
+    return std::make_unique<SwayHotkeys>(*b.sway());
+}
+
+}  // namespace sway
 
 namespace x11 {
 
@@ -140,7 +183,7 @@ std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
 // a compositor may lack one that Xwayland still offers; the clipboard is the first. The rest have
 // one backend on every Linux desktop: Qt's loop and windows, PulseAudio, D-Bus, the system's own.
 struct LinuxDesktop::Parts {
-    Parts(int& argc, char** argv) : app((chooseOffscreenWithoutDisplay(), drawWithoutSharedMemory(), argc), argv) {
+    Parts(int& argc, char** argv) : app((chooseQtPlatform(), drawWithoutSharedMemory(), argc), argv) {
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
@@ -148,22 +191,27 @@ struct LinuxDesktop::Parts {
     QApplication app;
     QtRunLoop loop;
     Backends backends{loop};
-    std::unique_ptr<platform::AccessibilityTrust> trust = pick(backends, {x11::trust});
-    std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, {x11::keyboard});
+    std::unique_ptr<platform::AccessibilityTrust> trust =
+        pick(backends, "доступ к вводу", {Candidate{"X11", x11::trust}});
+    std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, "раскладка", {Candidate{"X11", x11::keyboard}});
     LogindSleepWatcher sleep;
     PulseLoop audioLoop;  // its thread is the audio thread
     PulseAudioDevices audioDevices{audioLoop};
     PulseCapture audioCapture{audioLoop};
     LoadedAudioFiles audioFiles;
-    std::unique_ptr<platform::HotkeyService> hotkeys = pick(backends, {x11::hotkeys});
+    std::unique_ptr<platform::HotkeyService> hotkeys =
+        pick(backends, "хоткеи", {Candidate{"sway IPC", sway::hotkeys}, Candidate{"X11", x11::hotkeys}});
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     QtIndicatorPanel indicatorPanel;
     QtTrayIcon trayIcon;
-    std::unique_ptr<platform::Clipboard> clipboard = pick(backends, {wayland::clipboard, x11::clipboard});
-    std::unique_ptr<platform::KeySynth> keySynth = pick(backends, {x11::keySynth, x11::keySynthBesideAnotherClipboard});
-    std::unique_ptr<platform::Workspace> workspace = pick(backends, {x11::workspace});
-    std::unique_ptr<platform::FocusReader> focusReader = pick(backends, {x11::focusReader});
+    std::unique_ptr<platform::Clipboard> clipboard =
+        pick(backends, "буфер обмена",
+             {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"X11", x11::clipboard}});
+    std::unique_ptr<platform::KeySynth> keySynth = pick(
+        backends, "вставка", {Candidate{"X11", x11::keySynth}, Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
+    std::unique_ptr<platform::Workspace> workspace = pick(backends, "окна", {Candidate{"X11", x11::workspace}});
+    std::unique_ptr<platform::FocusReader> focusReader = pick(backends, "фокус", {Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
     platform::Desktop desktop{loop,         *trust,         *keyboard,  termination, sleep,
