@@ -31,7 +31,7 @@ public:
             clipboard_.writeText(command.value("text", ""));
             return nlohmann::json{{"count", clipboard_.changeCount()}};
         }
-        if (name == "write_files") return writeFiles(command.value("files", nlohmann::json::object()));
+        if (name == "write_files") return writeFiles(command.value("files", nlohmann::json::array()));
         if (name == "count") return nlohmann::json{{"count", clipboard_.changeCount()}};
         if (name == "await_fetch") {
             const auto id = command.value("id", 0);
@@ -80,12 +80,12 @@ private:
         return {{"data", value->bytes}, {"tag", value->tag}};
     }
 
-    // {type: path}, in order: one item with each file's bytes as that type.
+    // [[type, path], ...]: one item with each file's bytes as that type, in that order.
     nlohmann::json writeFiles(const nlohmann::json& files) {
         platform::ClipboardItem item;
-        for (const auto& [type, path] : files.items()) {
-            std::ifstream in(path.get<std::string>(), std::ios::binary);
-            item.push_back({type, {std::string(std::istreambuf_iterator<char>(in), {}), {}}});
+        for (const auto& file : files) {
+            std::ifstream in(file.at(1).get<std::string>(), std::ios::binary);
+            item.push_back({file.at(0).get<std::string>(), {std::string(std::istreambuf_iterator<char>(in), {}), {}}});
         }
         clipboard_.write({item});
         return {{"count", clipboard_.changeCount()}};

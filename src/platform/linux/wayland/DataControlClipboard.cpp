@@ -186,6 +186,7 @@ void DataControlClipboard::cancelled(Source& source) {
 
 std::vector<std::vector<std::string>> DataControlClipboard::itemTypes() {
     snapshot_ = nullptr;
+    if (!usable()) return {};  // the compositor has gone, and the clipboard with it
     if (source_) {
         std::vector<std::string> types;
         for (const auto& served : source_->content) types.push_back(served.first);
@@ -198,7 +199,7 @@ std::vector<std::vector<std::string>> DataControlClipboard::itemTypes() {
 }
 
 std::optional<platform::ClipboardData> DataControlClipboard::data(std::size_t item, const std::string& type) {
-    if (item != 0) return std::nullopt;
+    if (item != 0 || !usable()) return std::nullopt;
     if (source_) {
         const auto& content = source_->content;
         const auto found =
@@ -206,7 +207,7 @@ std::optional<platform::ClipboardData> DataControlClipboard::data(std::size_t it
         if (found == content.end()) return std::nullopt;
         return platform::ClipboardData{*found->second, {}};
     }
-    if (!snapshot_ || !usable()) return std::nullopt;
+    if (!snapshot_) return std::nullopt;
     const auto& types = snapshot_->types;
     if (std::find(types.begin(), types.end(), type) == types.end()) return std::nullopt;
     auto bytes = read(snapshot_->proxy, type);
