@@ -188,6 +188,14 @@ class DataControlClipboardTest(SwayTest):
         self.assertEqual(driver.receipt(), (unread, False))  # nobody read it
         self.assertEqual(driver.snapshot()[1], TEXT_TYPES)
 
+    def test_an_empty_clipboard_snapshots_empty_and_restores_to_empty(self):
+        driver = self.driver()
+        wait_until(lambda: self.offered() == [], WAIT, "the content of earlier tests gone with its owners")
+        self.assertEqual(driver.snapshot(), ({}, []))
+        driver.ask("write_text", text="dictated")
+        self.assertEqual(driver.ask("restore"), {"ok": True})
+        self.assertEqual(self.offered(), [])
+
     def test_the_helper_takes_this_clipboard_on_sway_and_a_paste_keystroke_beside_it(self):
         if not HELPER:
             self.skipTest("HELPER is not set")

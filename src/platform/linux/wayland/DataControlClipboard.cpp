@@ -119,7 +119,8 @@ void DataControlClipboard::writeText(const std::string& text) {
          {"text/plain", utf8},
          {"UTF8_STRING", utf8},
          {"TEXT", utf8},
-         // Xwayland hands X programs that ask for STRING this type, which X defines as Latin-1.
+         // An X program under Xwayland that asks for STRING may get this type (wlroots passes the
+         // name through), and X defines STRING as Latin-1.
          {"STRING", std::make_shared<const std::string>(latin1(text))},
          {kSecretHint, std::make_shared<const std::string>("secret")}},
         true);

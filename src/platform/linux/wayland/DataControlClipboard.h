@@ -65,13 +65,13 @@ private:
     DataControlClipboard(WaylandConnection& wayland, platform::RunLoop& loop, const DataControlProtocol& protocol,
                          wl_proxy* manager, wl_seat* seat);
 
-    void offered(wl_proxy* offer) override;
-    void selection(wl_proxy* offer) override;
-    void primarySelection(wl_proxy* offer) override;
+    void offered(wl_proxy* proxy) override;
+    void selection(wl_proxy* proxy) override;
+    void primarySelection(wl_proxy* proxy) override;
     void finished() override;
 
     void makeDevice();
-    void forgetOffer(wl_proxy* offer);
+    void forgetOffer(wl_proxy* proxy);
     void own(Content content, bool isOurText);
     void serve(Source& source, const std::string& type, int fd);
     void cancelled(Source& source);
