@@ -9,10 +9,12 @@
 #include <QObject>
 #include <QSocketNotifier>
 
+#include "platform/RunLoop.h"
 #include "platform/linux/LinuxDesktop.h"
 
-// Runs until stdin ends. `answer` gets every non-empty line and returns the reply line.
-inline void runStdinLineLoop(linuxlayer::LinuxDesktop& layer, const std::string& readyLine,
+// Runs `run` (the Qt loop until `loop` stops) and answers stdin until it ends. `answer` gets
+// every non-empty line and returns the reply line.
+inline void runStdinLineLoop(platform::RunLoop& loop, const std::function<void()>& run, const std::string& readyLine,
                              const std::function<std::string(const std::string&)>& answer) {
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -21,7 +23,7 @@ inline void runStdinLineLoop(linuxlayer::LinuxDesktop& layer, const std::string&
         const auto got = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (got <= 0) {
             input.setEnabled(false);
-            layer.desktop().loop.stop();
+            loop.stop();
             return;
         }
         pending.append(buffer, static_cast<std::size_t>(got));
@@ -32,5 +34,11 @@ inline void runStdinLineLoop(linuxlayer::LinuxDesktop& layer, const std::string&
         }
     });
     std::cout << readyLine << std::endl;
-    layer.run();
+    run();
+}
+
+inline void runStdinLineLoop(linuxlayer::LinuxDesktop& layer, const std::string& readyLine,
+                             const std::function<std::string(const std::string&)>& answer) {
+    runStdinLineLoop(
+        layer.desktop().loop, [&] { layer.run(); }, readyLine, answer);
 }

@@ -4,9 +4,9 @@
 #include <iostream>
 #include <string>
 
-#include <QCryptographicHash>
 #include <nlohmann/json.hpp>
 
+#include "../ClipboardCommands.h"
 #include "../StdinLineLoop.h"
 #include "platform/linux/LinuxDesktop.h"
 
@@ -23,30 +23,13 @@ json screen(const platform::Screen& s) {
     return {{"name", s.name}, {"frame", rect(s.frame)}, {"visible", rect(s.visibleFrame)}};
 }
 
-std::string sha256(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
-
 class Driver {
 public:
-    explicit Driver(platform::Desktop& desktop) : d_(desktop) {}
+    explicit Driver(platform::Desktop& desktop) : d_(desktop), clipboard_(desktop.clipboard) {}
 
     json run(const json& command) {
         const auto name = command.value("cmd", "");
-        if (name == "snapshot") return snapshot();
-        if (name == "data") return data(command.value("type", ""));
-        if (name == "restore") {
-            d_.clipboard.write(saved_);
-            return {{"ok", true}};
-        }
-        if (name == "write_text") {
-            d_.clipboard.writeText(command.value("text", ""));
-            return {{"count", d_.clipboard.changeCount()}};
-        }
-        if (name == "count") return {{"count", d_.clipboard.changeCount()}};
+        if (auto answer = clipboard_.run(name, command)) return *answer;
         if (name == "paste") {
             d_.keySynth.sendPaste();
             return {{"ok", true}};
@@ -97,35 +80,6 @@ public:
     }
 
 private:
-    json snapshot() {
-        saved_.clear();
-        json items = json::array();
-        const auto types = d_.clipboard.itemTypes();
-        for (std::size_t i = 0; i < types.size(); ++i) {
-            platform::ClipboardItem item;
-            json pairs = json::array();
-            for (const auto& type : types[i]) {
-                const auto data = d_.clipboard.data(i, type);
-                if (!data) continue;
-                item.push_back({type, *data});
-                pairs.push_back({{"type", type},
-                                 {"tag", data->tag},
-                                 {"size", data->bytes.size()},
-                                 {"sha256", sha256(data->bytes)}});
-            }
-            if (!item.empty()) saved_.push_back(std::move(item));
-            if (!pairs.empty()) items.push_back(pairs);
-        }
-        return {{"items", items}, {"offered", types.empty() ? json::array() : json(types[0])}};
-    }
-
-    json data(const std::string& type) {
-        const auto types = d_.clipboard.itemTypes();
-        const auto value = types.empty() ? std::nullopt : d_.clipboard.data(0, type);
-        if (!value) return {{"data", nullptr}};
-        return {{"data", value->bytes}, {"tag", value->tag}};
-    }
-
     json focus() {
         saved_element_ = d_.focusReader.focusedElement();
         if (!saved_element_) return {{"element", nullptr}};
@@ -156,7 +110,7 @@ private:
     }
 
     platform::Desktop& d_;
-    std::vector<platform::ClipboardItem> saved_;
+    ClipboardCommands clipboard_;
     std::optional<platform::Element> saved_element_;
 };
 

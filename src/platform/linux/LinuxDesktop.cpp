@@ -23,8 +23,10 @@
 #include "platform/linux/qt/QtTrayIcon.h"
 #include "platform/linux/system/RuntimeStateJournal.h"
 #include "platform/linux/system/SignalTermination.h"
+#include "platform/linux/wayland/DataControlClipboard.h"
 #include "platform/linux/wayland/SwayHotkeys.h"
 #include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/wayland/WaylandConnection.h"
 #include "platform/linux/x11/X11Clipboard.h"
 #include "platform/linux/x11/X11Hotkeys.h"
 #include "platform/linux/x11/X11PasteKeystroke.h"
@@ -66,8 +68,10 @@ struct Backends {
     platform::RunLoop& loop;
     std::optional<XcbConnection> xcb;  // our own X connection, apart from Qt's
     std::optional<XkbKeyboard> xkbKeyboard;
-    X11Clipboard* x11Clipboard = nullptr;  // the X11 paste keystroke offers the text on PRIMARY
-    X11Workspace* x11Workspace = nullptr;  // the focus reader's stand-in element is an X window
+    std::optional<WaylandConnection> wl;           // our own Wayland connection, apart from Qt's
+    X11Clipboard* x11Clipboard = nullptr;          // the X11 paste keystroke offers the text on PRIMARY
+    std::unique_ptr<X11Clipboard> x11PrimaryOnly;  // that clipboard, where the service is another's
+    X11Workspace* x11Workspace = nullptr;          // the focus reader's stand-in element is an X window
     std::optional<SwayIpc> swayIpc;
     bool swayTried = false;
 
@@ -78,6 +82,10 @@ struct Backends {
     XkbKeyboard& xkb() {
         if (!xkbKeyboard) xkbKeyboard.emplace(x());
         return *xkbKeyboard;
+    }
+    WaylandConnection& wayland() {
+        if (!wl) wl.emplace();
+        return *wl;
     }
     // Sway's IPC when the session is sway's: $SWAYSOCK names a socket that answers.
     SwayIpc* sway() {
@@ -140,6 +148,14 @@ std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     if (!b.x11Clipboard) return nullptr;
     return std::make_unique<X11PasteKeystroke>(b.x(), b.xkb(), b.loop, *b.x11Clipboard);
 }
+// Until Wayland types keys of its own, XTest still reaches Xwayland's windows when the clipboard
+// is Wayland's. The X11 clipboard the keystroke needs is then one for it alone, which never holds
+// our text, so a paste that reads PRIMARY (xterm's Shift+Insert) gets no text of ours there.
+std::unique_ptr<platform::KeySynth> keySynthBesideAnotherClipboard(Backends& b) {
+    b.x11PrimaryOnly = std::make_unique<X11Clipboard>(b.x(), b.loop);
+    b.x11Clipboard = b.x11PrimaryOnly.get();
+    return keySynth(b);
+}
 std::unique_ptr<platform::Workspace> workspace(Backends& b) {
     auto workspace = std::make_unique<X11Workspace>(b.x());
     b.x11Workspace = workspace.get();
@@ -152,11 +168,19 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 
 }  // namespace x11
 
+namespace wayland {
+
+std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
+    return DataControlClipboard::create(b.wayland(), b.loop);
+}
+
+}  // namespace wayland
+
 }  // namespace
 
 // The services that depend on the display server take a backend each at start, from the lists
 // below in order of preference. Wayland's (wayland/) go in front of X11's service by service, since
-// a compositor may lack one that Xwayland still offers. The rest have
+// a compositor may lack one that Xwayland still offers; the clipboard is the first. The rest have
 // one backend on every Linux desktop: Qt's loop and windows, PulseAudio, D-Bus, the system's own.
 struct LinuxDesktop::Parts {
     Parts(int& argc, char** argv) : app((chooseQtPlatform(), drawWithoutSharedMemory(), argc), argv) {
@@ -181,8 +205,11 @@ struct LinuxDesktop::Parts {
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     QtIndicatorPanel indicatorPanel;
     QtTrayIcon trayIcon;
-    std::unique_ptr<platform::Clipboard> clipboard = pick(backends, "буфер обмена", {Candidate{"X11", x11::clipboard}});
-    std::unique_ptr<platform::KeySynth> keySynth = pick(backends, "вставка", {Candidate{"X11", x11::keySynth}});
+    std::unique_ptr<platform::Clipboard> clipboard =
+        pick(backends, "буфер обмена",
+             {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"X11", x11::clipboard}});
+    std::unique_ptr<platform::KeySynth> keySynth = pick(
+        backends, "вставка", {Candidate{"X11", x11::keySynth}, Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
     std::unique_ptr<platform::Workspace> workspace = pick(backends, "окна", {Candidate{"X11", x11::workspace}});
     std::unique_ptr<platform::FocusReader> focusReader = pick(backends, "фокус", {Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};

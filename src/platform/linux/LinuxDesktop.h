@@ -1,6 +1,7 @@
 #pragma once
 // The real Linux desktop behind the ports, one folder per concern beside this file. The services
-// that depend on the display server take their backend at start: x11/ today, wayland/ to come.
+// that depend on the display server take their backend at start: wayland/ where the compositor
+// offers it, x11/ otherwise.
 // Construct it first in main: it blocks the termination signals before any thread starts, so they
 // reach the main thread only.
 #include <functional>

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdlib>
 
-#include <utf8proc.h>
 #include <xcb/xfixes.h>
 
+#include "platform/linux/ClipboardText.h"
 #include "platform/linux/x11/X11PasteKeystroke.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XcbConnection.h"
@@ -26,30 +26,6 @@ struct TextTarget {
 };
 constexpr TextTarget kUtf8Targets[] = {
     {"UTF8_STRING", "UTF8_STRING"}, {"text/plain;charset=utf-8", "text/plain;charset=utf-8"}, {"TEXT", "UTF8_STRING"}};
-// Asks clipboard managers not to keep dictated text in their history.
-constexpr const char* kSecretHint = "x-kde-passwordManagerHint";
-
-// STRING is ISO Latin-1 by definition; characters outside it become '?'.
-std::string latin1(const std::string& utf8) {
-    std::string out;
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
-    auto remaining = static_cast<utf8proc_ssize_t>(utf8.size());
-    while (remaining > 0) {
-        utf8proc_int32_t codepoint = 0;
-        const auto length = utf8proc_iterate(bytes, remaining, &codepoint);
-        if (length <= 0) {
-            out += '?';
-            ++bytes;
-            --remaining;
-            continue;
-        }
-        out += codepoint < 256 ? static_cast<char>(codepoint) : '?';
-        bytes += length;
-        remaining -= length;
-    }
-    return out;
-}
-
 xcb_window_t createWindow(XcbConnection& x) {
     auto* c = x.connection();
     const auto window = xcb_generate_id(c);

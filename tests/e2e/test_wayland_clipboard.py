@@ -1,0 +1,232 @@
+#!/usr/bin/python3
+"""The Wayland data-control clipboard on a headless sway, against real Wayland clients: wl-copy
+and wl-paste, and a second driver as another program holding several types at once (wl-copy
+holds one). Every wait is on an answer or an event; none is a pause."""
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from desktop_session import DesktopSession, wait_until  # noqa: E402
+from line_process import LineProcess  # noqa: E402
+
+DRIVER = os.environ.get("WAYLAND_DRIVER", "")
+HELPER = os.environ.get("HELPER", "")
+WAIT = 30.0
+TEXT = "Привет, мир — ёж 🎉"
+TEXT_TYPES = ["text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING", "x-kde-passwordManagerHint"]
+IMAGE = os.urandom(3 * 1024 * 1024)  # many times what a pipe holds, both ways
+RICH = {
+    "text/plain;charset=utf-8": TEXT.encode(),
+    "text/html": f"<b>{TEXT}</b>".encode(),
+    "image/png": IMAGE,
+}
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+class Driver(LineProcess):
+    def __init__(self, env):
+        super().__init__([DRIVER], env)
+        assert json.loads(self.next_line()) == {"ready": True}, self.stderr
+        self.next_id = 1
+
+    def ask(self, cmd, **args):
+        self.send(json.dumps(dict(args, cmd=cmd)))
+        return json.loads(self.next_line())
+
+    def await_fetch(self, limit_ms):
+        """Asks for the fetch receipt; its answer comes later as a line with the returned id."""
+        ident = self.next_id
+        self.next_id += 1
+        self.send(json.dumps({"cmd": "await_fetch", "limit_ms": limit_ms, "id": ident}))
+        assert json.loads(self.next_line()) == {"ok": True, "id": ident}
+        return ident
+
+    def receipt(self):
+        answer = json.loads(self.next_line())
+        return answer["id"], answer["fetched"]
+
+    def snapshot(self):
+        answer = self.ask("snapshot")
+        items = answer["items"]
+        return {p["type"]: (p["size"], p["sha256"]) for p in items[0]} if items else {}, answer["offered"]
+
+
+class SwayTest(unittest.TestCase):
+    """One headless sway per test class; what a test starts is stopped after it."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not DRIVER:
+            raise unittest.SkipTest("WAYLAND_DRIVER is not set")
+        if not shutil.which("sway") or not shutil.which("wl-paste"):
+            raise unittest.SkipTest("sway and wl-clipboard are not installed")
+        cls.session = DesktopSession(parts={"sway"})
+        cls.session.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def setUp(self):
+        self.env = dict(self.session.env)
+        self.started = []
+
+    def tearDown(self):
+        for process in reversed(self.started):
+            if isinstance(process, LineProcess):
+                process.stop()
+            elif process.poll() is None:
+                process.kill()
+                process.wait()
+
+    def driver(self):
+        driver = Driver(self.env)
+        self.started.append(driver)
+        return driver
+
+    def paste(self, mime):
+        """The clipboard's bytes as `mime`, as wl-paste reads them; None when it cannot."""
+        out = subprocess.run(["wl-paste", "--no-newline", "--type", mime], env=self.env, capture_output=True,
+                             timeout=WAIT)
+        return out.stdout if out.returncode == 0 else None
+
+    def offered(self):
+        out = subprocess.run(["wl-paste", "--list-types"], env=self.env, capture_output=True, text=True, timeout=WAIT)
+        return out.stdout.split() if out.returncode == 0 else []
+
+    def copy(self, data, mime):
+        """wl-copy holds the clipboard with one type until another copy comes or it is killed."""
+        path = os.path.join(self.session.runtime_dir, "copied")
+        with open(path, "wb") as f:
+            f.write(data)
+        with open(path, "rb") as f:
+            process = subprocess.Popen(["wl-copy", "--foreground", "--type", mime], stdin=f, env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.started.append(process)
+        # Its types tell (not our hint, its own type), where a read could pass for a paste of ours.
+        wait_until(lambda: (lambda types: mime in types and TEXT_TYPES[-1] not in types)(self.offered()), WAIT,
+                   "wl-copy holding the clipboard")
+        return process
+
+    def hold(self, content):
+        """Another driver holds {type: bytes}, in order; returns it."""
+        files = []
+        for index, (mime, data) in enumerate(content.items()):
+            files.append([mime, os.path.join(self.session.runtime_dir, f"held-{index}")])
+            with open(files[-1][1], "wb") as f:
+                f.write(data)
+        holder = self.driver()
+        holder.ask("write_files", files=files)
+        return holder
+
+
+class DataControlClipboardTest(SwayTest):
+
+    def test_another_programs_content_is_saved_and_restored_in_every_type_byte_for_byte(self):
+        for owner, content in (("a program with several types", RICH), ("wl-copy", {"image/png": IMAGE})):
+            with self.subTest(owner):
+                holder = self.hold(content) if len(content) > 1 else self.copy(IMAGE, "image/png")
+                driver = self.driver()
+                saved, offered = driver.snapshot()
+                self.assertEqual(offered, list(content))
+                self.assertEqual(saved, {mime: (len(data), digest(data)) for mime, data in content.items()})
+                holder.stop() if isinstance(holder, LineProcess) else holder.kill()
+                wait_until(lambda: self.offered() == [], WAIT, "the owner gone with its content")
+                self.assertEqual(driver.ask("restore"), {"ok": True})
+                self.assertEqual(self.offered(), list(content))
+                for mime, data in content.items():
+                    self.assertEqual(digest(self.paste(mime) or b""), digest(data), mime)
+                driver.stop()
+
+    def test_our_text_comes_in_every_text_type_and_only_its_read_answers_the_receipt(self):
+        driver = self.driver()
+        driver.ask("write_text", text=TEXT)
+        pasted = driver.await_fetch(limit_ms=120000)
+        # Listing the types and reading the hint are no paste: a receipt asked for now runs out.
+        self.assertEqual(self.offered(), TEXT_TYPES)
+        self.assertEqual(self.paste("x-kde-passwordManagerHint"), b"secret")
+        unread = driver.await_fetch(limit_ms=300)
+        self.assertEqual(driver.receipt(), (unread, False))
+        self.assertEqual(self.paste("text/plain;charset=utf-8"), TEXT.encode())
+        self.assertEqual(driver.receipt(), (pasted, True))
+        for mime in ("text/plain", "UTF8_STRING", "TEXT"):
+            self.assertEqual(self.paste(mime), TEXT.encode(), mime)
+        # X programs under Xwayland that ask for STRING get Latin-1, as X defines it.
+        self.assertEqual(self.paste("STRING"), TEXT.encode("latin-1", "replace"))
+        self.assertEqual(driver.ask("data", type="UTF8_STRING")["data"], TEXT)  # ours, from memory
+
+    def test_every_new_selection_moves_the_count_once_and_a_copy_over_our_text_ends_its_receipt(self):
+        driver = self.driver()
+        count = driver.ask("count")["count"]
+        count += 1
+        self.assertEqual(driver.ask("write_text", text="ours")["count"], count)  # ours count at once
+        pending = driver.await_fetch(limit_ms=120000)
+        theirs = self.copy(b"theirs", "text/plain;charset=utf-8")
+        # Long before its limit: the text is no longer ours to serve.
+        self.assertEqual(driver.receipt(), (pending, False))
+        count += 1
+        self.assertEqual(driver.ask("count")["count"], count)
+        driver.snapshot()
+        count += 1
+        self.assertEqual(driver.ask("restore"), {"ok": True})
+        self.assertEqual(driver.ask("count")["count"], count)
+        theirs.kill()
+        theirs.wait()
+        self.assertEqual(self.paste("text/plain;charset=utf-8"), b"theirs")  # ours now, given back
+        count += 1
+        self.assertEqual(driver.ask("write_text", text="dictated")["count"], count)
+        unread = driver.await_fetch(limit_ms=300)
+        self.assertEqual(driver.receipt(), (unread, False))  # nobody read it
+        self.assertEqual(driver.snapshot()[1], TEXT_TYPES)
+
+    def test_an_empty_clipboard_snapshots_empty_and_restores_to_empty(self):
+        driver = self.driver()
+        wait_until(lambda: self.offered() == [], WAIT, "the content of earlier tests gone with its owners")
+        self.assertEqual(driver.snapshot(), ({}, []))
+        driver.ask("write_text", text="dictated")
+        self.assertEqual(driver.ask("restore"), {"ok": True})
+        self.assertEqual(self.offered(), [])
+
+    def test_the_helper_takes_this_clipboard_on_sway_and_a_paste_keystroke_beside_it(self):
+        if not HELPER:
+            self.skipTest("HELPER is not set")
+        helper = LineProcess([HELPER], self.env)
+        self.started.append(helper)
+        said = lambda words: any(line and words in line for line in helper.stderr)  # noqa: E731
+        wait_until(lambda: said("фокус —"), WAIT, "every service chosen")
+        self.assertTrue(said("буфер обмена — Wayland data control"), helper.stderr)
+        self.assertTrue(said("вставка — X11"), helper.stderr)  # built beside it, not given up
+        helper.stop()
+        self.assertEqual(helper.proc.returncode, 0, helper.stderr)
+
+
+class CompositorGoneTest(SwayTest):
+
+    def test_a_compositor_that_goes_away_leaves_an_empty_clipboard_that_still_answers(self):
+        driver = self.driver()
+        count = driver.ask("write_text", text=TEXT)["count"]
+        # sway may end before it answers
+        subprocess.run(["swaymsg", "exit"], env=self.env, capture_output=True, timeout=WAIT)
+        lost = "wayland: связь с композитором потеряна"
+        wait_until(lambda: driver.ask("count")["count"] == count and any(lost in line for line in driver.stderr
+                                                                         if line), WAIT, "the loss seen")
+        self.assertEqual(driver.ask("write_text", text="after")["count"], count)
+        self.assertEqual(driver.snapshot(), ({}, []))
+        waiting = driver.await_fetch(limit_ms=120000)
+        self.assertEqual(driver.receipt(), (waiting, False))
+        driver.stop()
+        self.assertEqual(driver.proc.returncode, 0)
+        self.assertEqual(sum(lost in line for line in driver.stderr if line), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
