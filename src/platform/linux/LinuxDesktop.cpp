@@ -26,6 +26,8 @@
 #include "platform/linux/wayland/DataControlClipboard.h"
 #include "platform/linux/wayland/SwayHotkeys.h"
 #include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/wayland/VirtualKeyboardPaste.h"
+#include "platform/linux/wayland/VirtualKeyboardTrust.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 #include "platform/linux/x11/X11Clipboard.h"
 #include "platform/linux/x11/X11Hotkeys.h"
@@ -148,9 +150,10 @@ std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     if (!b.x11Clipboard) return nullptr;
     return std::make_unique<X11PasteKeystroke>(b.x(), b.xkb(), b.loop, *b.x11Clipboard);
 }
-// Until Wayland types keys of its own, XTest still reaches Xwayland's windows when the clipboard
-// is Wayland's. The X11 clipboard the keystroke needs is then one for it alone, which never holds
-// our text, so a paste that reads PRIMARY (xterm's Shift+Insert) gets no text of ours there.
+// Where the compositor types no keys for us, XTest still reaches Xwayland's windows when the
+// clipboard is Wayland's. The X11 clipboard the keystroke needs is then one for it alone, which
+// never holds our text, so a paste that reads PRIMARY (xterm's Shift+Insert) gets no text of ours
+// there.
 std::unique_ptr<platform::KeySynth> keySynthBesideAnotherClipboard(Backends& b) {
     b.x11PrimaryOnly = std::make_unique<X11Clipboard>(b.x(), b.loop);
     b.x11Clipboard = b.x11PrimaryOnly.get();
@@ -173,6 +176,13 @@ namespace wayland {
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
     return DataControlClipboard::create(b.wayland(), b.loop);
 }
+std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
+    if (!VirtualKeyboardTrust::offered(b.wayland())) return nullptr;
+    return std::make_unique<VirtualKeyboardTrust>(b.wayland());
+}
+std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
+    return VirtualKeyboardPaste::create(b.wayland(), b.sway());
+}
 
 }  // namespace wayland
 
@@ -192,7 +202,8 @@ struct LinuxDesktop::Parts {
     QtRunLoop loop;
     Backends backends{loop};
     std::unique_ptr<platform::AccessibilityTrust> trust =
-        pick(backends, "доступ к вводу", {Candidate{"X11", x11::trust}});
+        pick(backends, "доступ к вводу",
+             {Candidate{"Wayland virtual keyboard", wayland::trust}, Candidate{"X11", x11::trust}});
     std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, "раскладка", {Candidate{"X11", x11::keyboard}});
     LogindSleepWatcher sleep;
     PulseLoop audioLoop;  // its thread is the audio thread
@@ -208,8 +219,10 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::Clipboard> clipboard =
         pick(backends, "буфер обмена",
              {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"X11", x11::clipboard}});
-    std::unique_ptr<platform::KeySynth> keySynth = pick(
-        backends, "вставка", {Candidate{"X11", x11::keySynth}, Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
+    std::unique_ptr<platform::KeySynth> keySynth =
+        pick(backends, "вставка",
+             {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"X11", x11::keySynth},
+              Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
     std::unique_ptr<platform::Workspace> workspace = pick(backends, "окна", {Candidate{"X11", x11::workspace}});
     std::unique_ptr<platform::FocusReader> focusReader = pick(backends, "фокус", {Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};
