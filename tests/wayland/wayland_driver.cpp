@@ -1,7 +1,13 @@
 // Drives the Wayland data-control clipboard from a test script, on a connection of its own: one
 // JSON command per line on standard input, one JSON answer per line on standard output (the
-// clipboard commands of tests/ClipboardCommands.h). Its first line says whether the compositor
-// offered data control; without it the driver answers nothing more and ends with its input.
+// clipboard commands of tests/ClipboardCommands.h, and "paste", which types the paste shortcut with
+// the virtual keyboard, made at the first paste, and answers with the shortcut's name). Its first
+// line says whether the compositor offered data control; without it the driver answers nothing
+// more and ends with its input.
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
 #include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +15,8 @@
 #include "../StdinLineLoop.h"
 #include "platform/linux/qt/QtRunLoop.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/wayland/VirtualKeyboardPaste.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 
 int main(int argc, char** argv) {
@@ -19,12 +27,24 @@ int main(int argc, char** argv) {
     const auto clipboard = linuxlayer::DataControlClipboard::create(wayland, loop);
     std::optional<ClipboardCommands> commands;
     if (clipboard) commands.emplace(*clipboard);
+    std::optional<linuxlayer::SwayIpc> sway;
+    if (const char* socket = std::getenv("SWAYSOCK")) sway.emplace(socket);
+    std::unique_ptr<linuxlayer::VirtualKeyboardPaste> keys;
+    const auto paste = [&]() -> json {
+        if (!keys) keys = linuxlayer::VirtualKeyboardPaste::create(wayland, sway && sway->usable() ? &*sway : nullptr);
+        if (!keys) return {{"error", "no virtual keyboard"}};
+        const auto shortcut = keys->pasteShortcutName();
+        keys->sendPaste();
+        return {{"ok", true}, {"shortcut", shortcut}};
+    };
     runStdinLineLoop(
         loop, [] { QCoreApplication::exec(); }, json{{"ready", clipboard != nullptr}}.dump(),
         [&](const std::string& line) {
             const auto command = json::parse(line, nullptr, false);
             std::optional<json> answer;
-            if (command.is_object() && commands) answer = commands->run(command.value("cmd", ""), command);
+            const auto name = command.is_object() ? command.value("cmd", "") : std::string();
+            if (name == "paste" && commands) answer = paste();
+            if (!answer && commands) answer = commands->run(name, command);
             if (!answer) answer = json{{"error", "unknown command"}};
             if (command.is_object() && command.contains("id")) (*answer)["id"] = command["id"];
             return answer->dump();
