@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A GTK 3 text field as a native Wayland window, run under GDK_BACKEND=wayland, that reports what
 it holds: {"ready": true} once the field has the keyboard focus, then {"text": ...} whenever its
-text changes, as a paste target for the virtual keyboard.
+text changes, as a paste target for the virtual keyboard. It ends when its input does.
 
     gtk_entry.py APP_ID
 """
@@ -30,6 +30,7 @@ def main():
 
     entry.connect("focus-in-event", on_focus)
     entry.connect("changed", lambda *_: print(json.dumps({"text": entry.get_text()}), flush=True))
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, lambda *_: Gtk.main_quit())
     window.show_all()
     Gtk.main()
 
