@@ -14,6 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from desktop_session import DesktopSession, wait_until  # noqa: E402
 from line_process import LineProcess  # noqa: E402
+from wayland_keyboard import KEY_LEFTALT, WaylandKeyboard  # noqa: E402
 
 DRIVER = os.environ.get("WAYLAND_DRIVER", "")
 HELPER = os.environ.get("HELPER", "")
@@ -77,11 +78,15 @@ class WaylandPasteTest(unittest.TestCase):
         driver.send(json.dumps({"cmd": "paste"}))
         return json.loads(driver.next_line())
 
-    def test_a_gtk_field_gets_exactly_our_text_on_control_v(self):
+    def gtk_field(self):
         env = dict(self.env, GDK_BACKEND="wayland", NO_AT_BRIDGE="1")
         field = self.line_process(["/usr/bin/python3", GTK_ENTRY, "dictation-field"], env)
         self.assertEqual(json.loads(field.next_line()), {"ready": True}, field.stderr)
         wait_until(lambda: self.focused_app() == "dictation-field", WAIT, "the field focused")
+        return field
+
+    def test_a_gtk_field_gets_exactly_our_text_on_control_v(self):
+        field = self.gtk_field()
         driver = self.driver_with_our_text()
         self.assertEqual(self.paste(driver), {"ok": True, "shortcut": "Ctrl+V"})
         # The text comes in one insertion, so the first change is the whole paste: no stray "v".
@@ -89,6 +94,17 @@ class WaylandPasteTest(unittest.TestCase):
         # A second paste types the same keys again on the keyboard kept since.
         self.assertEqual(self.paste(driver), {"ok": True, "shortcut": "Ctrl+V"})
         self.assertEqual(json.loads(field.next_line()), {"text": TEXT + TEXT})
+
+    def test_an_alt_the_user_still_holds_on_another_keyboard_does_not_join_the_paste(self):
+        # The helper types without waiting for the user's keys: the compositor gives the field the
+        # modifiers of the keyboard that typed, and Control+Alt+V would paste nothing.
+        field = self.gtk_field()
+        driver = self.driver_with_our_text()
+        with WaylandKeyboard(self.env) as hand:
+            hand.hold([KEY_LEFTALT])
+            self.assertEqual(self.paste(driver), {"ok": True, "shortcut": "Ctrl+V"})
+            self.assertEqual(json.loads(field.next_line()), {"text": TEXT})
+            hand.release([KEY_LEFTALT])
 
     def test_foot_gets_exactly_our_text_on_control_shift_v(self):
         if not shutil.which("foot"):

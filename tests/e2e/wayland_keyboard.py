@@ -51,6 +51,7 @@ class WaylandKeyboard:
         self.next_id = 2
         self.buffer = b""
         self.time = 0
+        self.held = 0  # the modifiers of the keys held down
         registry = self._new_id()
         self._send(DISPLAY_ID, 1, struct.pack("=I", registry))  # wl_display.get_registry
         globals_ = {}
@@ -90,15 +91,23 @@ class WaylandKeyboard:
     def press(self, keys):
         """Presses the keys in order and releases them in reverse, as a hand on a keyboard does; returns
         once the compositor has handled every key."""
-        held = 0
+        self.hold(keys)
+        self.release(keys)
+
+    def hold(self, keys):
+        """Presses the keys in order and keeps them down; returns once the compositor has them."""
         for key in keys:
             self._key(key, 1)
-            held |= MODIFIER_BITS.get(key, 0)
-            self._modifiers(held)
+            self.held |= MODIFIER_BITS.get(key, 0)
+            self._modifiers(self.held)
+        list(self._until_sync())
+
+    def release(self, keys):
+        """Lets go of held keys in reverse order; returns once the compositor has handled them."""
         for key in reversed(keys):
             self._key(key, 0)
-            held &= ~MODIFIER_BITS.get(key, 0)
-            self._modifiers(held)
+            self.held &= ~MODIFIER_BITS.get(key, 0)
+            self._modifiers(self.held)
         list(self._until_sync())
 
     # -- the wire
