@@ -4,10 +4,10 @@
 // types "v", or Control+Shift+V in terminals. The keyboard is made at start and kept for the
 // helper's life: one that comes and goes takes the seat's focus with it, and can leave keys stuck.
 //
-// It does not wait for the user to let go of modifiers, as X11's does: Wayland tells no client
-// about a keyboard it does not own, and has no need to, since wlroots keeps each keyboard's state
-// apart and gives the focused program the modifiers of the keyboard that typed last. An Alt the
-// user still holds on a physical keyboard does not join our Control+V.
+// It does not wait for the user to let go of modifiers, as X11's does. Wayland shows a program
+// without the focus nothing of the user's keyboard, and there is no need: wlroots keeps each
+// keyboard's state apart and gives the focused program the modifiers of the keyboard that typed
+// last, so an Alt the user still holds on a physical keyboard does not join our Control+V.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,7 +46,8 @@ public:
     // The shortcut for the focused window of sway's tree (get_tree's answer): its app id, or the
     // X window's instance and class under Xwayland, looked up in the same table as on X11. The
     // terminals that paste with Shift+Insert read PRIMARY, which this clipboard does not fill, so
-    // they get Control+Shift+V, which at worst types nothing.
+    // they get Control+Shift+V: it pastes nothing there, but never an older selection in place of
+    // ours.
     static Shortcut shortcutForTree(const nlohmann::json& tree);
 
 private:
