@@ -39,9 +39,10 @@ platform::Rect rectOf(const json& node, const char* key) {
     return {rect->value("x", 0.0), rect->value("y", 0.0), rect->value("width", 0.0), rect->value("height", 0.0)};
 }
 
-platform::Point contentOrigin(const json& view) {
+// Sway gives the content's rectangle from the container's corner.
+platform::Rect contentRect(const json& view) {
     const auto outer = rectOf(view), inner = rectOf(view, "window_rect");
-    return {outer.x + inner.x, outer.y + inner.y};
+    return {outer.x + inner.x, outer.y + inner.y, inner.width, inner.height};
 }
 
 }  // namespace linuxlayer::swaytree

@@ -21,8 +21,8 @@ const nlohmann::json* viewOf(const nlohmann::json& tree, std::int64_t pid);
 std::optional<std::int64_t> pidOf(const nlohmann::json& node);
 // The node's rectangle, under `key` ("rect", "window_rect"); zero where the reply has none.
 platform::Rect rectOf(const nlohmann::json& node, const char* key = "rect");
-// Where the window's own surface begins on the desktop: its container's corner plus the offset of
-// the content within it (below the title bar and the borders sway draws).
-platform::Point contentOrigin(const nlohmann::json& view);
+// The window's own surface on the desktop: its container less the title bar and the borders sway
+// draws around it.
+platform::Rect contentRect(const nlohmann::json& view);
 
 }  // namespace linuxlayer::swaytree
