@@ -94,7 +94,8 @@ TEST_F(SwayWorkspaceTest, TheFocusedWindowsProgramIsNamedByItsDesktopEntryElseBy
                   {view(13, true,
                         {{"app_id", nullptr}, {"window_properties", {{"class", "XTerm"}, {"instance", "xterm"}}}})}),
          "Терминал", "terminal"},
-        {"a window that says nothing of its program", treeWith({view(14, true, json::object())}), std::nullopt, std::nullopt},
+        {"a window that says nothing of its program", treeWith({view(14, true, json::object())}), std::nullopt,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         sway.setReply(swayipc::getTree, c.tree);
