@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A GTK3 window on Wayland with one text entry holding some text, its caret at the end. It prints
-one JSON line, {"pid": ...}, once the entry has the keyboard focus, then runs until killed."""
+one JSON line, {"pid": ...}, once the entry has the keyboard focus, then runs until its input ends."""
 import json
 import os
 import sys
@@ -34,5 +34,7 @@ def focused(*_):
 
 entry.connect("focus-in-event", focused)
 window.connect("map-event", lambda *_: (entry.grab_focus(), focused()) and False)
+GLib.io_add_watch(sys.stdin.fileno(), GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN | GLib.IOCondition.HUP,
+                  lambda *_: Gtk.main_quit())
 window.show_all()
 sys.exit(Gtk.main())
