@@ -57,9 +57,10 @@ bool SwayWorkspace::isTerminated(const platform::Application& app) {
     if (const auto process = processOf(app)) return !process->isRunning();
     // Without a process to watch, the program lives as long as its window.
     const auto last = lastWindow_.find({app.pid, app.instance});
+    if (last == lastWindow_.end()) return true;
     const auto tree = ipc_.request(swayipc::getTree);
-    if (last == lastWindow_.end() || !tree) return true;
-    return !swaytree::find(*tree, [id = last->second](const json& node) { return node.value("id", -1) == id; });
+    return !tree ||
+           !swaytree::find(*tree, [id = last->second](const json& node) { return node.value("id", -1) == id; });
 }
 
 bool SwayWorkspace::run(const std::string& command) {
