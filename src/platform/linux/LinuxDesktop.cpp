@@ -24,12 +24,15 @@
 #include "platform/linux/system/RuntimeStateJournal.h"
 #include "platform/linux/system/SignalTermination.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/SwayFocusWindows.h"
 #include "platform/linux/wayland/SwayHotkeys.h"
 #include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/wayland/SwayWorkspace.h"
 #include "platform/linux/wayland/VirtualKeyboardPaste.h"
 #include "platform/linux/wayland/VirtualKeyboardTrust.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 #include "platform/linux/x11/X11Clipboard.h"
+#include "platform/linux/x11/X11FocusWindows.h"
 #include "platform/linux/x11/X11Hotkeys.h"
 #include "platform/linux/x11/X11PasteKeystroke.h"
 #include "platform/linux/x11/X11Workspace.h"
@@ -74,6 +77,7 @@ struct Backends {
     X11Clipboard* x11Clipboard = nullptr;          // the X11 paste keystroke offers the text on PRIMARY
     std::unique_ptr<X11Clipboard> x11PrimaryOnly;  // that clipboard, where the service is another's
     X11Workspace* x11Workspace = nullptr;          // the focus reader's stand-in element is an X window
+    std::unique_ptr<FocusWindows> focusWindows;    // the focus reader's window system
     std::optional<SwayIpc> swayIpc;
     bool swayTried = false;
 
@@ -133,6 +137,16 @@ std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
     if (!b.sway()) return nullptr;
     return std::make_unique<SwayHotkeys>(*b.sway());
 }
+std::unique_ptr<platform::Workspace> workspace(Backends& b) {
+    if (!b.sway()) return nullptr;
+    return std::make_unique<SwayWorkspace>(*b.sway());
+}
+// AT-SPI reaches Wayland programs too; sway tells where their windows are.
+std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
+    if (!b.sway()) return nullptr;
+    b.focusWindows = std::make_unique<SwayFocusWindows>(*b.sway());
+    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
+}
 
 }  // namespace sway
 
@@ -166,7 +180,8 @@ std::unique_ptr<platform::Workspace> workspace(Backends& b) {
 }
 std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
     if (!b.x11Workspace) return nullptr;
-    return std::make_unique<AtspiFocusReader>(b.x(), *b.x11Workspace);
+    b.focusWindows = std::make_unique<X11FocusWindows>(b.x(), *b.x11Workspace);
+    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
 }
 
 }  // namespace x11
@@ -223,8 +238,10 @@ struct LinuxDesktop::Parts {
         pick(backends, "вставка",
              {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"X11", x11::keySynth},
               Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
-    std::unique_ptr<platform::Workspace> workspace = pick(backends, "окна", {Candidate{"X11", x11::workspace}});
-    std::unique_ptr<platform::FocusReader> focusReader = pick(backends, "фокус", {Candidate{"X11", x11::focusReader}});
+    std::unique_ptr<platform::Workspace> workspace =
+        pick(backends, "окна", {Candidate{"sway IPC", sway::workspace}, Candidate{"X11", x11::workspace}});
+    std::unique_ptr<platform::FocusReader> focusReader =
+        pick(backends, "фокус", {Candidate{"sway IPC", sway::focusReader}, Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
     platform::Desktop desktop{loop,         *trust,         *keyboard,  termination, sleep,
