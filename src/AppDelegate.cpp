@@ -52,8 +52,10 @@ void AppDelegate::start() {
     desktop_.sleep.onBeforeSleep([this] { coordinator_.shutdown(); });
     desktop_.termination.onRequest([this] { requestTermination(); });
 
-    parent_.ready(desktop_.trust.isTrusted());
+    // Logged before `ready`: a parent may answer `ready` by closing our input at once, and the
+    // reader's line about it must not come first.
     Diag::log(std::string("хелпер запущен, Универсальный доступ: ") + (desktop_.trust.isTrusted() ? "true" : "false"));
+    parent_.ready(desktop_.trust.isTrusted());
 }
 
 void AppDelegate::requestTermination() {
