@@ -119,7 +119,7 @@ IndicatorMotion IndicatorCanvas::motionAt(qint64 now) {
 }
 
 QRegion IndicatorCanvas::moveTo(const IndicatorMotion& next) {
-    const QRegion moved = movedArea(layout_, motion_, next);
+    QRegion moved = movedArea(layout_, motion_, next);
     motion_ = next;
     return moved;
 }
@@ -160,6 +160,7 @@ std::vector<std::pair<platform::IndicatorButton, QRectF>> IndicatorCanvas::butto
     std::vector<const LaidOutItem*> buttons;
     collectButtons(layout_.row, buttons);
     std::vector<std::pair<platform::IndicatorButton, QRectF>> frames;
+    frames.reserve(buttons.size());
     for (const auto* laid : buttons) frames.emplace_back(laid->item->button, laid->frame);
     return frames;
 }

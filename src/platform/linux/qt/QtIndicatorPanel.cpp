@@ -32,8 +32,8 @@ IndicatorWidget::IndicatorWidget()
 
 void IndicatorWidget::setScene(const platform::IndicatorScene& scene) {
     const qint64 now = clock_.elapsed();
-    view_.resize(size(), 72.0 / logicalDpiY());
-    const auto changed = view_.setScene(scene, now);
+    canvas_.resize(size(), 72.0 / logicalDpiY());
+    const auto changed = canvas_.setScene(scene, now);
     if (!changed) return;
     applyWindowShape();
     applyInputShape();
@@ -43,18 +43,18 @@ void IndicatorWidget::setScene(const platform::IndicatorScene& scene) {
 
 void IndicatorWidget::tick() {
     const qint64 now = clock_.elapsed();
-    update(view_.tick(now));
+    update(canvas_.tick(now));
     scheduleFrame(now);
 }
 
 void IndicatorWidget::scheduleFrame(qint64 now) {
     frames_.stop();
     if (!isVisible()) return;
-    if (const auto due = view_.nextFrame(now)) frames_.start(static_cast<int>(std::max<qint64>(1, *due - now)));
+    if (const auto due = canvas_.nextFrame(now)) frames_.start(static_cast<int>(std::max<qint64>(1, *due - now)));
 }
 
 void IndicatorWidget::relayout() {
-    view_.resize(size(), 72.0 / logicalDpiY());
+    canvas_.resize(size(), 72.0 / logicalDpiY());
     applyWindowShape();
     applyInputShape();
 }
@@ -62,7 +62,7 @@ void IndicatorWidget::relayout() {
 void IndicatorWidget::applyWindowShape() {
     // Level reports redo the layout many times a second; the window is cut again only when its
     // shape changes.
-    const std::pair<bool, QRectF> shape{translucent_, view_.layout().capsule};
+    const std::pair<bool, QRectF> shape{translucent_, canvas_.layout().capsule};
     if (windowShape_ == shape) return;
     windowShape_ = shape;
     if (translucent_) {
@@ -71,19 +71,19 @@ void IndicatorWidget::applyWindowShape() {
     }
     // Without a compositor the window is cut to the capsule; with nothing to show, to a single
     // pixel, since an empty mask would mean no cut at all.
-    if (view_.layout().capsule.isEmpty()) {
+    if (canvas_.layout().capsule.isEmpty()) {
         setMask(QRegion(0, 0, 1, 1));
         return;
     }
     QPainterPath path;
-    path.addRoundedRect(view_.layout().capsule, view_.layout().capsule.height() / 2,
-                        view_.layout().capsule.height() / 2);
+    path.addRoundedRect(canvas_.layout().capsule, canvas_.layout().capsule.height() / 2,
+                        canvas_.layout().capsule.height() / 2);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void IndicatorWidget::applyInputShape() {
     if (!windowHandle()) return;
-    const QRect area = clickThrough_ ? QRect() : view_.layout().capsule.toAlignedRect();
+    const QRect area = clickThrough_ ? QRect() : canvas_.layout().capsule.toAlignedRect();
     // Level reports redo the layout many times a second; the server hears only of changes.
     if (inputArea_ == area) return;
     inputArea_ = area;
@@ -102,7 +102,7 @@ void IndicatorWidget::prepareToShow() {
 
 void IndicatorWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    view_.paint(painter, event->rect(), translucent_);
+    canvas_.paint(painter, event->rect(), translucent_);
 }
 
 void IndicatorWidget::resizeEvent(QResizeEvent*) { relayout(); }
@@ -115,22 +115,22 @@ void IndicatorWidget::showEvent(QShowEvent*) {
 
 void IndicatorWidget::hideEvent(QHideEvent*) {
     frames_.stop();
-    view_.cancelPress();
+    canvas_.cancelPress();
 }
 
 std::vector<std::pair<platform::IndicatorButton, QRect>> IndicatorWidget::buttonFrames() const {
     std::vector<std::pair<platform::IndicatorButton, QRect>> frames;
-    for (const auto& [button, frame] : view_.buttonFrames()) {
+    for (const auto& [button, frame] : canvas_.buttonFrames()) {
         const QRect local = frame.toAlignedRect();
         frames.emplace_back(button, QRect(mapToGlobal(local.topLeft()), local.size()));
     }
     return frames;
 }
 
-void IndicatorWidget::mousePressEvent(QMouseEvent* event) { update(view_.press(event->position())); }
+void IndicatorWidget::mousePressEvent(QMouseEvent* event) { update(canvas_.press(event->position())); }
 
 void IndicatorWidget::mouseReleaseEvent(QMouseEvent* event) {
-    const auto [moved, clicked] = view_.release(event->position());
+    const auto [moved, clicked] = canvas_.release(event->position());
     update(moved);
     if (clicked && buttonHandler_) buttonHandler_(*clicked);
 }

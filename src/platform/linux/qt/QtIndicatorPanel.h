@@ -44,7 +44,7 @@ private:
     // Arms the frame timer for the next animation that needs a frame; none while nothing moves.
     void scheduleFrame(qint64 now);
 
-    IndicatorCanvas view_;
+    IndicatorCanvas canvas_;
     bool clickThrough_ = true;
     std::optional<QRect> inputArea_;                      // as last given to the window
     std::optional<std::pair<bool, QRectF>> windowShape_;  // translucent and capsule, as last cut
