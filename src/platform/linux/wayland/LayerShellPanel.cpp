@@ -239,7 +239,8 @@ void LayerShellPanel::draw() {
         return;
     }
     drawPending_ = false;
-    auto* buffer = buffers_.idle(size_);
+    const int scale = std::max(1, output_->scale);
+    auto* buffer = buffers_.idle(size_, scale);
     if (!buffer) return;
     if (!buffer->stale.isEmpty()) {
         QPainter painter(&buffer->image);
@@ -251,6 +252,7 @@ void LayerShellPanel::draw() {
         wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
     damage_ = QRegion();
     wholeDamage_ = false;
+    wl_surface_set_buffer_scale(surface_, scale);
     wl_surface_attach(surface_, buffer->handle, 0, 0);
     buffer->busy = true;
     static const wl_callback_listener frameListener = {&LayerShellPanel::frameDone};

@@ -39,7 +39,8 @@ void ShmBuffers::invalidate(const QRegion& area) {
     buffers_.erase(std::remove_if(buffers_.begin(), buffers_.end(), gone), buffers_.end());
 }
 
-ShmBuffers::Buffer* ShmBuffers::idle(QSize size) {
+ShmBuffers::Buffer* ShmBuffers::idle(QSize logical, int scale) {
+    const QSize size = logical * scale;
     for (auto& buffer : buffers_)
         if (buffer->image.size() != size) buffer->retired = true;
     invalidate(QRegion());
@@ -76,7 +77,8 @@ ShmBuffers::Buffer* ShmBuffers::idle(QSize size) {
     // ARGB8888 is QImage's premultiplied ARGB32 on a little-endian machine.
     buffer->image =
         QImage(static_cast<uchar*>(memory), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied);
-    buffer->stale = QRegion(QRect(QPoint(), size));
+    buffer->image.setDevicePixelRatio(scale);
+    buffer->stale = QRegion(QRect(QPoint(), logical));
     wl_buffer_add_listener(buffer->handle, &bufferListener, buffer.get());
     buffers_.push_back(std::move(buffer));
     return buffers_.back().get();

@@ -19,7 +19,7 @@ public:
     struct Buffer {
         wl_buffer* handle = nullptr;
         QImage image;
-        QRegion stale;  // what it shows that is no longer so
+        QRegion stale;  // what it shows that is no longer so, in logical pixels
         bool busy = false;
         bool retired = false;  // of an older size
         ShmBuffers* owner = nullptr;
@@ -32,11 +32,12 @@ public:
     ShmBuffers(const ShmBuffers&) = delete;
     ShmBuffers& operator=(const ShmBuffers&) = delete;
 
-    // Every buffer must draw `area` again before it is shown.
+    // Every buffer must draw `area` (logical pixels) again before it is shown.
     void invalidate(const QRegion& area);
-    // An idle buffer of `size` in device pixels, the youngest drawn one first; nullptr when memory
-    // ran out. The caller draws its `stale` part, clears it, and commits it, which makes it busy.
-    Buffer* idle(QSize size);
+    // An idle buffer of `size` in logical pixels, `scale` device pixels to each, the youngest drawn
+    // one first; nullptr when memory ran out. Its image paints in logical pixels. The caller draws
+    // its `stale` part, clears it, and commits it, which makes it busy.
+    Buffer* idle(QSize size, int scale);
 
 private:
     void destroy(Buffer& buffer);
