@@ -62,13 +62,15 @@ def overlaps(a, b):
 
 
 class WaylandIndicatorTest(SharedSessionTestCase):
+    """On an output of scale 1; grim's pixels are the output's device pixels."""
     parts = {"sway", "sound"}
+    scale = 1
 
     @classmethod
     def setUpClass(cls):
         if not shutil.which("sway") or not shutil.which("grim") or not shutil.which("foot"):
             raise unittest.SkipTest("sway, grim and foot are not installed")
-        cls.session = DesktopSession(parts=cls.parts).start()
+        cls.session = DesktopSession(parts=cls.parts, sway_config=f"output HEADLESS-1 scale {cls.scale}\n").start()
 
     def setUp(self):
         super().setUp()
@@ -89,6 +91,9 @@ class WaylandIndicatorTest(SharedSessionTestCase):
                          if (found := walk(child))), None)
         return walk(self.session.swaymsg("-t", "get_tree"))
 
+    def shot(self, name):
+        return Screenshot(self.session.env, f"{name}-scale{self.scale}")
+
     def typed_text(self):
         with open(self.typed) as f:
             return f.read()
@@ -101,24 +106,29 @@ class WaylandIndicatorTest(SharedSessionTestCase):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
         self.assertIn("рабочий стол: индикатор — Wayland layer shell", helper.log_lines())
+        # Qt's screens without X are not sway's outputs; the capsule lands right only on sway's.
+        sway_screens = "рабочий стол: окна — sway IPC" in helper.log_lines()
+        if self.scale != 1 and not sway_screens:
+            self.skipTest("the screens come from sway only with sway's workspace")
         before = self.steady_screen()
 
         helper.send({"type": "toggle"})
         outcome, detail = helper.wait_recording_attempt()
         self.assertEqual(outcome, "started", detail)
         box = wait_until("the capsule on the screen",
-                         lambda: Screenshot(self.session.env, "dictating").changed_box(before))
+                         lambda: self.shot("dictating").changed_box(before))
         with self.subTest("placed where the indicator puts it"):
-            if "рабочий стол: окна — sway IPC" not in helper.log_lines():
+            if not sway_screens:
                 self.skipTest("the screens come from sway only with sway's workspace")
-            ox, oy, ow, oh = self.output()
-            w, h = LISTENING
-            frame = (ox + ow // 2 - w // 2, oy + oh - 120 - h, w, h)
+            ox, oy, ow, oh = (self.scale * length for length in self.output())
+            w, h = (self.scale * length for length in LISTENING)
+            frame = (ox + ow // 2 - w // 2, oy + oh - self.scale * 120 - h, w, h)
             self.assertTrue(inside(box, frame), f"changed pixels {box} outside the panel's frame {frame}")
             self.assertGreater(box[2], w // 2, f"the capsule {box} is narrower than half the panel")
             self.assertLessEqual(abs(2 * box[0] + box[2] - (2 * ox + ow)), 2, f"the capsule {box} is off centre")
         # The capsule's panel alone changed the screen: nothing else of ours reached it.
-        self.assertTrue(box[2] <= LISTENING[0] and box[3] <= LISTENING[1], f"changed pixels {box}")
+        self.assertTrue(box[2] <= self.scale * LISTENING[0] and box[3] <= self.scale * LISTENING[1],
+                        f"changed pixels {box}")
 
         # The keyboard stays with the terminal while the capsule is up.
         self.assertEqual(self.focused_window(), self.window)
@@ -130,18 +140,23 @@ class WaylandIndicatorTest(SharedSessionTestCase):
         # A silent recording ends as too short; the capsule goes with it.
         helper.send({"type": "toggle"})
         # The terminal shows the key now, at its top-left corner; the capsule's place is as before.
-        wait_until("the capsule gone", lambda: not overlaps(Screenshot(self.session.env, "after").changed_box(before), box))
+        wait_until("the capsule gone", lambda: not overlaps(self.shot("after").changed_box(before), box))
         self.assertEqual(self.focused_window(), self.window)
 
     def steady_screen(self):
         """A screenshot once the terminal has drawn itself: the same as the one before it."""
-        shots = [Screenshot(self.session.env, "before")]
+        shots = [self.shot("before")]
 
         def settled():
-            shots.append(Screenshot(self.session.env, "before"))
+            shots.append(self.shot("before"))
             return shots[-2].pixels == shots[-1].pixels
         wait_until("the screen to settle", settled)
         return shots[-1]
+
+
+class WaylandIndicatorScaledTest(WaylandIndicatorTest):
+    """On an output of scale 2, where sway's layout counts logical pixels, two device pixels each."""
+    scale = 2
 
 
 if __name__ == "__main__":
