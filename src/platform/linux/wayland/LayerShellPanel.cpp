@@ -165,6 +165,8 @@ void LayerShellPanel::place() {
     if (size != size_) {
         size_ = size;
         canvas_.resize(size_, pointsPerPixel());
+        // The capsule stays centred in the panel, so the clicks it takes move with it.
+        applyInputRegion();
         changed(QRegion(QRect(QPoint(), size_)));
     }
     if (!layerSurface_) return;
@@ -248,8 +250,8 @@ void LayerShellPanel::draw() {
     }
     buffer->stale = QRegion();
     if (wholeDamage_) damage_ = QRegion(QRect(QPoint(), size_));
-    for (const QRect& rect : damage_)
-        wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
+    // In the surface's logical pixels, whatever the buffer's scale.
+    for (const QRect& rect : damage_) wl_surface_damage(surface_, rect.x(), rect.y(), rect.width(), rect.height());
     damage_ = QRegion();
     wholeDamage_ = false;
     wl_surface_set_buffer_scale(surface_, scale);
