@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from helper_process import DesktopSession, SharedSessionTestCase  # noqa: E402
 from line_process import wait_until  # noqa: E402
 from wayland_keyboard import WaylandKeyboard  # noqa: E402
+from wayland_pointer import WaylandPointer  # noqa: E402
 
 SHOTS = os.environ.get("BUILD_DIR", tempfile.gettempdir())
 KEY_A, KEY_ENTER = 30, 28
@@ -32,6 +33,9 @@ class Screenshot:
 
     def row(self, y):
         return self.pixels[3 * self.width * y:3 * self.width * (y + 1)]
+
+    def pixel(self, x, y):
+        return tuple(self.pixels[3 * (self.width * y + x):3 * (self.width * y + x) + 3])
 
     def changed_box(self, other):
         """The smallest (x, y, w, h) holding every pixel that differs from `other`; None when none does."""
@@ -107,7 +111,7 @@ class WaylandIndicatorTest(SharedSessionTestCase):
         helper.wait_for("ready")
         self.assertIn("рабочий стол: индикатор — Wayland layer shell", helper.log_lines())
         # Qt's screens without X are not sway's outputs; the capsule lands right only on sway's.
-        sway_screens = "рабочий стол: окна — sway IPC" in helper.log_lines()
+        sway_screens = self.sway_screens(helper)
         if self.scale != 1 and not sway_screens:
             self.skipTest("the screens come from sway only with sway's workspace")
         before = self.steady_screen()
@@ -143,12 +147,38 @@ class WaylandIndicatorTest(SharedSessionTestCase):
         wait_until("the capsule gone", lambda: not overlaps(self.shot("after").changed_box(before), box))
         self.assertEqual(self.focused_window(), self.window)
 
-    def steady_screen(self):
-        """A screenshot once the terminal has drawn itself: the same as the one before it."""
-        shots = [self.shot("before")]
+    def test_the_error_capsules_button_takes_a_click_and_dismisses_it(self):
+        ox, oy, ow, oh = self.output()
+        # Made before the helper starts, so its seat has a pointer from the first.
+        with WaylandPointer(self.session.env, (ow, oh)) as pointer:
+            helper = self.start_helper(self.session)
+            helper.wait_for("ready")
+            if not self.sway_screens(helper):
+                self.skipTest("the screens come from sway only with sway's workspace")
+            before = self.steady_screen()
+            helper.send({"type": "toggle"})
+            outcome, detail = helper.wait_recording_attempt()
+            self.assertEqual(outcome, "started", detail)
+            helper.send({"type": "error", "message": "Сбой"})
+            helper.wait_for_log("ошибка обработки")
+            shown = self.steady_screen("error")
+            box = shown.changed_box(before)
+            # The button closes the row: a point a little inside the capsule's right end, on its
+            # middle line, is on it.
+            row = box[1] + box[3] // 2
+            right = max(x for x in range(box[0], box[0] + box[2]) if min(shown.pixel(x, row)) > 200)
+            pointer.click(ox + (right - self.scale * 30) // self.scale, oy + row // self.scale)
+            wait_until("the capsule gone", lambda: not overlaps(self.shot("dismissed").changed_box(before), box))
+
+    def sway_screens(self, helper):
+        return "рабочий стол: окна — sway IPC" in helper.log_lines()
+
+    def steady_screen(self, name="before"):
+        """A screenshot once the screen is still: the same as the one before it."""
+        shots = [self.shot(name)]
 
         def settled():
-            shots.append(self.shot("before"))
+            shots.append(self.shot(name))
             return shots[-2].pixels == shots[-1].pixels
         wait_until("the screen to settle", settled)
         return shots[-1]

@@ -164,6 +164,8 @@ void LayerShellPanel::place() {
     const QSize size(whole(width), whole(height));
     if (size != size_) {
         size_ = size;
+        // The next picture waits for the configure of this size.
+        configured_ = false;
         canvas_.resize(size_, pointsPerPixel());
         // The capsule stays centred in the panel, so the clicks it takes move with it.
         applyInputRegion();
@@ -174,8 +176,8 @@ void LayerShellPanel::place() {
     const double y = frame_.y + (frame_.height - height) / 2 - output.y;
     // A size of nought would ask the compositor to choose, which only a surface anchored at
     // opposite edges may do.
-    zwlr_layer_surface_v1_set_size(layerSurface_, uint32_t(std::max(1, size_.width())),
-                                   uint32_t(std::max(1, size_.height())));
+    zwlr_layer_surface_v1_set_size(layerSurface_, uint32_t(requestedSize().width()),
+                                   uint32_t(requestedSize().height()));
     zwlr_layer_surface_v1_set_margin(layerSurface_, whole(y), 0, 0, whole(x));
 }
 
@@ -270,10 +272,16 @@ void LayerShellPanel::scheduleTick() {
     if (const auto due = canvas_.nextFrame(now)) ticks_.start(static_cast<int>(std::max<qint64>(1, *due - now)));
 }
 
-void LayerShellPanel::configured(void* data, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t, uint32_t) {
+QSize LayerShellPanel::requestedSize() const { return {std::max(1, size_.width()), std::max(1, size_.height())}; }
+
+void LayerShellPanel::configured(void* data, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t width,
+                                 uint32_t height) {
     auto& panel = *static_cast<LayerShellPanel*>(data);
     zwlr_layer_surface_v1_ack_configure(surface, serial);
-    panel.configured_ = true;
+    // A configure still of an older size is answered by the one of ours that follows it.
+    const QSize given{int(width), int(height)};
+    panel.configured_ = given == panel.requestedSize();
+    if (!panel.configured_) return wl_surface_commit(panel.surface_);
     // Each configure wants a commit; a drawn frame is one.
     panel.wholeDamage_ = true;
     panel.draw();

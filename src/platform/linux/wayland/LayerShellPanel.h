@@ -52,6 +52,8 @@ private:
     void destroySurface();
     // Size and margins from the frame, on the output the surface was made for.
     void place();
+    // The size asked of the compositor.
+    QSize requestedSize() const;
     // True when the region changed, to take effect at the next commit.
     bool applyInputRegion();
     void changed(const QRegion& area);
