@@ -155,6 +155,8 @@ class WaylandIndicatorTest(SharedSessionTestCase):
             helper.wait_for("ready")
             if not self.sway_screens(helper):
                 self.skipTest("the screens come from sway only with sway's workspace")
+            # The cursor is in the pictures too: it rests in a corner, far from the capsule.
+            pointer.move(ox, oy)
             before = self.steady_screen()
             helper.send({"type": "toggle"})
             outcome, detail = helper.wait_recording_attempt()
@@ -168,6 +170,7 @@ class WaylandIndicatorTest(SharedSessionTestCase):
             row = box[1] + box[3] // 2
             right = max(x for x in range(box[0], box[0] + box[2]) if min(shown.pixel(x, row)) > 200)
             pointer.click(ox + (right - self.scale * 30) // self.scale, oy + row // self.scale)
+            pointer.move(ox, oy)
             wait_until("the capsule gone", lambda: not overlaps(self.shot("dismissed").changed_box(before), box))
 
     def sway_screens(self, helper):

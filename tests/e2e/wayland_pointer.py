@@ -18,14 +18,21 @@ class WaylandPointer(WaylandClient):
         self._send(self.manager, 0, struct.pack("=II", self.seat, self.pointer))  # create_virtual_pointer
         list(self._until_sync())
 
+    def move(self, x, y):
+        """Moves to (x, y) in layout pixels; returns once the compositor has handled it."""
+        self._move(x, y)
+        list(self._until_sync())
+
     def click(self, x, y):
-        """Moves to (x, y) in layout pixels and clicks the left button; returns once the compositor
-        has handled it."""
-        self.time += 10
-        self._send(self.pointer, 1, struct.pack("=IIIII", self.time, x, y, *self.extent))  # motion_absolute
-        self._send(self.pointer, 4, b"")  # frame
+        """Moves to (x, y) and clicks the left button; returns once the compositor has handled it."""
+        self._move(x, y)
         for state in (1, 0):
             self.time += 10
             self._send(self.pointer, 2, struct.pack("=III", self.time, BTN_LEFT, state))  # button
             self._send(self.pointer, 4, b"")
         list(self._until_sync())
+
+    def _move(self, x, y):
+        self.time += 10
+        self._send(self.pointer, 1, struct.pack("=IIIII", self.time, x, y, *self.extent))  # motion_absolute
+        self._send(self.pointer, 4, b"")  # frame
