@@ -34,10 +34,10 @@ public:
 
     // Every buffer must draw `area` (logical pixels) again before it is shown.
     void invalidate(const QRegion& area);
-    // An idle buffer of `size` in logical pixels, `scale` device pixels to each, the youngest drawn
+    // An idle buffer `logical` pixels in size, `scale` device pixels to each, the youngest drawn
     // one first; nullptr when memory ran out. Its image paints in logical pixels. The caller draws
     // its `stale` part, clears it, and commits it, which makes it busy.
-    Buffer* idle(QSize size, int scale);
+    Buffer* idle(QSize logical, int scale);
 
 private:
     void destroy(Buffer& buffer);
