@@ -196,7 +196,7 @@ class DataControlClipboardTest(SwayTest):
         self.assertEqual(driver.ask("restore"), {"ok": True})
         self.assertEqual(self.offered(), [])
 
-    def test_the_helper_takes_this_clipboard_on_sway_and_a_paste_keystroke_beside_it(self):
+    def test_the_helper_takes_this_clipboard_on_sway(self):
         if not HELPER:
             self.skipTest("HELPER is not set")
         helper = LineProcess([HELPER], self.env)
@@ -204,7 +204,7 @@ class DataControlClipboardTest(SwayTest):
         said = lambda words: any(line and words in line for line in helper.stderr)  # noqa: E731
         wait_until(lambda: said("фокус —"), WAIT, "every service chosen")
         self.assertTrue(said("буфер обмена — Wayland data control"), helper.stderr)
-        self.assertTrue(said("вставка — X11"), helper.stderr)  # built beside it, not given up
+        self.assertTrue(said("вставка — Wayland virtual keyboard"), helper.stderr)  # beside it, not given up
         helper.stop()
         self.assertEqual(helper.proc.returncode, 0, helper.stderr)
 

@@ -116,6 +116,7 @@ class WaylandClient:
 class WaylandKeyboard(WaylandClient):
     def __init__(self, env):
         super().__init__(env, "zwp_virtual_keyboard_manager_v1")
+        self.held = 0  # the modifiers of the keys held down
         self.keyboard = self._new_id()
         self._send(self.manager, 0, struct.pack("=II", self.seat, self.keyboard))  # create_virtual_keyboard
         keymap = default_keymap()
@@ -130,15 +131,23 @@ class WaylandKeyboard(WaylandClient):
     def press(self, keys):
         """Presses the keys in order and releases them in reverse, as a hand on a keyboard does; returns
         once the compositor has handled every key."""
-        held = 0
+        self.hold(keys)
+        self.release(keys)
+
+    def hold(self, keys):
+        """Presses the keys in order and keeps them down; returns once the compositor has them."""
         for key in keys:
             self._key(key, 1)
-            held |= MODIFIER_BITS.get(key, 0)
-            self._modifiers(held)
+            self.held |= MODIFIER_BITS.get(key, 0)
+            self._modifiers(self.held)
+        list(self._until_sync())
+
+    def release(self, keys):
+        """Lets go of held keys in reverse order; returns once the compositor has handled them."""
         for key in reversed(keys):
             self._key(key, 0)
-            held &= ~MODIFIER_BITS.get(key, 0)
-            self._modifiers(held)
+            self.held &= ~MODIFIER_BITS.get(key, 0)
+            self._modifiers(self.held)
         list(self._until_sync())
 
     def _key(self, key, state):
@@ -147,4 +156,3 @@ class WaylandKeyboard(WaylandClient):
 
     def _modifiers(self, depressed):
         self._send(self.keyboard, 2, struct.pack("=IIII", depressed, 0, 0, 0))
-

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 
 #include "platform/linux/wayland/SwayIpc.h"
 
@@ -49,6 +48,11 @@ FakeSway::~FakeSway() {
 void FakeSway::setConfig(std::string text) {
     const std::lock_guard lock(mutex_);
     config_ = std::move(text);
+}
+
+void FakeSway::setReply(std::uint32_t type, nlohmann::json reply) {
+    const std::lock_guard lock(mutex_);
+    replies_[type] = std::move(reply);
 }
 
 void FakeSway::refuse(std::string prefix, std::string error) {
@@ -97,6 +101,8 @@ void FakeSway::answer(int fd, std::uint32_t type, const std::string& payload) {
         } else if (type == swayipc::subscribe) {
             subscribed_.push_back(fd);
             reply = {{"success", true}};
+        } else if (const auto set = replies_.find(type); set != replies_.end()) {
+            reply = set->second;
         } else {
             reply = {{"human_readable", "1.7"}, {"major", 1}, {"minor", 7}};
         }

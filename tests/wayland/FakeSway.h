@@ -4,6 +4,7 @@
 // subscribed.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,8 @@ public:
 
     // What get_config answers: the text of the main configuration file.
     void setConfig(std::string text);
+    // What a query of `type` (get_tree, get_outputs, get_workspaces) answers from now on.
+    void setReply(std::uint32_t type, nlohmann::json reply);
     // Commands starting with `prefix` are refused with `error`, as sway refuses a bad one.
     void refuse(std::string prefix, std::string error);
     // Every command run so far, in order.
@@ -45,6 +48,7 @@ private:
     int wake_[2] = {-1, -1};
     std::mutex mutex_;
     std::string config_;
+    std::map<std::uint32_t, nlohmann::json> replies_;
     std::vector<std::pair<std::string, std::string>> refusals_;
     std::vector<std::string> commands_;
     std::vector<int> subscribed_;

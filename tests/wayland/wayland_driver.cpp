@@ -1,14 +1,27 @@
 // Drives the Wayland data-control clipboard from a test script, on a connection of its own: one
 // JSON command per line on standard input, one JSON answer per line on standard output (the
-// clipboard commands of tests/ClipboardCommands.h). Its first line says whether the compositor
-// offered data control; without it the driver answers nothing more and ends with its input.
+// clipboard commands of tests/ClipboardCommands.h, and "paste", which types the paste shortcut with
+// the virtual keyboard, made at the first paste, and answers with the shortcut's name). Its first
+// line says whether the compositor offered data control; without it the driver answers nothing
+// more and ends with its input. On sway it also answers the workspace and focus commands
+// (tests/WorkspaceCommands.h), on sway's IPC and AT-SPI.
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
 #include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
 #include "../ClipboardCommands.h"
 #include "../StdinLineLoop.h"
+#include "../WorkspaceCommands.h"
+#include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/qt/QtRunLoop.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/SwayFocusWindows.h"
+#include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/wayland/SwayWorkspace.h"
+#include "platform/linux/wayland/VirtualKeyboardPaste.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 
 int main(int argc, char** argv) {
@@ -19,12 +32,30 @@ int main(int argc, char** argv) {
     const auto clipboard = linuxlayer::DataControlClipboard::create(wayland, loop);
     std::optional<ClipboardCommands> commands;
     if (clipboard) commands.emplace(*clipboard);
+    const char* swaySocket = std::getenv("SWAYSOCK");
+    linuxlayer::SwayIpc sway(swaySocket ? swaySocket : "");
+    linuxlayer::SwayWorkspace workspace(sway);
+    linuxlayer::SwayFocusWindows windows(sway);
+    std::optional<linuxlayer::AtspiFocusReader> focusReader;
+    std::optional<WorkspaceCommands> workspaceCommands;
+    if (sway.usable()) workspaceCommands.emplace(workspace, focusReader.emplace(windows));
+    std::unique_ptr<linuxlayer::VirtualKeyboardPaste> keys;
+    const auto paste = [&]() -> json {
+        if (!keys) keys = linuxlayer::VirtualKeyboardPaste::create(wayland, sway.usable() ? &sway : nullptr);
+        if (!keys) return {{"error", "no virtual keyboard"}};
+        const auto shortcut = keys->pasteShortcutName();
+        keys->sendPaste();
+        return {{"ok", true}, {"shortcut", shortcut}};
+    };
     runStdinLineLoop(
         loop, [] { QCoreApplication::exec(); }, json{{"ready", clipboard != nullptr}}.dump(),
         [&](const std::string& line) {
             const auto command = json::parse(line, nullptr, false);
             std::optional<json> answer;
-            if (command.is_object() && commands) answer = commands->run(command.value("cmd", ""), command);
+            const auto name = command.is_object() ? command.value("cmd", "") : std::string();
+            if (name == "paste" && commands) answer = paste();
+            if (!answer && commands) answer = commands->run(name, command);
+            if (!answer && workspaceCommands) answer = workspaceCommands->run(name, command);
             if (!answer) answer = json{{"error", "unknown command"}};
             if (command.is_object() && command.contains("id")) (*answer)["id"] = command["id"];
             return answer->dump();

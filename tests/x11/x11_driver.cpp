@@ -8,24 +8,17 @@
 
 #include "../ClipboardCommands.h"
 #include "../StdinLineLoop.h"
+#include "../WorkspaceCommands.h"
 #include "platform/linux/LinuxDesktop.h"
 
 namespace {
 
 using nlohmann::json;
 
-json rect(const std::optional<platform::Rect>& r) {
-    if (!r) return nullptr;
-    return {{"x", r->x}, {"y", r->y}, {"width", r->width}, {"height", r->height}};
-}
-
-json screen(const platform::Screen& s) {
-    return {{"name", s.name}, {"frame", rect(s.frame)}, {"visible", rect(s.visibleFrame)}};
-}
-
 class Driver {
 public:
-    explicit Driver(platform::Desktop& desktop) : d_(desktop), clipboard_(desktop.clipboard) {}
+    explicit Driver(platform::Desktop& desktop)
+        : d_(desktop), clipboard_(desktop.clipboard), workspace_(desktop.workspace, desktop.focusReader) {}
 
     json run(const json& command) {
         const auto name = command.value("cmd", "");
@@ -42,76 +35,14 @@ public:
             });
             return {{"ok", true}};
         }
-        if (name == "frontmost") return application(d_.workspace.frontmostApplication());
-        if (name == "terminated") return {{"terminated", d_.workspace.isTerminated(fromJson(command))}};
-        if (name == "activate") {
-            d_.workspace.activate(fromJson(command));
-            return {{"ok", true}};
-        }
-        if (name == "screens") {
-            json list = json::array();
-            for (const auto& s : d_.workspace.screens()) list.push_back(screen(s));
-            const auto main = d_.workspace.mainScreen();
-            return {{"screens", list}, {"main", main ? screen(*main) : json(nullptr)}};
-        }
-        if (name == "mouse") {
-            const auto p = d_.workspace.mouseLocation();
-            return {{"x", p.x}, {"y", p.y}};
-        }
-        if (name == "temp_dir") return {{"dir", d_.workspace.temporaryDirectory()}};
-        if (name == "focus") return focus();
-        if (name == "focused_window") {
-            const auto window = d_.focusReader.focusedWindow(command.value("pid", std::int64_t{0}));
-            return {{"frame", window ? rect(d_.focusReader.frame(*window)) : json(nullptr)}};
-        }
-        if (name == "same_as_saved") {
-            const auto now = d_.focusReader.focusedElement();
-            return {{"same", now && saved_element_ && d_.focusReader.same(*now, *saved_element_)}};
-        }
-        if (name == "refocus") {
-            if (saved_element_) d_.focusReader.focus(*saved_element_);
-            return {{"ok", saved_element_.has_value()}};
-        }
-        if (name == "saved_role") {
-            const auto role = saved_element_ ? d_.focusReader.role(*saved_element_) : std::nullopt;
-            return {{"role", role ? json(*role) : json(nullptr)}};
-        }
+        if (auto answer = workspace_.run(name, command)) return *answer;
         return {{"error", "unknown command"}};
     }
 
 private:
-    json focus() {
-        saved_element_ = d_.focusReader.focusedElement();
-        if (!saved_element_) return {{"element", nullptr}};
-        auto& reader = d_.focusReader;
-        const auto window = reader.windowOf(*saved_element_);
-        const auto role = reader.role(*saved_element_);
-        return {{"element",
-                 {{"role", role ? json(*role) : json(nullptr)},
-                  {"frame", rect(reader.frame(*saved_element_))},
-                  {"caret", rect(reader.selectionBounds(*saved_element_))},
-                  {"window_frame", window ? rect(reader.frame(*window)) : json(nullptr)}}}};
-    }
-
-    static json application(const std::optional<platform::Application>& app) {
-        if (!app) return {{"app", nullptr}};
-        return {{"app",
-                 {{"pid", app->pid},
-                  {"instance", app->instance},
-                  {"name", app->name ? json(*app->name) : json(nullptr)},
-                  {"bundle_id", app->appID ? json(*app->appID) : json(nullptr)}}}};
-    }
-
-    static platform::Application fromJson(const json& command) {
-        platform::Application app;
-        app.pid = command.value("pid", std::int64_t{0});
-        app.instance = command.value("instance", "");
-        return app;
-    }
-
     platform::Desktop& d_;
     ClipboardCommands clipboard_;
-    std::optional<platform::Element> saved_element_;
+    WorkspaceCommands workspace_;
 };
 
 }  // namespace

@@ -25,10 +25,15 @@
 #include "platform/linux/system/SignalTermination.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
 #include "platform/linux/wayland/LayerShellPanel.h"
+#include "platform/linux/wayland/SwayFocusWindows.h"
 #include "platform/linux/wayland/SwayHotkeys.h"
 #include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/wayland/SwayWorkspace.h"
+#include "platform/linux/wayland/VirtualKeyboardPaste.h"
+#include "platform/linux/wayland/VirtualKeyboardTrust.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 #include "platform/linux/x11/X11Clipboard.h"
+#include "platform/linux/x11/X11FocusWindows.h"
 #include "platform/linux/x11/X11Hotkeys.h"
 #include "platform/linux/x11/X11PasteKeystroke.h"
 #include "platform/linux/x11/X11Workspace.h"
@@ -73,6 +78,7 @@ struct Backends {
     X11Clipboard* x11Clipboard = nullptr;          // the X11 paste keystroke offers the text on PRIMARY
     std::unique_ptr<X11Clipboard> x11PrimaryOnly;  // that clipboard, where the service is another's
     X11Workspace* x11Workspace = nullptr;          // the focus reader's stand-in element is an X window
+    std::unique_ptr<FocusWindows> focusWindows;    // the focus reader's window system
     std::optional<SwayIpc> swayIpc;
     bool swayTried = false;
 
@@ -132,6 +138,16 @@ std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
     if (!b.sway()) return nullptr;
     return std::make_unique<SwayHotkeys>(*b.sway());
 }
+std::unique_ptr<platform::Workspace> workspace(Backends& b) {
+    if (!b.sway()) return nullptr;
+    return std::make_unique<SwayWorkspace>(*b.sway());
+}
+// AT-SPI reaches Wayland programs too; sway tells where their windows are.
+std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
+    if (!b.sway()) return nullptr;
+    b.focusWindows = std::make_unique<SwayFocusWindows>(*b.sway());
+    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
+}
 
 }  // namespace sway
 
@@ -149,9 +165,10 @@ std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     if (!b.x11Clipboard) return nullptr;
     return std::make_unique<X11PasteKeystroke>(b.x(), b.xkb(), b.loop, *b.x11Clipboard);
 }
-// Until Wayland types keys of its own, XTest still reaches Xwayland's windows when the clipboard
-// is Wayland's. The X11 clipboard the keystroke needs is then one for it alone, which never holds
-// our text, so a paste that reads PRIMARY (xterm's Shift+Insert) gets no text of ours there.
+// Where the compositor types no keys for us, XTest still reaches Xwayland's windows when the
+// clipboard is Wayland's. The X11 clipboard the keystroke needs is then one for it alone, which
+// never holds our text, so a paste that reads PRIMARY (xterm's Shift+Insert) gets no text of ours
+// there.
 std::unique_ptr<platform::KeySynth> keySynthBesideAnotherClipboard(Backends& b) {
     b.x11PrimaryOnly = std::make_unique<X11Clipboard>(b.x(), b.loop);
     b.x11Clipboard = b.x11PrimaryOnly.get();
@@ -164,7 +181,8 @@ std::unique_ptr<platform::Workspace> workspace(Backends& b) {
 }
 std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
     if (!b.x11Workspace) return nullptr;
-    return std::make_unique<AtspiFocusReader>(b.x(), *b.x11Workspace);
+    b.focusWindows = std::make_unique<X11FocusWindows>(b.x(), *b.x11Workspace);
+    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
 }
 
 }  // namespace x11
@@ -179,6 +197,13 @@ namespace wayland {
 
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
     return DataControlClipboard::create(b.wayland(), b.loop);
+}
+std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
+    if (!VirtualKeyboardTrust::offered(b.wayland())) return nullptr;
+    return std::make_unique<VirtualKeyboardTrust>(b.wayland());
+}
+std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
+    return VirtualKeyboardPaste::create(b.wayland(), b.sway());
 }
 std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends& b) { return LayerShellPanel::create(b.wayland()); }
 
@@ -200,7 +225,8 @@ struct LinuxDesktop::Parts {
     QtRunLoop loop;
     Backends backends{loop};
     std::unique_ptr<platform::AccessibilityTrust> trust =
-        pick(backends, "доступ к вводу", {Candidate{"X11", x11::trust}});
+        pick(backends, "доступ к вводу",
+             {Candidate{"Wayland virtual keyboard", wayland::trust}, Candidate{"X11", x11::trust}});
     std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, "раскладка", {Candidate{"X11", x11::keyboard}});
     LogindSleepWatcher sleep;
     PulseLoop audioLoop;  // its thread is the audio thread
@@ -218,10 +244,14 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::Clipboard> clipboard =
         pick(backends, "буфер обмена",
              {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"X11", x11::clipboard}});
-    std::unique_ptr<platform::KeySynth> keySynth = pick(
-        backends, "вставка", {Candidate{"X11", x11::keySynth}, Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
-    std::unique_ptr<platform::Workspace> workspace = pick(backends, "окна", {Candidate{"X11", x11::workspace}});
-    std::unique_ptr<platform::FocusReader> focusReader = pick(backends, "фокус", {Candidate{"X11", x11::focusReader}});
+    std::unique_ptr<platform::KeySynth> keySynth =
+        pick(backends, "вставка",
+             {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"X11", x11::keySynth},
+              Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
+    std::unique_ptr<platform::Workspace> workspace =
+        pick(backends, "окна", {Candidate{"sway IPC", sway::workspace}, Candidate{"X11", x11::workspace}});
+    std::unique_ptr<platform::FocusReader> focusReader =
+        pick(backends, "фокус", {Candidate{"sway IPC", sway::focusReader}, Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
     platform::Desktop desktop{loop,         *trust,          *keyboard,  termination, sleep,

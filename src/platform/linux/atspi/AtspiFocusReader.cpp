@@ -1,13 +1,6 @@
 #include "platform/linux/atspi/AtspiFocusReader.h"
 
-#include <cstring>
-
 #include <atspi/atspi.h>
-
-#include "platform/linux/x11/ScreenCoordinates.h"
-#include "platform/linux/x11/X11WindowProperties.h"
-#include "platform/linux/x11/X11Workspace.h"
-#include "platform/linux/x11/XcbConnection.h"
 
 namespace linuxlayer {
 
@@ -31,13 +24,6 @@ public:
 
 private:
     AtspiAccessible* accessible_;
-};
-
-// A plain X window as the focused element of a program without accessibility.
-class WindowElement final : public platform::AccessibleElement {
-public:
-    explicit WindowElement(xcb_window_t id) : window(id) {}
-    const xcb_window_t window;
 };
 
 template <typename T>
@@ -67,8 +53,8 @@ auto attempt(Call call) -> std::optional<decltype(call(std::declval<GError**>())
 const AtspiElement* atspiOf(const platform::Element& element) {
     return dynamic_cast<const AtspiElement*>(element.get());
 }
-const WindowElement* windowElementOf(const platform::Element& element) {
-    return dynamic_cast<const WindowElement*>(element.get());
+const WindowStandIn* standInOf(const platform::Element& element) {
+    return dynamic_cast<const WindowStandIn*>(element.get());
 }
 
 platform::Element wrap(AtspiAccessible* accessible) { return std::make_shared<const AtspiElement>(accessible); }
@@ -114,20 +100,6 @@ std::optional<platform::Rect> screenExtents(AtspiAccessible* accessible) {
     return reported(attempt([&](GError** e) {
                         return atspi_component_get_extents(component.object, ATSPI_COORD_TYPE_SCREEN, e);
                     }).value_or(nullptr));
-}
-
-// A window as X has it, in device pixels: its own rectangle, and with the frame the window
-// manager drew around it.
-void appendWindowRects(XcbConnection& x, xcb_window_t window, std::vector<platform::Rect>& out) {
-    const auto client = rootFrame(x, window);
-    if (!client) return;
-    out.push_back(*client);
-    const auto extents = windowProperty(x, window, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (!extents || extents->size() < 4 * sizeof(std::uint32_t)) return;
-    std::uint32_t edge[4];  // left, right, top, bottom
-    std::memcpy(edge, extents->data(), sizeof edge);
-    out.push_back({client->x - edge[0], client->y - edge[2], client->width + edge[0] + edge[1],
-                   client->height + edge[2] + edge[3]});
 }
 
 // Depth first, within a budget; the children of an element that manages its descendants (a
@@ -179,7 +151,7 @@ AtspiAccessible* activeWindowOf(AtspiAccessible* app) {
 
 }  // namespace
 
-AtspiFocusReader::AtspiFocusReader(XcbConnection& x, X11Workspace& workspace) : x_(x), workspace_(workspace) {
+AtspiFocusReader::AtspiFocusReader(FocusWindows& windows) : windows_(windows) {
     const int status = atspi_init();
     available_ = status == 0 || status == 1;
     if (!available_) return;
@@ -210,12 +182,6 @@ void AtspiFocusReader::onFocusEvent(AtspiEvent* event, void* data) {
 // trust prompt switches on); there is no switch per program.
 void AtspiFocusReader::exposeAccessibility(std::int64_t) {}
 
-std::optional<std::int64_t> AtspiFocusReader::focusedPid() {
-    const auto window = focusedProgramWindow(x_);
-    if (!window) return std::nullopt;
-    return workspace_.pidOf(*window);
-}
-
 std::optional<platform::Element> AtspiFocusReader::searchFocused(std::int64_t pid) {
     std::optional<platform::Element> result;
     forEachApplication(pid, [&](AtspiAccessible* app) {
@@ -230,7 +196,7 @@ std::optional<platform::Element> AtspiFocusReader::searchFocused(std::int64_t pi
 }
 
 std::optional<platform::Element> AtspiFocusReader::focusedElement() {
-    const auto pid = focusedPid();
+    const auto pid = windows_.focusedPid();
     if (available_) {
         // The latest focus event counts while its program still has the keyboard focus. A local
         // copy, since the bus call below may deliver a newer event meanwhile.
@@ -244,9 +210,7 @@ std::optional<platform::Element> AtspiFocusReader::focusedElement() {
             }
         }
     }
-    auto window = inputFocusWindow(x_);
-    if (!window) return std::nullopt;
-    return std::make_shared<const WindowElement>(clientWindowOf(x_, *window).value_or(*window));
+    return windows_.focusedStandIn();
 }
 
 std::optional<platform::Element> AtspiFocusReader::focusedWindow(std::int64_t pid) {
@@ -259,14 +223,12 @@ std::optional<platform::Element> AtspiFocusReader::focusedWindow(std::int64_t pi
         });
     }
     if (result) return result;
-    const auto active = activeWindow(x_);
-    if (active && workspace_.pidOf(*active) == pid) return std::make_shared<const WindowElement>(*active);
-    return std::nullopt;
+    return windows_.activeStandIn(pid);
 }
 
 std::optional<platform::Element> AtspiFocusReader::windowOf(const platform::Element& element) {
-    if (const auto* window = windowElementOf(element)) {
-        if (!rootFrame(x_, window->window)) return std::nullopt;
+    if (const auto* window = standInOf(element)) {
+        if (!window->exists()) return std::nullopt;
         return element;
     }
     const auto* atspi = atspiOf(element);
@@ -276,30 +238,12 @@ std::optional<platform::Element> AtspiFocusReader::windowOf(const platform::Elem
     return wrap(window.object);
 }
 
-ProgramUnits AtspiFocusReader::unitsOf(AtspiAccessible* accessible) {
-    const auto pid = pidOfAccessible(accessible);
-    GObjectRef<AtspiAccessible> window(windowAncestor(accessible));
-    const auto reported = window ? screenExtents(window.object) : std::nullopt;
-    if (!pid || !reported) return {};
-    std::vector<platform::Rect> actual;
-    if (const auto list = windowProperty(x_, x_.root(), x_.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
-        const auto count = list->size() / sizeof(xcb_window_t);
-        for (std::size_t i = 0; i < count; ++i) {
-            xcb_window_t client = XCB_WINDOW_NONE;
-            std::memcpy(&client, list->data() + i * sizeof client, sizeof client);
-            if (workspace_.pidOf(client) == pid) appendWindowRects(x_, client, actual);
-        }
-    } else if (const auto focused = focusedProgramWindow(x_)) {
-        appendWindowRects(x_, *focused, actual);
-    }
-    return matchProgramUnits(*reported, actual, screenScales()).value_or(ProgramUnits{});
-}
-
 std::optional<platform::Rect> AtspiFocusReader::screenRect(AtspiAccessible* accessible,
                                                            std::optional<platform::Rect> rect) {
     if (!rect) return std::nullopt;
-    const auto scales = screenScales();
-    return deviceToLogical(programToDevice(*rect, unitsOf(accessible), scales), scales);
+    const auto pid = pidOfAccessible(accessible);
+    GObjectRef<AtspiAccessible> window(windowAncestor(accessible));
+    return windows_.toDesktop(*rect, pid, window ? screenExtents(window.object) : std::nullopt);
 }
 
 std::optional<platform::Rect> AtspiFocusReader::selectionBounds(const platform::Element& element) {
@@ -332,19 +276,15 @@ std::optional<platform::Rect> AtspiFocusReader::selectionBounds(const platform::
 }
 
 std::optional<platform::Rect> AtspiFocusReader::frame(const platform::Element& element) {
-    if (const auto* window = windowElementOf(element)) {
-        const auto frame = rootFrame(x_, window->window);
-        if (!frame) return std::nullopt;
-        return deviceToLogical(*frame);
-    }
+    if (const auto* window = standInOf(element)) return window->frame();
     const auto* atspi = atspiOf(element);
     if (!atspi) return std::nullopt;
     return screenRect(atspi->get(), screenExtents(atspi->get()));
 }
 
 std::optional<std::string> AtspiFocusReader::role(const platform::Element& element) {
-    if (const auto* window = windowElementOf(element)) {
-        if (!rootFrame(x_, window->window)) return std::nullopt;
+    if (const auto* window = standInOf(element)) {
+        if (!window->exists()) return std::nullopt;
         return "window";
     }
     const auto* atspi = atspiOf(element);
@@ -359,9 +299,8 @@ std::optional<std::string> AtspiFocusReader::role(const platform::Element& eleme
 }
 
 void AtspiFocusReader::focus(const platform::Element& element) {
-    if (const auto* window = windowElementOf(element)) {
-        xcb_set_input_focus(x_.connection(), XCB_INPUT_FOCUS_PARENT, window->window, XCB_CURRENT_TIME);
-        xcb_flush(x_.connection());
+    if (const auto* window = standInOf(element)) {
+        window->focus();
         return;
     }
     const auto* atspi = atspiOf(element);
@@ -372,8 +311,8 @@ void AtspiFocusReader::focus(const platform::Element& element) {
 
 bool AtspiFocusReader::same(const platform::Element& a, const platform::Element& b) {
     if (a == b) return true;
-    const auto *windowA = windowElementOf(a), *windowB = windowElementOf(b);
-    if (windowA || windowB) return windowA && windowB && windowA->window == windowB->window;
+    const auto *windowA = standInOf(a), *windowB = standInOf(b);
+    if (windowA || windowB) return windowA && windowB && windowA->same(*windowB);
     const auto *atspiA = atspiOf(a), *atspiB = atspiOf(b);
     if (!atspiA || !atspiB) return false;
     // An accessible is named by its program's bus name and its object path.

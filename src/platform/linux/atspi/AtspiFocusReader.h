@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/FocusReader.h"
-#include "platform/linux/x11/ScreenCoordinates.h"
+#include "platform/linux/atspi/FocusWindows.h"
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;
@@ -16,14 +16,11 @@ typedef struct _AtspiEventListener AtspiEventListener;
 
 namespace linuxlayer {
 
-class XcbConnection;
-class X11Workspace;
-
 class AtspiFocusReader final : public platform::FocusReader {
 public:
     // Construct after the QApplication: its GLib dispatcher runs the default main context, on
-    // which AT-SPI delivers the events.
-    AtspiFocusReader(XcbConnection& x, X11Workspace& workspace);
+    // which AT-SPI delivers the events. `windows` must outlive this.
+    explicit AtspiFocusReader(FocusWindows& windows);
     ~AtspiFocusReader() override;
     AtspiFocusReader(const AtspiFocusReader&) = delete;
     AtspiFocusReader& operator=(const AtspiFocusReader&) = delete;
@@ -40,15 +37,11 @@ public:
 
 private:
     static void onFocusEvent(AtspiEvent* event, void* data);
-    std::optional<std::int64_t> focusedPid();
     std::optional<platform::Element> searchFocused(std::int64_t pid);
-    // The unit the program of `accessible` reports in, told by where its window lands on X.
-    ProgramUnits unitsOf(AtspiAccessible* accessible);
-    // A rectangle the program of `accessible` reported, in the logical pixels of the root window.
+    // A rectangle the program of `accessible` reported, in desktop coordinates.
     std::optional<platform::Rect> screenRect(AtspiAccessible* accessible, std::optional<platform::Rect> rect);
 
-    XcbConnection& x_;
-    X11Workspace& workspace_;
+    FocusWindows& windows_;
     bool available_ = false;
     AtspiEventListener* listener_ = nullptr;
     platform::Element tracked_;  // the element of the latest focus event, until it loses the focus

@@ -23,7 +23,15 @@ namespace linuxlayer {
 namespace swayipc {
 
 // The message types of the requests we send, and the high bit that marks an event.
-enum Type : std::uint32_t { runCommand = 0, subscribe = 2, getConfig = 9, getVersion = 7 };
+enum Type : std::uint32_t {
+    runCommand = 0,
+    getWorkspaces = 1,
+    subscribe = 2,
+    getOutputs = 3,
+    getTree = 4,
+    getVersion = 7,
+    getConfig = 9
+};
 constexpr std::uint32_t kEventBit = 0x80000000u;
 constexpr std::uint32_t kWorkspaceEvent = kEventBit | 0;
 constexpr std::uint32_t kBindingEvent = kEventBit | 5;

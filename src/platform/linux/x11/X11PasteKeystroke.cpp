@@ -13,6 +13,7 @@
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/linux/XkbKeys.h"
 #include "platform/linux/x11/X11Clipboard.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XKeycodes.h"
@@ -33,20 +34,6 @@ struct PasteKeys {
     xcb_keycode_t insert = 0;
 };
 
-xcb_keycode_t keyWithSymbol(xkb_keymap* keymap, xkb_keysym_t wanted) {
-    for (auto key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap); ++key) {
-        const xkb_keysym_t* symbols = nullptr;
-        const int count = std::max(xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &symbols), 0);
-        if (std::find(symbols, symbols + count, wanted) != symbols + count) return static_cast<xcb_keycode_t>(key);
-    }
-    return 0;
-}
-
-xcb_keycode_t keyWithEither(xkb_keymap* keymap, xkb_keysym_t left, xkb_keysym_t right) {
-    const auto key = keyWithSymbol(keymap, left);
-    return key ? key : keyWithSymbol(keymap, right);
-}
-
 // The V position is the key the keymap names AB04 (fourth of the bottom letter row), whatever it
 // types in the current layout. A server without XKB is taken to number the keys the evdev way.
 std::optional<PasteKeys> pasteKeys(XkbKeyboard& keyboard) {
@@ -61,8 +48,8 @@ std::optional<PasteKeys> pasteKeys(XkbKeyboard& keyboard) {
     };
     keys.v = byName("AB04", xKeycode(Key::v));
     keys.insert = byName("INS", xKeycode(Key::insert));
-    keys.control = keyWithEither(keymap.get(), XKB_KEY_Control_L, XKB_KEY_Control_R);
-    keys.shift = keyWithEither(keymap.get(), XKB_KEY_Shift_L, XKB_KEY_Shift_R);
+    keys.control = static_cast<xcb_keycode_t>(keyWithEither(keymap.get(), XKB_KEY_Control_L, XKB_KEY_Control_R));
+    keys.shift = static_cast<xcb_keycode_t>(keyWithEither(keymap.get(), XKB_KEY_Shift_L, XKB_KEY_Shift_R));
     if (!keys.control || !keys.v) return std::nullopt;
     return keys;
 }

@@ -1,6 +1,5 @@
 #include "platform/linux/x11/X11Workspace.h"
 
-#include <charconv>
 #include <cstdlib>
 
 #include <xcb/res.h>
@@ -9,6 +8,7 @@
 #include <QScreen>
 
 #include "platform/linux/system/ProcessIdentity.h"
+#include "platform/linux/system/RunningApplication.h"
 #include "platform/linux/system/TemporaryDirectory.h"
 #include "platform/linux/x11/ScreenCoordinates.h"
 #include "platform/linux/x11/X11WindowProperties.h"
@@ -22,14 +22,6 @@ namespace {
 // honour it without their focus-stealing checks, as they do for a click on a taskbar.
 constexpr std::uint32_t kSourcePager = 2;
 constexpr auto kServerTimeWait = std::chrono::milliseconds(500);
-
-std::optional<std::uint64_t> startTimeOf(const platform::Application& app) {
-    std::uint64_t value = 0;
-    const auto* begin = app.instance.data();
-    const auto* end = begin + app.instance.size();
-    if (app.instance.empty() || std::from_chars(begin, end, value).ptr != end) return std::nullopt;
-    return value;
-}
 
 platform::Screen screenOf(const QScreen& screen) {
     return {screen.name().toStdString(), rectOf(screen.geometry()), rectOf(screen.availableGeometry())};
@@ -87,29 +79,16 @@ std::optional<std::int64_t> X11Workspace::pidOf(xcb_window_t window) {
 std::optional<platform::Application> X11Workspace::frontmostApplication() {
     const auto window = activeWindow(x_);
     if (!window) return std::nullopt;
-    platform::Application app;
     std::optional<ProcessIdentity> process;
     if (const auto pid = pidOf(*window)) process = ProcessIdentity::of(static_cast<pid_t>(*pid));
-    if (process) {
-        app.pid = process->pid;
-        app.instance = std::to_string(process->startTime);
-    }
     const auto wmClass = windowClass(x_, *window).value_or(WindowClass{});
-    const auto entry = entries_.find(wmClass.name, wmClass.instance, process ? process->executableName() : "");
-    if (entry) {
-        app.name = entry->name;
-        app.appID = entry->id;
-    } else if (!wmClass.name.empty()) {
-        app.name = wmClass.name;
-        app.appID = wmClass.name;
-    }
+    auto app = applicationOf(process, entries_, wmClass.name, wmClass.instance);
     lastWindow_[{app.pid, app.instance}] = *window;
     return app;
 }
 
 bool X11Workspace::isTerminated(const platform::Application& app) {
-    const auto startTime = startTimeOf(app);
-    if (app.pid > 0 && startTime) return !ProcessIdentity{static_cast<pid_t>(app.pid), *startTime}.isRunning();
+    if (const auto process = processOf(app)) return !process->isRunning();
     // Without a process to watch, the program lives as long as its window.
     return !windowOf(app);
 }

@@ -1,13 +1,10 @@
 #include "platform/linux/x11/XTestTrust.h"
 
+#include "platform/linux/atspi/AccessibilityBus.h"
 #include "platform/linux/x11/XcbConnection.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusVariant>
 
 namespace linuxlayer {
 
@@ -18,11 +15,6 @@ platform::TrustRefusal XTestTrust::refusal() {
                                                    : platform::TrustRefusal::noSyntheticInput;
 }
 
-void XTestTrust::prompt() {
-    auto message =
-        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set");
-    message << QString("org.a11y.Status") << QString("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-    QDBusConnection::sessionBus().asyncCall(message);
-}
+void XTestTrust::prompt() { switchOnAccessibilityBus(); }
 
 }  // namespace linuxlayer
