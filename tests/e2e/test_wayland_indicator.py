@@ -110,10 +110,8 @@ class WaylandIndicatorTest(SharedSessionTestCase):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
         self.assertIn("рабочий стол: индикатор — Wayland layer shell", helper.log_lines())
-        # Qt's screens without X are not sway's outputs; the capsule lands right only on sway's.
-        sway_screens = self.sway_screens(helper)
-        if self.scale != 1 and not sway_screens:
-            self.skipTest("the screens come from sway only with sway's workspace")
+        # The capsule is placed on the screens the workspace reports: sway's outputs.
+        self.assertIn("рабочий стол: окна — sway IPC", helper.log_lines())
         before = self.steady_screen()
 
         helper.send({"type": "toggle"})
@@ -122,8 +120,6 @@ class WaylandIndicatorTest(SharedSessionTestCase):
         box = wait_until("the capsule on the screen",
                          lambda: self.shot("dictating").changed_box(before))
         with self.subTest("placed where the indicator puts it"):
-            if not sway_screens:
-                self.skipTest("the screens come from sway only with sway's workspace")
             ox, oy, ow, oh = (self.scale * length for length in self.output())
             w, h = (self.scale * length for length in LISTENING)
             frame = (ox + ow // 2 - w // 2, oy + oh - self.scale * 120 - h, w, h)
@@ -153,8 +149,7 @@ class WaylandIndicatorTest(SharedSessionTestCase):
         with WaylandPointer(self.session.env, (ow, oh)) as pointer:
             helper = self.start_helper(self.session)
             helper.wait_for("ready")
-            if not self.sway_screens(helper):
-                self.skipTest("the screens come from sway only with sway's workspace")
+            self.assertIn("рабочий стол: окна — sway IPC", helper.log_lines())
             # The cursor is in the pictures too: it rests in a corner, far from the capsule.
             pointer.move(ox, oy)
             before = self.steady_screen()
@@ -172,9 +167,6 @@ class WaylandIndicatorTest(SharedSessionTestCase):
             pointer.click(ox + (right - self.scale * 30) // self.scale, oy + row // self.scale)
             pointer.move(ox, oy)
             wait_until("the capsule gone", lambda: not overlaps(self.shot("dismissed").changed_box(before), box))
-
-    def sway_screens(self, helper):
-        return "рабочий стол: окна — sway IPC" in helper.log_lines()
 
     def steady_screen(self, name="before"):
         """A screenshot once the screen is still: the same as the one before it."""
