@@ -44,14 +44,15 @@ def _string(text):
     return struct.pack("=I", len(data)) + data + b"\0" * (-len(data) % 4)
 
 
-class WaylandKeyboard:
-    def __init__(self, env):
+class WaylandClient:
+    """A connection of the tests' own that binds the seat and one manager global."""
+
+    def __init__(self, env, manager):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.connect(os.path.join(env["XDG_RUNTIME_DIR"], env["WAYLAND_DISPLAY"]))
         self.next_id = 2
         self.buffer = b""
         self.time = 0
-        self.held = 0  # the modifiers of the keys held down
         registry = self._new_id()
         self._send(DISPLAY_ID, 1, struct.pack("=I", registry))  # wl_display.get_registry
         globals_ = {}
@@ -61,22 +62,11 @@ class WaylandKeyboard:
                 interface = body[8:8 + length - 1].decode()
                 version = struct.unpack_from("=I", body, 8 + length + (-length % 4))[0]
                 globals_[interface] = (name, version)
-        missing = {"wl_seat", "zwp_virtual_keyboard_manager_v1"} - set(globals_)
+        missing = {"wl_seat", manager} - set(globals_)
         if missing:
             raise RuntimeError(f"the compositor lacks {sorted(missing)}")
-        seat = self._bind(registry, "wl_seat", globals_["wl_seat"][0], 1)
-        manager = self._bind(registry, "zwp_virtual_keyboard_manager_v1",
-                             globals_["zwp_virtual_keyboard_manager_v1"][0], 1)
-        self.keyboard = self._new_id()
-        self._send(manager, 0, struct.pack("=II", seat, self.keyboard))  # create_virtual_keyboard
-        keymap = default_keymap()
-        fd = os.memfd_create("keymap")
-        try:
-            os.write(fd, keymap)
-            self._send(self.keyboard, 0, struct.pack("=II", KEYMAP_FORMAT_XKB_V1, len(keymap)), fd=fd)
-        finally:
-            os.close(fd)
-        list(self._until_sync())
+        self.seat = self._bind(registry, "wl_seat", globals_["wl_seat"][0], 1)
+        self.manager = self._bind(registry, manager, globals_[manager][0], 1)
 
     def __enter__(self):
         return self
@@ -88,36 +78,7 @@ class WaylandKeyboard:
     def close(self):
         self.sock.close()
 
-    def press(self, keys):
-        """Presses the keys in order and releases them in reverse, as a hand on a keyboard does; returns
-        once the compositor has handled every key."""
-        self.hold(keys)
-        self.release(keys)
-
-    def hold(self, keys):
-        """Presses the keys in order and keeps them down; returns once the compositor has them."""
-        for key in keys:
-            self._key(key, 1)
-            self.held |= MODIFIER_BITS.get(key, 0)
-            self._modifiers(self.held)
-        list(self._until_sync())
-
-    def release(self, keys):
-        """Lets go of held keys in reverse order; returns once the compositor has handled them."""
-        for key in reversed(keys):
-            self._key(key, 0)
-            self.held &= ~MODIFIER_BITS.get(key, 0)
-            self._modifiers(self.held)
-        list(self._until_sync())
-
     # -- the wire
-    def _key(self, key, state):
-        self.time += 10
-        self._send(self.keyboard, 1, struct.pack("=III", self.time, key, state))
-
-    def _modifiers(self, depressed):
-        self._send(self.keyboard, 2, struct.pack("=IIII", depressed, 0, 0, 0))
-
     def _new_id(self):
         self.next_id += 1
         return self.next_id - 1
@@ -150,3 +111,48 @@ class WaylandKeyboard:
             if obj == callback:
                 return
             yield obj, opcode, body
+
+
+class WaylandKeyboard(WaylandClient):
+    def __init__(self, env):
+        super().__init__(env, "zwp_virtual_keyboard_manager_v1")
+        self.held = 0  # the modifiers of the keys held down
+        self.keyboard = self._new_id()
+        self._send(self.manager, 0, struct.pack("=II", self.seat, self.keyboard))  # create_virtual_keyboard
+        keymap = default_keymap()
+        fd = os.memfd_create("keymap")
+        try:
+            os.write(fd, keymap)
+            self._send(self.keyboard, 0, struct.pack("=II", KEYMAP_FORMAT_XKB_V1, len(keymap)), fd=fd)
+        finally:
+            os.close(fd)
+        list(self._until_sync())
+
+    def press(self, keys):
+        """Presses the keys in order and releases them in reverse, as a hand on a keyboard does; returns
+        once the compositor has handled every key."""
+        self.hold(keys)
+        self.release(keys)
+
+    def hold(self, keys):
+        """Presses the keys in order and keeps them down; returns once the compositor has them."""
+        for key in keys:
+            self._key(key, 1)
+            self.held |= MODIFIER_BITS.get(key, 0)
+            self._modifiers(self.held)
+        list(self._until_sync())
+
+    def release(self, keys):
+        """Lets go of held keys in reverse order; returns once the compositor has handled them."""
+        for key in reversed(keys):
+            self._key(key, 0)
+            self.held &= ~MODIFIER_BITS.get(key, 0)
+            self._modifiers(self.held)
+        list(self._until_sync())
+
+    def _key(self, key, state):
+        self.time += 10
+        self._send(self.keyboard, 1, struct.pack("=III", self.time, key, state))
+
+    def _modifiers(self, depressed):
+        self._send(self.keyboard, 2, struct.pack("=IIII", depressed, 0, 0, 0))

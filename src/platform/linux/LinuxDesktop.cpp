@@ -24,6 +24,7 @@
 #include "platform/linux/system/RuntimeStateJournal.h"
 #include "platform/linux/system/SignalTermination.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/LayerShellPanel.h"
 #include "platform/linux/wayland/SwayFocusWindows.h"
 #include "platform/linux/wayland/SwayHotkeys.h"
 #include "platform/linux/wayland/SwayIpc.h"
@@ -186,6 +187,12 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 
 }  // namespace x11
 
+namespace qt {
+
+std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends&) { return std::make_unique<QtIndicatorPanel>(); }
+
+}  // namespace qt
+
 namespace wayland {
 
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
@@ -198,6 +205,7 @@ std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     return VirtualKeyboardPaste::create(b.wayland(), b.sway());
 }
+std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends& b) { return LayerShellPanel::create(b.wayland()); }
 
 }  // namespace wayland
 
@@ -229,7 +237,9 @@ struct LinuxDesktop::Parts {
         pick(backends, "хоткеи", {Candidate{"sway IPC", sway::hotkeys}, Candidate{"X11", x11::hotkeys}});
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
-    QtIndicatorPanel indicatorPanel;
+    std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
+        pick(backends, "индикатор",
+             {Candidate{"Wayland layer shell", wayland::indicatorPanel}, Candidate{"Qt", qt::indicatorPanel}});
     QtTrayIcon trayIcon;
     std::unique_ptr<platform::Clipboard> clipboard =
         pick(backends, "буфер обмена",
@@ -244,10 +254,10 @@ struct LinuxDesktop::Parts {
         pick(backends, "фокус", {Candidate{"sway IPC", sway::focusReader}, Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
-    platform::Desktop desktop{loop,         *trust,         *keyboard,  termination, sleep,
-                              audioDevices, audioCapture,   audioFiles, *hotkeys,    musicPlayers,
-                              outputAudio,  indicatorPanel, trayIcon,   *clipboard,  *keySynth,
-                              *workspace,   *focusReader,   sounds,     journal};
+    platform::Desktop desktop{loop,         *trust,          *keyboard,  termination, sleep,
+                              audioDevices, audioCapture,    audioFiles, *hotkeys,    musicPlayers,
+                              outputAudio,  *indicatorPanel, trayIcon,   *clipboard,  *keySynth,
+                              *workspace,   *focusReader,    sounds,     journal};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

@@ -10,8 +10,7 @@
 #include <QWidget>
 
 #include "platform/IndicatorPanel.h"
-#include "platform/linux/qt/IndicatorLayout.h"
-#include "platform/linux/qt/IndicatorPainter.h"
+#include "platform/linux/qt/IndicatorCanvas.h"
 
 namespace linuxlayer {
 
@@ -42,16 +41,10 @@ private:
     void applyInputShape();
     void applyWindowShape();
     void tick();
-    // The motion at `now`, each animation advanced only when its next frame is due.
-    IndicatorMotion motionAt(qint64 now);
     // Arms the frame timer for the next animation that needs a frame; none while nothing moves.
     void scheduleFrame(qint64 now);
-    std::optional<platform::IndicatorButton> buttonAt(QPointF point) const;
 
-    platform::IndicatorScene scene_;
-    SceneLayout layout_;
-    IndicatorPainter painter_;
-    IndicatorMotion motion_;
+    IndicatorCanvas canvas_;
     bool clickThrough_ = true;
     std::optional<QRect> inputArea_;                      // as last given to the window
     std::optional<std::pair<bool, QRectF>> windowShape_;  // translucent and capsule, as last cut
@@ -60,10 +53,6 @@ private:
 
     QTimer frames_{this};
     QElapsedTimer clock_;
-    qint64 dotSince_ = -1;  // when the current dot appeared; -1: no dot
-    qint64 dotDue_ = 0;     // when the dot's next frame is due
-    std::vector<double> barsFrom_;
-    qint64 barsSince_ = -1;
 };
 
 class QtIndicatorPanel final : public platform::IndicatorPanel {

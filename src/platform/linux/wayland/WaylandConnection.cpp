@@ -76,7 +76,12 @@ std::optional<WaylandConnection::Global> WaylandConnection::global(const std::st
 void* WaylandConnection::bind(const wl_interface& interface, std::uint32_t maxVersion) {
     const auto offered = usable() ? global(interface.name) : std::nullopt;
     if (!offered) return nullptr;
-    return wl_registry_bind(registry_, offered->name, &interface, std::min(offered->version, maxVersion));
+    return bind(*offered, interface, maxVersion);
+}
+
+void* WaylandConnection::bind(const Global& global, const wl_interface& interface, std::uint32_t maxVersion) {
+    if (!usable()) return nullptr;
+    return wl_registry_bind(registry_, global.name, &interface, std::min(global.version, maxVersion));
 }
 
 void WaylandConnection::dispatchPending() { readAndDispatch(0, -1, 0, nullptr); }

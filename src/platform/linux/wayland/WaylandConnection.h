@@ -42,6 +42,8 @@ public:
     std::optional<Global> global(const std::string& interface) const;
     // Binds the global at the lower of its version and `maxVersion`; nullptr when not offered.
     void* bind(const wl_interface& interface, std::uint32_t maxVersion);
+    // The same for one of several globals of an interface (outputs, seats).
+    void* bind(const Global& global, const wl_interface& interface, std::uint32_t maxVersion);
 
     // Hands the events that have arrived so far to their listeners, without waiting.
     void dispatchPending();
