@@ -38,7 +38,7 @@ class SwayHotkeysTest(SwayTestCase):
     def test_alt_space_starts_a_recording_and_exit_leaves_nothing_bound(self):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
-        self.assertIn("рабочий стол: хоткеи — sway IPC", helper.log_lines())
+        helper.wait_for_log("рабочий стол: хоткеи — sway IPC")
         # By position, as a real keyboard sends it: wtype's own keymap puts no key on the space bar's code.
         with WaylandKeyboard(self.session.env) as keyboard:
             keyboard.press([KEY_LEFTALT, KEY_SPACE])

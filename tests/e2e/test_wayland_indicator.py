@@ -109,9 +109,9 @@ class WaylandIndicatorTest(SharedSessionTestCase):
     def test_the_capsule_shows_bottom_centre_while_dictating_and_leaves_the_keyboard_alone(self):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
-        self.assertIn("рабочий стол: индикатор — Wayland layer shell", helper.log_lines())
+        helper.wait_for_log("рабочий стол: индикатор — Wayland layer shell")
         # The capsule is placed on the screens the workspace reports: sway's outputs.
-        self.assertIn("рабочий стол: окна — sway IPC", helper.log_lines())
+        helper.wait_for_log("рабочий стол: окна — sway IPC")
         before = self.steady_screen()
 
         helper.send({"type": "toggle"})
@@ -149,7 +149,7 @@ class WaylandIndicatorTest(SharedSessionTestCase):
         with WaylandPointer(self.session.env, (ow, oh)) as pointer:
             helper = self.start_helper(self.session)
             helper.wait_for("ready")
-            self.assertIn("рабочий стол: окна — sway IPC", helper.log_lines())
+            helper.wait_for_log("рабочий стол: окна — sway IPC")
             # The cursor is in the pictures too: it rests in a corner, far from the capsule.
             pointer.move(ox, oy)
             before = self.steady_screen()
