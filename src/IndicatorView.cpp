@@ -48,6 +48,8 @@ const char* refusalText(platform::TrustRefusal refusal) {
     switch (refusal) {
         case platform::TrustRefusal::noSyntheticInput:
             return "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
+        case platform::TrustRefusal::noVirtualKeyboard:
+            return "Композитор не даёт программам виртуальную клавиатуру, поэтому нажать клавиши за вас не получится.";
         case platform::TrustRefusal::noDisplay:
             return "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.";
         case platform::TrustRefusal::none: break;

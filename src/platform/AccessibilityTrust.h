@@ -9,6 +9,7 @@ enum class TrustRefusal {
     none,              // it can
     noDisplay,         // the helper has no connection to the display
     noSyntheticInput,  // the display takes no synthetic input (X11 without the XTEST extension)
+    noVirtualKeyboard,  // the Wayland compositor offers programs no virtual keyboard
 };
 
 class AccessibilityTrust {

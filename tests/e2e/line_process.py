@@ -1,6 +1,8 @@
 """A child process spoken to in lines: commands on its standard input, answers read back with a
 generous deadline, so that a loaded machine slows a test down without failing it. Lines that
-start with "event " arrive on their own and are kept apart from the answers (``next_event``)."""
+start with "event " arrive on their own and are kept apart from the answers (``next_event``).
+A desktop layer's test driver is one of them that speaks JSON (``Driver``)."""
+import json
 import os
 import queue
 import subprocess
@@ -82,3 +84,29 @@ class LineProcess:
                 self.proc.wait()
         self.proc.stdout.close()
         self.proc.stderr.close()
+
+
+class Driver(LineProcess):
+    """A test driver of one desktop layer: {"ready": true} once it has its desktop, then one JSON
+    answer per JSON command."""
+
+    def __init__(self, argv, env):
+        super().__init__(argv, env)
+        first = json.loads(self.next_line())
+        if first != {"ready": True}:
+            raise AssertionError(f"{argv[0]} began with {first}; stderr: {self.stderr}")
+        self.next_id = 1
+
+    def ask(self, cmd, **args):
+        self.send(json.dumps(dict(args, cmd=cmd)))
+        return json.loads(self.next_line())
+
+    def ask_later(self, cmd, **args):
+        """Sends a command whose real answer comes later as a line with its id; returns the id."""
+        ident = self.next_id
+        self.next_id += 1
+        self.send(json.dumps(dict(args, cmd=cmd, id=ident)))
+        answer = json.loads(self.next_line())
+        if answer.get("id") != ident:
+            raise AssertionError(f"{cmd} was answered with {answer}")
+        return ident

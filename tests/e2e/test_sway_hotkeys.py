@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import DesktopSession, SharedSessionTestCase  # noqa: E402
+from sway_fixtures import SwayTestCase  # noqa: E402
 from wayland_keyboard import KEY_LEFTALT, KEY_SPACE, WaylandKeyboard  # noqa: E402
 
 OURS = ("Mod1+65", "Mod1+Shift+65")  # the default hotkeys, Alt+Space and Alt+Shift+Space, by key code
@@ -18,29 +18,22 @@ def taken(title):
     return f"Сочетание {title} уже занято другим приложением или системой. Выберите другое в настройках."
 
 
-class SwayTestCase(SharedSessionTestCase):
+class SwayHotkeysCase(SwayTestCase):
     parts = {"sway", "sound"}
-    sway_config = ""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = DesktopSession(parts=cls.parts, sway_config=cls.sway_config).start()
 
     def still_bound(self, combination):
         """Whether sway holds a binding of ours on the combination: removing it is the one question
         sway answers about bindings added at run time (and this one removes it)."""
-        done = subprocess.run(["swaymsg", "--", "unbindcode", "--no-repeat", combination], env=self.session.env,
+        done = subprocess.run(["swaymsg", "--", "unbindcode", "--no-repeat", combination], env=self.env,
                               capture_output=True, text=True, timeout=60)
         return done.returncode == 0
 
 
-class SwayHotkeysTest(SwayTestCase):
+class SwayHotkeysTest(SwayHotkeysCase):
     def test_alt_space_starts_a_recording_and_exit_leaves_nothing_bound(self):
-        helper = self.start_helper(self.session)
-        helper.wait_for("ready")
-        helper.wait_for_log("рабочий стол: хоткеи — sway IPC")
+        helper = self.started_helper("хоткеи — sway IPC")
         # By position, as a real keyboard sends it: wtype's own keymap puts no key on the space bar's code.
-        with WaylandKeyboard(self.session.env) as keyboard:
+        with WaylandKeyboard(self.env) as keyboard:
             keyboard.press([KEY_LEFTALT, KEY_SPACE])
         outcome, detail = helper.wait_recording_attempt()
         self.assertEqual(outcome, "started", detail)
@@ -49,7 +42,7 @@ class SwayHotkeysTest(SwayTestCase):
         self.assertEqual([c for c in OURS if self.still_bound(c)], [])
 
 
-class SwayTakenTest(SwayTestCase):
+class SwayTakenTest(SwayHotkeysCase):
     sway_config = "set $mod Mod1\nbindsym $mod+space exec true\n"
 
     def test_a_binding_of_the_users_configuration_is_taken_and_stays_the_users(self):

@@ -5,18 +5,14 @@ holds one). Every wait is on an answer or an event; none is a pause."""
 import hashlib
 import json
 import os
-import shutil
 import subprocess
 import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-from desktop_session import DesktopSession, wait_until  # noqa: E402
-from line_process import LineProcess  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from line_process import Driver, LineProcess, wait_until  # noqa: E402
+from sway_fixtures import SwayTestCase  # noqa: E402
 
-DRIVER = os.environ.get("WAYLAND_DRIVER", "")
-HELPER = os.environ.get("HELPER", "")
 WAIT = 30.0
 TEXT = "Привет, мир — ёж 🎉"
 TEXT_TYPES = ["text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING", "x-kde-passwordManagerHint"]
@@ -32,23 +28,10 @@ def digest(data):
     return hashlib.sha256(data).hexdigest()
 
 
-class Driver(LineProcess):
-    def __init__(self, env):
-        super().__init__([DRIVER], env)
-        assert json.loads(self.next_line()) == {"ready": True}, self.stderr
-        self.next_id = 1
-
-    def ask(self, cmd, **args):
-        self.send(json.dumps(dict(args, cmd=cmd)))
-        return json.loads(self.next_line())
-
+class ClipboardDriver(Driver):
     def await_fetch(self, limit_ms):
         """Asks for the fetch receipt; its answer comes later as a line with the returned id."""
-        ident = self.next_id
-        self.next_id += 1
-        self.send(json.dumps({"cmd": "await_fetch", "limit_ms": limit_ms, "id": ident}))
-        assert json.loads(self.next_line()) == {"ok": True, "id": ident}
-        return ident
+        return self.ask_later("await_fetch", limit_ms=limit_ms)
 
     def receipt(self):
         answer = json.loads(self.next_line())
@@ -60,38 +43,9 @@ class Driver(LineProcess):
         return {p["type"]: (p["size"], p["sha256"]) for p in items[0]} if items else {}, answer["offered"]
 
 
-class SwayTest(unittest.TestCase):
-    """One headless sway per test class; what a test starts is stopped after it."""
-
-    @classmethod
-    def setUpClass(cls):
-        if not DRIVER:
-            raise unittest.SkipTest("WAYLAND_DRIVER is not set")
-        if not shutil.which("sway") or not shutil.which("wl-paste"):
-            raise unittest.SkipTest("sway and wl-clipboard are not installed")
-        cls.session = DesktopSession(parts={"sway"})
-        cls.session.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
-
-    def setUp(self):
-        self.env = dict(self.session.env)
-        self.started = []
-
-    def tearDown(self):
-        for process in reversed(self.started):
-            if isinstance(process, LineProcess):
-                process.stop()
-            elif process.poll() is None:
-                process.kill()
-                process.wait()
-
-    def driver(self):
-        driver = Driver(self.env)
-        self.started.append(driver)
-        return driver
+class ClipboardTestCase(SwayTestCase):
+    programs = ("wl-copy", "wl-paste")
+    driver_class = ClipboardDriver
 
     def paste(self, mime):
         """The clipboard's bytes as `mime`, as wl-paste reads them; None when it cannot."""
@@ -113,8 +67,8 @@ class SwayTest(unittest.TestCase):
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.started.append(process)
         # Its types tell (not our hint, its own type), where a read could pass for a paste of ours.
-        wait_until(lambda: (lambda types: mime in types and TEXT_TYPES[-1] not in types)(self.offered()), WAIT,
-                   "wl-copy holding the clipboard")
+        wait_until("wl-copy holding the clipboard",
+                   lambda: (lambda types: mime in types and TEXT_TYPES[-1] not in types)(self.offered()))
         return process
 
     def hold(self, content):
@@ -129,7 +83,7 @@ class SwayTest(unittest.TestCase):
         return holder
 
 
-class DataControlClipboardTest(SwayTest):
+class DataControlClipboardTest(ClipboardTestCase):
 
     def test_another_programs_content_is_saved_and_restored_in_every_type_byte_for_byte(self):
         for owner, content in (("a program with several types", RICH), ("wl-copy", {"image/png": IMAGE})):
@@ -140,7 +94,7 @@ class DataControlClipboardTest(SwayTest):
                 self.assertEqual(offered, list(content))
                 self.assertEqual(saved, {mime: (len(data), digest(data)) for mime, data in content.items()})
                 holder.stop() if isinstance(holder, LineProcess) else holder.kill()
-                wait_until(lambda: self.offered() == [], WAIT, "the owner gone with its content")
+                wait_until("the owner gone with its content", lambda: self.offered() == [])
                 self.assertEqual(driver.ask("restore"), {"ok": True})
                 self.assertEqual(self.offered(), list(content))
                 for mime, data in content.items():
@@ -190,26 +144,20 @@ class DataControlClipboardTest(SwayTest):
 
     def test_an_empty_clipboard_snapshots_empty_and_restores_to_empty(self):
         driver = self.driver()
-        wait_until(lambda: self.offered() == [], WAIT, "the content of earlier tests gone with its owners")
+        wait_until("the content of earlier tests gone with its owners", lambda: self.offered() == [])
         self.assertEqual(driver.snapshot(), ({}, []))
         driver.ask("write_text", text="dictated")
         self.assertEqual(driver.ask("restore"), {"ok": True})
         self.assertEqual(self.offered(), [])
 
     def test_the_helper_takes_this_clipboard_on_sway(self):
-        if not HELPER:
-            self.skipTest("HELPER is not set")
-        helper = LineProcess([HELPER], self.env)
-        self.started.append(helper)
-        said = lambda words: any(line and words in line for line in helper.stderr)  # noqa: E731
-        wait_until(lambda: said("фокус —"), WAIT, "every service chosen")
-        self.assertTrue(said("буфер обмена — Wayland data control"), helper.stderr)
-        self.assertTrue(said("вставка — Wayland virtual keyboard"), helper.stderr)  # beside it, not given up
-        helper.stop()
-        self.assertEqual(helper.proc.returncode, 0, helper.stderr)
+        # The paste beside it, not given up for the clipboard.
+        helper = self.started_helper("буфер обмена — Wayland data control", "вставка — Wayland virtual keyboard")
+        helper.send({"type": "quit"})
+        self.assertEqual(helper.wait_exit(), 0, helper.stderr_text())
 
 
-class CompositorGoneTest(SwayTest):
+class CompositorGoneTest(ClipboardTestCase):
 
     def test_a_compositor_that_goes_away_leaves_an_empty_clipboard_that_still_answers(self):
         driver = self.driver()
@@ -217,8 +165,8 @@ class CompositorGoneTest(SwayTest):
         # sway may end before it answers
         subprocess.run(["swaymsg", "exit"], env=self.env, capture_output=True, timeout=WAIT)
         lost = "wayland: связь с композитором потеряна"
-        wait_until(lambda: driver.ask("count")["count"] == count and any(lost in line for line in driver.stderr
-                                                                         if line), WAIT, "the loss seen")
+        wait_until("the loss seen", lambda: driver.ask("count")["count"] == count
+                   and any(lost in line for line in driver.stderr if line))
         self.assertEqual(driver.ask("write_text", text="after")["count"], count)
         self.assertEqual(driver.snapshot(), ({}, []))
         waiting = driver.await_fetch(limit_ms=120000)

@@ -1,6 +1,5 @@
 """What the X11 layer's end-to-end tests share: a headless session, the x11-driver speaking JSON
 lines in it, and real X clients (xclip, the GTK owner) to read and write the clipboard."""
-import json
 import os
 import subprocess
 import sys
@@ -12,6 +11,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from desktop_session import DesktopSession, wait_until  # noqa: E402
+import line_process  # noqa: E402
 from line_process import LineProcess  # noqa: E402
 
 DRIVER = os.environ.get("X11_DRIVER", "")
@@ -20,23 +20,9 @@ PYTHON = "/usr/bin/python3"
 WAIT = 30.0
 
 
-class Driver(LineProcess):
+class Driver(line_process.Driver):
     def __init__(self, env):
         super().__init__([DRIVER], env)
-        assert json.loads(self.next_line()) == {"ready": True}
-        self.next_id = 1
-
-    def ask(self, cmd, **args):
-        self.send(json.dumps(dict(args, cmd=cmd)))
-        return json.loads(self.next_line())
-
-    def ask_later(self, cmd, **args):
-        """Sends a command whose real answer comes later as a line with its id; returns the id."""
-        ident = self.next_id
-        self.next_id += 1
-        self.send(json.dumps(dict(args, cmd=cmd, id=ident)))
-        assert json.loads(self.next_line()).get("id") == ident
-        return ident
 
 
 def stop_window(process):

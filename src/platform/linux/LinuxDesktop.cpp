@@ -31,6 +31,7 @@
 #include "platform/linux/wayland/SwayWorkspace.h"
 #include "platform/linux/wayland/VirtualKeyboardPaste.h"
 #include "platform/linux/wayland/VirtualKeyboardTrust.h"
+#include "platform/linux/wayland/WaylandGaps.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 #include "platform/linux/x11/X11Clipboard.h"
 #include "platform/linux/x11/X11FocusWindows.h"
@@ -114,9 +115,12 @@ template <class Port>
 struct Candidate {
     const char* backend;
     std::unique_ptr<Port> (*make)(Backends&);
+    const char* lack = nullptr;  // what a Wayland session misses when this one serves it (waylandgaps)
 };
 template <class Port>
 Candidate(const char*, std::unique_ptr<Port> (*)(Backends&)) -> Candidate<Port>;
+template <class Port>
+Candidate(const char*, std::unique_ptr<Port> (*)(Backends&), const char*) -> Candidate<Port>;
 
 // The first candidate that serves, said once in the log. Each list ends in one that serves on any
 // desktop, answering as absent where its own is missing (X11's without a display), once the
@@ -126,6 +130,7 @@ std::unique_ptr<Port> pick(Backends& backends, const char* service, std::initial
     for (const auto& candidate : candidates) {
         if (auto made = candidate.make(backends)) {
             Diag::log(std::string("рабочий стол: ") + service + " — " + candidate.backend);
+            if (candidate.lack && backends.wayland().usable()) Diag::log(candidate.lack);
             return made;
         }
     }
@@ -202,6 +207,11 @@ std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
     if (!VirtualKeyboardTrust::offered(b.wayland())) return nullptr;
     return std::make_unique<VirtualKeyboardTrust>(b.wayland());
 }
+// Without Xwayland the compositor is the only one that could type for us: it says what it lacks.
+std::unique_ptr<platform::AccessibilityTrust> trustWithoutX11(Backends& b) {
+    if (!b.wayland().usable() || b.x().usable()) return nullptr;
+    return std::make_unique<VirtualKeyboardTrust>(b.wayland());
+}
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     return VirtualKeyboardPaste::create(b.wayland(), b.sway());
 }
@@ -226,7 +236,9 @@ struct LinuxDesktop::Parts {
     Backends backends{loop};
     std::unique_ptr<platform::AccessibilityTrust> trust =
         pick(backends, "доступ к вводу",
-             {Candidate{"Wayland virtual keyboard", wayland::trust}, Candidate{"X11", x11::trust}});
+             {Candidate{"Wayland virtual keyboard", wayland::trust},
+              Candidate{"Wayland без виртуальной клавиатуры", wayland::trustWithoutX11, waylandgaps::virtualKeyboard},
+              Candidate{"X11", x11::trust, waylandgaps::virtualKeyboard}});
     std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, "раскладка", {Candidate{"X11", x11::keyboard}});
     LogindSleepWatcher sleep;
     PulseLoop audioLoop;  // its thread is the audio thread
@@ -234,16 +246,16 @@ struct LinuxDesktop::Parts {
     PulseCapture audioCapture{audioLoop};
     LoadedAudioFiles audioFiles;
     std::unique_ptr<platform::HotkeyService> hotkeys =
-        pick(backends, "хоткеи", {Candidate{"sway IPC", sway::hotkeys}, Candidate{"X11", x11::hotkeys}});
+        pick(backends, "хоткеи", {Candidate{"sway IPC", sway::hotkeys}, Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
         pick(backends, "индикатор",
-             {Candidate{"Wayland layer shell", wayland::indicatorPanel}, Candidate{"Qt", qt::indicatorPanel}});
+             {Candidate{"Wayland layer shell", wayland::indicatorPanel}, Candidate{"Qt", qt::indicatorPanel, waylandgaps::layerShell}});
     QtTrayIcon trayIcon;
     std::unique_ptr<platform::Clipboard> clipboard =
         pick(backends, "буфер обмена",
-             {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"X11", x11::clipboard}});
+             {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"X11", x11::clipboard, waylandgaps::dataControl}});
     std::unique_ptr<platform::KeySynth> keySynth =
         pick(backends, "вставка",
              {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"X11", x11::keySynth},

@@ -13,7 +13,7 @@ bool VirtualKeyboardTrust::offered(const WaylandConnection& wayland) {
 // The global list follows the compositor's announcements, so a manager it withdraws is seen here.
 platform::TrustRefusal VirtualKeyboardTrust::refusal() {
     if (!wayland_.usable()) return platform::TrustRefusal::noDisplay;
-    return offered(wayland_) ? platform::TrustRefusal::none : platform::TrustRefusal::noSyntheticInput;
+    return offered(wayland_) ? platform::TrustRefusal::none : platform::TrustRefusal::noVirtualKeyboard;
 }
 
 void VirtualKeyboardTrust::prompt() { switchOnAccessibilityBus(); }

@@ -1,0 +1,21 @@
+#pragma once
+// What a Wayland session loses where its compositor lacks a protocol the helper speaks, and what
+// the user can do about it: one sentence each, logged at start beside the backend that stands in.
+
+namespace linuxlayer::waylandgaps {
+
+inline constexpr const char* virtualKeyboard =
+    "Композитор не даёт программам виртуальную клавиатуру (zwp_virtual_keyboard_v1), поэтому в окна Wayland "
+    "текст сам не вставится: он останется в буфере обмена, вставьте его сочетанием Ctrl+V.";
+inline constexpr const char* dataControl =
+    "Композитор не даёт программам буфер обмена (ext или wlr data control), поэтому буфер берётся через "
+    "Xwayland: окна Wayland могут не получить текст, а прежнее содержимое буфера — не вернуться; включите "
+    "Xwayland или обновите композитор.";
+inline constexpr const char* layerShell =
+    "Композитор не даёт поверхность поверх окон (zwlr_layer_shell_v1), поэтому капсула диктовки видна разве "
+    "что через Xwayland: о ходе диктовки скажут звуки и значок в трее.";
+inline constexpr const char* hotkeys =
+    "Сочетания клавиш здесь задать нечем (их даёт только IPC sway), поэтому сочетание диктовки сработает разве "
+    "что в окнах X11: начинайте диктовку из меню значка в трее.";
+
+}  // namespace linuxlayer::waylandgaps

@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""Whole dictations on a headless sway, the way a user makes them: Alt+Space on a keyboard into a
+focused Qt 6 or GTK 3 Wayland field, speech into the microphone, Alt+Space again, the parent's
+text. The capsule shows bottom centre meanwhile; the text lands in the field, and the user's
+earlier clipboard, set by another program through data control, comes back byte for byte in every
+type. Where the text cannot land, it stays on the clipboard, as on X11."""
+import hashlib
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from line_process import wait_until  # noqa: E402
+from sway_fixtures import SwayTestCase  # noqa: E402
+from wayland_hiding_proxy import HidingProxy  # noqa: E402
+from wayland_keyboard import KEY_LEFTALT, KEY_SPACE, WaylandKeyboard  # noqa: E402
+
+TEXT = "Съешь же ещё этих мягких французских булок 🥐"
+EARLIER = {
+    "text/plain": b"what the user copied",
+    "text/html": "<p>what the <b>user</b> copied — ёж</p>".encode(),
+    "image/png": os.urandom(3 * 1024 * 1024),  # many times what a pipe holds, both ways
+}
+LISTENING = (280, 72)  # the listening panel at scale 1
+ACCESS_NEEDED = (540, 148)
+BACKENDS = ("хоткеи — sway IPC", "индикатор — Wayland layer shell", "буфер обмена — Wayland data control",
+            "вставка — Wayland virtual keyboard", "окна — sway IPC")
+
+
+def digest(data):
+    return hashlib.sha256(data or b"").hexdigest()
+
+
+class SwayDictationCase(SwayTestCase):
+    parts = {"sway", "sound", "a11y"}
+    programs = ("grim", "wl-paste", "espeak-ng", "paplay")
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.speech = cls.session.path("speech.wav")
+        subprocess.run(["espeak-ng", "-w", cls.speech, "Dictation into the text field."], check=True)
+
+    def setUp(self):
+        super().setUp()
+        self.keyboard = WaylandKeyboard(self.env)
+        self.addCleanup(self.keyboard.close)
+
+    def toggle(self):
+        self.keyboard.press([KEY_LEFTALT, KEY_SPACE])
+
+    def record(self, helper, meanwhile=lambda: None):
+        """One recording, started and stopped with the keyboard; `meanwhile` runs while it records."""
+        self.toggle()
+        outcome, detail = helper.wait_recording_attempt()
+        self.assertEqual(outcome, "started", detail)
+        subprocess.run(["paplay", "--device=micfeed", self.speech], env=self.env, check=True)
+        meanwhile()
+        self.toggle()
+        return helper.wait_for("audio_ready")
+
+    # -- the clipboard, as other programs see it
+    def hold(self, content):
+        """Another program holds {type: bytes} through data control, in order, until it stops."""
+        files = []
+        for index, (mime, data) in enumerate(content.items()):
+            files.append([mime, self.session.path(f"held-{index}")])
+            with open(files[-1][1], "wb") as f:
+                f.write(data)
+        holder = self.driver()
+        self.assertEqual(holder.ask("write_files", files=files).get("ok", True), True)
+        wait_until("the other program holding the clipboard", lambda: self.offered() == list(content))
+        return holder
+
+    def offered(self):
+        out = subprocess.run(["wl-paste", "--list-types"], env=self.env, capture_output=True, text=True, timeout=60)
+        return out.stdout.split() if out.returncode == 0 else []
+
+    def pasted(self, mime):
+        out = subprocess.run(["wl-paste", "--no-newline", "--type", mime], env=self.env, capture_output=True,
+                             timeout=60)
+        return out.stdout if out.returncode == 0 else None
+
+    def assert_clipboard(self, content):
+        """The clipboard offers exactly `content`'s types, in order, each byte for byte."""
+        wait_until("the clipboard's content", lambda: self.offered() == list(content))
+        for mime, data in content.items():
+            self.assertEqual(digest(self.pasted(mime)), digest(data), mime)
+
+
+class SwayDictationTest(SwayDictationCase):
+    def test_the_text_lands_in_qt_and_gtk_fields_and_the_earlier_clipboard_comes_back(self):
+        helper = self.started_helper(*BACKENDS)
+        for toolkit, start_field in (("Qt 6", self.qt_field), ("GTK 3", self.gtk_field)):
+            with self.subTest(toolkit):
+                field = start_field("dictation-field")
+                holder = self.hold(EARLIER)
+                before = self.steady_screen(f"dictation-{toolkit[:2].lower()}-before")
+
+                def capsule_shown():
+                    box = wait_until("the capsule on the screen",
+                                     lambda: self.shot(f"dictation-{toolkit[:2].lower()}-capsule").changed_box(before))
+                    self.assert_capsule(box, LISTENING)
+                audio = self.record(helper, capsule_shown)
+                helper.send({"type": "result", "text": TEXT})
+                inserted = helper.wait_for("inserted")
+                self.assertTrue(inserted["ok"], inserted)
+                self.assertEqual(self.field_text(field), TEXT)
+                self.assertFalse(os.path.exists(audio["path"]))
+                self.assert_clipboard(EARLIER)
+                holder.stop()
+                field.stop()
+                wait_until("the field gone", lambda: self.focused_app() != "dictation-field")
+
+
+class SwayOutcomesTest(SwayDictationCase):
+    """Where the text cannot land where the dictation began, or is not to be pasted at all."""
+
+    def test_each_outcome_is_the_one_x11_gives(self):
+        def close_target(target):
+            target.proc.kill()
+            wait_until("the target gone", lambda: self.focused_app() != "target")
+
+        def focus_elsewhere(_):
+            self.started_fields.append(self.gtk_field("elsewhere"))
+
+        rows = (
+            # name, settings, while recording, the inserted event, text in the target, text left copied
+            ("target closed", {}, close_target, {"ok": False, "reason": "приложение закрыто"}, None, True),
+            ("focus moved", {}, focus_elsewhere, {"ok": True}, TEXT, False),
+            ("copy only", {"autoPaste": False}, lambda _: None, {"ok": False, "reason": "автовставка выключена"},
+             None, True),
+        )
+        earlier = {"text/html": "<i>скопировано раньше</i>".encode()}
+        helper = self.started_helper(*BACKENDS)
+        for name, settings, meanwhile, wanted, landed, copied in rows:
+            with self.subTest(name):
+                helper.send({"type": "config", "config": settings})
+                holder = self.hold(earlier)
+                self.started_fields = [self.gtk_field("target")]
+                target = self.started_fields[0]
+                self.record(helper, lambda: meanwhile(target))
+                helper.send({"type": "result", "text": TEXT})
+                inserted = helper.wait_for("inserted")
+                self.assertEqual({k: v for k, v in inserted.items() if k in wanted}, wanted, inserted)
+                if landed is not None:
+                    self.assertEqual(self.field_text(target), landed)
+                    self.assertEqual(self.focused_app(), "target", "the focus brought back for the paste")
+                if copied:
+                    # Not the earlier content put back over the text.
+                    wait_until("the text left copied", lambda: self.pasted("text/plain;charset=utf-8") == TEXT.encode())
+                    self.assertNotIn("text/html", self.offered())
+                else:
+                    # Once it is back, the dictation is over and the next may start.
+                    self.assert_clipboard(earlier)
+                for field in self.started_fields:
+                    if field.proc.poll() is None:
+                        self.assertTrue(field.lines.empty(), f"{name}: a field got {field.lines.queue}")
+                    field.stop()
+                holder.stop()
+
+
+class WithoutVirtualKeyboardTest(SwayDictationCase):
+    """A wlroots compositor that offers no virtual keyboard: seen through a display that hides it."""
+
+    def test_the_helper_says_what_is_missing_and_leaves_the_text_copied_with_the_access_capsule(self):
+        with HidingProxy(self.env, {"zwp_virtual_keyboard_manager_v1"}) as proxy:
+            field = self.gtk_field("dictation-field")
+            helper = self.started_helper("доступ к вводу — Wayland без виртуальной клавиатуры",
+                                         env=dict(self.env, WAYLAND_DISPLAY=proxy.display))
+            self.assertEqual([e for e in helper.seen if e["type"] == "ready"], [{"type": "ready", "accessibility": False}])
+            helper.wait_for_log("Композитор не даёт программам виртуальную клавиатуру (zwp_virtual_keyboard_v1), "
+                                "поэтому в окна Wayland текст сам не вставится")
+            before = self.steady_screen("no-keyboard-before")
+            self.record(helper)
+            helper.send({"type": "result", "text": TEXT})
+            self.assertEqual(helper.events_until("inserted")[-2:],
+                             [{"type": "permission_needed", "what": "accessibility"},
+                              {"type": "inserted", "ok": False, "reason": "фокус в другом приложении"}])
+            # Past the smaller panels of the moments before.
+            box = wait_until("the access capsule on the screen",
+                             lambda: (lambda b: b if b and b[3] > ACCESS_NEEDED[1] // 2 else None)(
+                                 self.shot("no-keyboard-access").changed_box(before)))
+            self.assert_capsule(box, ACCESS_NEEDED)
+            wait_until("the text left copied", lambda: self.pasted("text/plain;charset=utf-8") == TEXT.encode())
+            self.assertTrue(field.lines.empty(), f"the field got {field.lines.queue}")
+
+
+if __name__ == "__main__":
+    unittest.main()
