@@ -20,7 +20,7 @@ session_packages=(
   xterm python3-gi python3-jsonschema gir1.2-gtk-3.0 pulseaudio pulseaudio-utils espeak-ng sox mpv mpv-mpris playerctl
   pipewire pipewire-bin pipewire-pulse wireplumber
   trayer imagemagick ffmpeg procps pocketsphinx pocketsphinx-en-us xcompmgr
-  sway wtype grim wl-clipboard wayland-utils
+  sway wtype grim wl-clipboard wayland-utils foot python3-pyqt6 qt6-wayland
 )
 
 sudo_cmd=()

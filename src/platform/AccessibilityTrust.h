@@ -6,9 +6,9 @@ namespace platform {
 // Why the helper cannot type into other programs, in the desktop's terms; the texts that tell the
 // user are the components' business.
 enum class TrustRefusal {
-    none,              // it can
-    noDisplay,         // the helper has no connection to the display
-    noSyntheticInput,  // the display takes no synthetic input (X11 without the XTEST extension)
+    none,               // it can
+    noDisplay,          // the helper has no connection to the display
+    noSyntheticInput,   // the display takes no synthetic input (X11 without the XTEST extension)
     noVirtualKeyboard,  // the Wayland compositor offers programs no virtual keyboard
 };
 

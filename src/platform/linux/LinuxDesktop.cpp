@@ -31,8 +31,8 @@
 #include "platform/linux/wayland/SwayWorkspace.h"
 #include "platform/linux/wayland/VirtualKeyboardPaste.h"
 #include "platform/linux/wayland/VirtualKeyboardTrust.h"
-#include "platform/linux/wayland/WaylandGaps.h"
 #include "platform/linux/wayland/WaylandConnection.h"
+#include "platform/linux/wayland/WaylandGaps.h"
 #include "platform/linux/x11/X11Clipboard.h"
 #include "platform/linux/x11/X11FocusWindows.h"
 #include "platform/linux/x11/X11Hotkeys.h"
@@ -48,16 +48,16 @@ namespace linuxlayer {
 namespace {
 
 // Without any display the helper still speaks to its parent: Qt gets its offscreen platform
-// instead of aborting. On a Wayland session Qt would take its Wayland platform, and the capsule
-// would be an ordinary toplevel window, which sway tiles and KWin centres and focuses; until the
-// capsule is a layer-shell panel of our own, Qt stays on X11 through Xwayland where the session
-// has it, and offscreen where it has not.
+// instead of aborting. Qt's Wayland platform would make a Qt capsule an ordinary toplevel window,
+// which sway tiles and KWin centres and focuses, so Qt stays on X11 through Xwayland where the
+// session has it. Without Xwayland, Qt takes Wayland all the same: the capsule is a layer-shell
+// panel of our own there, and Qt's platform is what exports the tray icon to the bar.
 void chooseQtPlatform() {
     if (std::getenv("QT_QPA_PLATFORM")) return;
     if (std::getenv("DISPLAY")) {
         if (std::getenv("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
     } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", std::getenv("WAYLAND_DISPLAY") ? "wayland" : "offscreen");
     }
 }
 
@@ -246,16 +246,18 @@ struct LinuxDesktop::Parts {
     PulseCapture audioCapture{audioLoop};
     LoadedAudioFiles audioFiles;
     std::unique_ptr<platform::HotkeyService> hotkeys =
-        pick(backends, "хоткеи", {Candidate{"sway IPC", sway::hotkeys}, Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
+        pick(backends, "хоткеи",
+             {Candidate{"sway IPC", sway::hotkeys}, Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
         pick(backends, "индикатор",
-             {Candidate{"Wayland layer shell", wayland::indicatorPanel}, Candidate{"Qt", qt::indicatorPanel, waylandgaps::layerShell}});
+             {Candidate{"Wayland layer shell", wayland::indicatorPanel},
+              Candidate{"Qt", qt::indicatorPanel, waylandgaps::layerShell}});
     QtTrayIcon trayIcon;
-    std::unique_ptr<platform::Clipboard> clipboard =
-        pick(backends, "буфер обмена",
-             {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"X11", x11::clipboard, waylandgaps::dataControl}});
+    std::unique_ptr<platform::Clipboard> clipboard = pick(backends, "буфер обмена",
+                                                          {Candidate{"Wayland data control", wayland::clipboard},
+                                                           Candidate{"X11", x11::clipboard, waylandgaps::dataControl}});
     std::unique_ptr<platform::KeySynth> keySynth =
         pick(backends, "вставка",
              {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"X11", x11::keySynth},
@@ -283,12 +285,13 @@ namespace {
 std::function<void()> abruptExitWork;
 QtMessageHandler qtsOwnHandler = nullptr;
 
-// Qt's X11 platform ends the process with exit(1) the moment it finds its display connection
-// broken, and says so in a warning first. That warning is the last moment at which everything
+// Qt's X11 and Wayland platforms end the process with exit(1) the moment they find their display
+// connection broken, and say so in a warning first. That warning is the last moment at which everything
 // still works, so the user's recording, music and output are given back there.
 void watchForDisplayLoss(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (qtsOwnHandler) qtsOwnHandler(type, context, message);
-    if (type != QtWarningMsg || !abruptExitWork || !message.startsWith("The X11 connection broke")) return;
+    if (type != QtWarningMsg || !abruptExitWork) return;
+    if (!message.startsWith("The X11 connection broke") && !message.startsWith("The Wayland connection broke")) return;
     auto work = std::move(abruptExitWork);
     abruptExitWork = nullptr;
     work();
