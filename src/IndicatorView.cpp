@@ -49,7 +49,7 @@ const char* refusalText(platform::TrustRefusal refusal) {
         case platform::TrustRefusal::noSyntheticInput:
             return "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
         case platform::TrustRefusal::noVirtualKeyboard:
-            return "Композитор не даёт программам виртуальную клавиатуру, поэтому нажать клавиши за вас не получится.";
+            return "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры.";
         case platform::TrustRefusal::noDisplay:
             return "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.";
         case platform::TrustRefusal::none: break;

@@ -222,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusalRow{"NoSyntheticInput", platform::TrustRefusal::noSyntheticInput,
                                "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."},
                     RefusalRow{"NoVirtualKeyboard", platform::TrustRefusal::noVirtualKeyboard,
-                               "Композитор не даёт программам виртуальную клавиатуру, поэтому нажать клавиши за вас не "
-                               "получится."},
+                               "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры."},
                     RefusalRow{"NoDisplay", platform::TrustRefusal::noDisplay,
                                "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится."}),
     RowName{});
