@@ -187,5 +187,29 @@ class WithoutVirtualKeyboardTest(SwayDictationCase):
             self.assertTrue(field.lines.empty(), f"the field got {field.lines.queue}")
 
 
+class WithoutLayerShellTest(SwayDictationCase):
+    """Without a layer shell or Xwayland the capsule would be an ordinary window, which sway tiles
+    beside the field and focuses: the helper shows none, and the field keeps the focus."""
+
+    def test_no_window_of_the_helper_appears_and_the_field_keeps_the_focus(self):
+        with HidingProxy(self.env, {"zwlr_layer_shell_v1"}) as proxy:
+            self.gtk_field("dictation-field")
+            helper = self.started_helper("индикатор — нет", env=dict(self.env, WAYLAND_DISPLAY=proxy.display))
+            helper.wait_for_log("Композитор не даёт поверхность поверх окон (zwlr_layer_shell_v1)")
+            self.record(helper)
+            self.assertEqual(self.focused_app(), "dictation-field")
+            self.assertEqual(self.windows_of(helper.proc.pid), [])
+            helper.send({"type": "quit"})
+            self.assertEqual(helper.wait_exit(), 0)
+
+    def windows_of(self, pid):
+        def walk(node):
+            if node.get("pid") == pid:
+                yield node.get("app_id") or node.get("name")
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield from walk(child)
+        return list(walk(self.session.swaymsg("-t", "get_tree")))
+
+
 if __name__ == "__main__":
     unittest.main()

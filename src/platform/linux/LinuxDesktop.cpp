@@ -10,6 +10,7 @@
 
 #include "Log.h"
 
+#include "platform/linux/NoIndicatorPanel.h"
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/audio/LoadedAudioFiles.h"
 #include "platform/linux/dbus/LogindSleepWatcher.h"
@@ -194,9 +195,19 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 
 namespace qt {
 
-std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends&) { return std::make_unique<QtIndicatorPanel>(); }
+// Qt's windows are panels on X11 only (Xwayland included): on its Wayland platform they are toplevels.
+std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends&) {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) return nullptr;
+    return std::make_unique<QtIndicatorPanel>();
+}
 
 }  // namespace qt
+
+namespace none {
+
+std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends&) { return std::make_unique<NoIndicatorPanel>(); }
+
+}  // namespace none
 
 namespace wayland {
 
@@ -253,7 +264,8 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
         pick(backends, "индикатор",
              {Candidate{"Wayland layer shell", wayland::indicatorPanel},
-              Candidate{"Qt", qt::indicatorPanel, waylandgaps::layerShell}});
+              Candidate{"Qt", qt::indicatorPanel, waylandgaps::layerShell},
+              Candidate{"нет", none::indicatorPanel, waylandgaps::layerShell}});
     QtTrayIcon trayIcon;
     std::unique_ptr<platform::Clipboard> clipboard = pick(backends, "буфер обмена",
                                                           {Candidate{"Wayland data control", wayland::clipboard},
