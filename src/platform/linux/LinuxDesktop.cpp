@@ -10,8 +10,10 @@
 
 #include "Log.h"
 
+#include "platform/linux/XkbKeys.h"
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/audio/LoadedAudioFiles.h"
+#include "platform/linux/dbus/KGlobalAccelHotkeys.h"
 #include "platform/linux/dbus/LogindSleepWatcher.h"
 #include "platform/linux/dbus/MprisPlayers.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
@@ -151,6 +153,22 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 
 }  // namespace sway
 
+namespace kde {
+
+// KDE Plasma's KGlobalAccel, where it runs already. The keys are named by what they type in the
+// keymap of the X server where there is one (Xwayland's follows KWin's), else in xkbcommon's.
+std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
+    if (!KGlobalAccelHotkeys::offered()) return nullptr;
+    return std::make_unique<KGlobalAccelHotkeys>([&b]() -> std::shared_ptr<xkb_keymap> {
+        if (std::getenv("DISPLAY")) {
+            if (auto keymap = b.xkb().keymap()) return keymap;
+        }
+        return defaultKeymap();
+    });
+}
+
+}  // namespace kde
+
 namespace x11 {
 
 std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) { return std::make_unique<XTestTrust>(b.x()); }
@@ -234,7 +252,9 @@ struct LinuxDesktop::Parts {
     PulseCapture audioCapture{audioLoop};
     LoadedAudioFiles audioFiles;
     std::unique_ptr<platform::HotkeyService> hotkeys =
-        pick(backends, "хоткеи", {Candidate{"sway IPC", sway::hotkeys}, Candidate{"X11", x11::hotkeys}});
+        pick(backends, "хоткеи",
+             {Candidate{"sway IPC", sway::hotkeys}, Candidate{"KGlobalAccel", kde::hotkeys},
+              Candidate{"X11", x11::hotkeys}});
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
