@@ -272,35 +272,26 @@ class DesktopSession(SoundServer, SwaySession):
             raise SessionError("dbus-daemon gave no address")
         self.vars["DBUS_SESSION_BUS_ADDRESS"] = line
 
-    def _session_bus(self):
-        from gi.repository import Gio  # only sessions with a bus need gi
-        return Gio.DBusConnection.new_for_address_sync(
-            self.vars["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-
     def _start_a11y(self):
-        from gi.repository import Gio, GLib
+        from gi.repository import GLib  # only sessions with a bus need gi
         self.spawn("at-spi-bus-launcher",
                    ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"])
-        bus = self._session_bus()
+        bus = connect_bus(self.vars["DBUS_SESSION_BUS_ADDRESS"])
         wait_until(lambda: bus_has_owner(bus, "org.a11y.Bus"), START_TIMEOUT, "org.a11y.Bus")
         bus_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-             GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))))
+                 GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))))
         address = bus_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                       None, "(s)")[0]
-        a11y = Gio.DBusConnection.new_for_address_sync(
-            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+                           None, "(s)")[0]
+        a11y = connect_bus(address)
 
         def pid_of(name):
             return bus_call(a11y, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                        "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                        GLib.Variant("(s)", (name,)), "(u)")[0]
+                            "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                            GLib.Variant("(s)", (name,)), "(u)")[0]
 
         self.record("a11y-bus", pid_of("org.freedesktop.DBus"))
         bus_call(a11y, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-             "org.freedesktop.DBus.Peer", "Ping")  # activates the registry daemon
+                 "org.freedesktop.DBus.Peer", "Ping")  # activates the registry daemon
         self.record("at-spi2-registryd", pid_of("org.a11y.atspi.Registry"))
         a11y.close_sync(None)
         bus.close_sync(None)
@@ -322,7 +313,7 @@ class DesktopSession(SoundServer, SwaySession):
     def _start_kglobalaccel(self):
         # Its shortcuts file goes to the session's XDG_CONFIG_HOME.
         proc = self.spawn("kglobalaccel", ["kglobalaccel5"])
-        bus = self._session_bus()
+        bus = connect_bus(self.vars["DBUS_SESSION_BUS_ADDRESS"])
         wait_until(lambda: bus_has_owner(bus, "org.kde.kglobalaccel"), START_TIMEOUT, "kglobalaccel5",
                    alive=self._alive(proc))
         bus.close_sync(None)
@@ -388,6 +379,13 @@ class DesktopSession(SoundServer, SwaySession):
         self.pids = []
         if self._own_dir and not self.keep:
             shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def connect_bus(address):
+    from gi.repository import Gio  # only sessions with a bus need gi
+    return Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
 
 
 def bus_call(conn, dest, path, iface, method, args=None, reply="()"):

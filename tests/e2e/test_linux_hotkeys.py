@@ -10,16 +10,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import TIMEOUT, SharedSessionTestCase  # noqa: E402
+from helper_process import TIMEOUT, SharedSessionTestCase, taken  # noqa: E402
 from x_client import BAD_ACCESS, LOCK, MOD1, MOD2, SHIFT, XClient  # noqa: E402
 
 SPACE = 65  # the X keycode of the space bar (evdev)
 OPTION = 2048  # the Carbon mask of Option
 ALL_LOCK_STATES = (0, LOCK, MOD2, LOCK | MOD2)  # Caps Lock and Num Lock, each on or off
-
-
-def taken(title):
-    return f"Сочетание {title} уже занято другим приложением или системой. Выберите другое в настройках."
 
 
 def option_hotkey(mac_key_code):
