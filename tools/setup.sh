@@ -21,6 +21,7 @@ session_packages=(
   pipewire pipewire-bin pipewire-pulse wireplumber
   trayer imagemagick ffmpeg procps pocketsphinx pocketsphinx-en-us xcompmgr
   sway wtype grim wl-clipboard wayland-utils
+  libkf5globalaccel-bin
 )
 
 sudo_cmd=()
