@@ -44,6 +44,12 @@ class KGlobalAccel:
     def release(self, component, action):
         self._call("unregister", GLib.Variant("(ss)", (component, action)), "(b)")
 
+    def titles(self, component):
+        """The component's name and each of its actions' names, as KDE's shortcut settings show them."""
+        path = self._call("getComponent", GLib.Variant("(s)", (component,)), "(o)")[0]
+        infos = self._call("allShortcutInfos", None, "(a(ssssssaiai))", path, "org.kde.kglobalaccel.Component")[0]
+        return {(info[3], info[1]) for info in infos}
+
     def held(self, component):
         """Each action of the component with the combinations it holds."""
         try:

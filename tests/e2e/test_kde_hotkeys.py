@@ -40,6 +40,8 @@ class KGlobalAccelHotkeysTest(KGlobalAccelTestCase):
     def test_alt_space_starts_a_recording_and_exit_leaves_nothing_of_ours(self):
         helper = self.start_ready_helper()
         self.assertEqual(self.kga.held(HELPER), OURS)
+        self.assertEqual(self.kga.titles(HELPER),
+                         {("Помощник диктовки", "Диктовка"), ("Помощник диктовки", "Все транскрибации")})
         self.press("alt+space")
         outcome, detail = helper.wait_recording_attempt()
         self.assertEqual(outcome, "started", detail)
@@ -51,19 +53,8 @@ class KGlobalAccelHotkeysTest(KGlobalAccelTestCase):
             self.assertEqual(self.kga.take(HOLDER, action, combination), [combination])
 
     def test_a_held_hotkey_is_one_press(self):
-        helper = self.start_ready_helper()
-        self.run_x("xdotool", "keydown", "alt+space")
-        try:
-            outcome, detail = helper.wait_recording_attempt()
-            self.assertEqual(outcome, "started", detail)
-            self.run_x("sleep", "1.5")  # long enough for the server to repeat the key many times
-        finally:
-            self.run_x("xdotool", "keyup", "alt+space")
-        self.press("alt+shift+space")  # KGlobalAccel reports it after every repeat
-        self.assertEqual(helper.events_until("open_transcripts"), [{"type": "open_transcripts"}])
-        helper.send({"type": "toggle"})  # the recording still runs
-        stopped = helper.next_event()
-        self.assertIn(stopped["type"], ("cancelled", "audio_ready"), stopped)
+        # KGlobalAccel reports every repeat as a press of its own.
+        self.assert_a_held_hotkey_is_one_press(self.start_ready_helper())
 
     def test_suspended_hotkeys_leave_kglobalaccel_until_the_next_config(self):
         helper = self.start_ready_helper()
