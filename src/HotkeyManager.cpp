@@ -1,7 +1,11 @@
 #include "HotkeyManager.h"
 
 HotkeyManager::HotkeyManager(platform::Desktop& desktop)
-    : loop_(desktop.loop), service_(desktop.hotkeys), keyboard_(desktop.keyboard) {}
+    : loop_(desktop.loop), service_(desktop.hotkeys), keyboard_(desktop.keyboard) {
+    // The names the tray menu gives the same two actions.
+    service_.describe(recordId, "Диктовка");
+    service_.describe(transcriptsId, "Все транскрибации");
+}
 
 void HotkeyManager::installHandler() {
     if (handlerInstalled_) return;

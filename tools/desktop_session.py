@@ -14,6 +14,8 @@ Parts, each optional (``PARTS`` below), started in this order:
          awake (its pid is recorded on its own line, since it outlives the launcher)
   wm     openbox with a copy of the stock rc.xml minus the Alt+Space keybind, or with the stock file
          itself (``stock_wm=True``), which holds Alt+Space: a real holder for "taken" tests
+  kglobalaccel  KDE's shortcut daemon kglobalaccel5 on the session bus, on its X11 backend, as on
+         a Plasma X11 session; not in the default parts
   compositor  xcompmgr, a compositing manager, so that translucent windows blend (not in the
          default parts)
   sound  a sound server with a PulseAudio socket: null sink ``speakers`` (default output), null sink
@@ -34,8 +36,9 @@ Parts, each optional (``PARTS`` below), started in this order:
          virtual keyboard stays on its seat for the whole session. ``sway_config`` adds lines to
          its configuration, as a user's own bindings. Not in the default parts
 
-Parts pull in what they need: ``wm``, ``tray`` and ``field`` bring ``x``; ``a11y`` brings ``dbus``, and
-so does ``sound`` on PipeWire, since WirePlumber ends without a session bus.
+Parts pull in what they need: ``wm``, ``tray`` and ``field`` bring ``x``; ``kglobalaccel`` brings ``x``
+and ``dbus``; ``a11y`` brings ``dbus``, and so does ``sound`` on PipeWire, since WirePlumber ends
+without a session bus.
 ``parts={"sound"}`` is a sound-only session.
 
 Everything lives in one session directory: ``env`` (shell: ``. DIR/env``), ``env.json``,
@@ -83,9 +86,9 @@ from session_processes import SessionError, die_with_parent, proc_start_time, te
 from session_sound import START_TIMEOUT, SoundServer
 from session_sway import SwaySession, remove_sway_runtime_dir
 
-PARTS = ("x", "dbus", "a11y", "wm", "compositor", "sound", "tray", "sni", "field", "sway")
-NEEDS = {"wm": {"x"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}, "sni": {"dbus"}}
-DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("compositor", "sni", "sway"))
+PARTS = ("x", "dbus", "a11y", "wm", "kglobalaccel", "compositor", "sound", "tray", "sni", "field", "sway")
+NEEDS = {"wm": {"x"}, "kglobalaccel": {"x", "dbus"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}, "sni": {"dbus"}}
+DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("kglobalaccel", "compositor", "sni", "sway"))
 
 # The caller's desktop variables; the session replaces them with its own or leaves them unset.
 DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
@@ -270,39 +273,25 @@ class DesktopSession(SoundServer, SwaySession):
         self.vars["DBUS_SESSION_BUS_ADDRESS"] = line
 
     def _start_a11y(self):
-        from gi.repository import Gio, GLib  # only sessions with a bus need gi
+        from gi.repository import GLib  # only sessions with a bus need gi
         self.spawn("at-spi-bus-launcher",
                    ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"])
-        bus = Gio.DBusConnection.new_for_address_sync(
-            self.vars["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-
-        def call(conn, dest, path, iface, method, args=None, reply="()"):
-            return conn.call_sync(dest, path, iface, method, args, GLib.VariantType(reply),
-                                  Gio.DBusCallFlags.NONE, 10000, None).unpack()
-
-        def has_owner(name):
-            return call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                        "NameHasOwner", GLib.Variant("(s)", (name,)), "(b)")[0]
-
-        wait_until(lambda: has_owner("org.a11y.Bus"), START_TIMEOUT, "org.a11y.Bus")
-        call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-             GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))))
-        address = call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                       None, "(s)")[0]
-        a11y = Gio.DBusConnection.new_for_address_sync(
-            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        bus = connect_bus(self.vars["DBUS_SESSION_BUS_ADDRESS"])
+        wait_until(lambda: bus_has_owner(bus, "org.a11y.Bus"), START_TIMEOUT, "org.a11y.Bus")
+        bus_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                 GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))))
+        address = bus_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                           None, "(s)")[0]
+        a11y = connect_bus(address)
 
         def pid_of(name):
-            return call(a11y, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                        "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                        GLib.Variant("(s)", (name,)), "(u)")[0]
+            return bus_call(a11y, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                            GLib.Variant("(s)", (name,)), "(u)")[0]
 
         self.record("a11y-bus", pid_of("org.freedesktop.DBus"))
-        call(a11y, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-             "org.freedesktop.DBus.Peer", "Ping")  # activates the registry daemon
+        bus_call(a11y, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                 "org.freedesktop.DBus.Peer", "Ping")  # activates the registry daemon
         self.record("at-spi2-registryd", pid_of("org.a11y.atspi.Registry"))
         a11y.close_sync(None)
         bus.close_sync(None)
@@ -320,6 +309,14 @@ class DesktopSession(SoundServer, SwaySession):
         proc = self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", config,
                                       "--startup", f"touch {shlex.quote(started)}"])
         wait_until(lambda: os.path.exists(started), START_TIMEOUT, "openbox", alive=self._alive(proc))
+
+    def _start_kglobalaccel(self):
+        # Its shortcuts file goes to the session's XDG_CONFIG_HOME.
+        proc = self.spawn("kglobalaccel", ["kglobalaccel5"])
+        bus = connect_bus(self.vars["DBUS_SESSION_BUS_ADDRESS"])
+        wait_until(lambda: bus_has_owner(bus, "org.kde.kglobalaccel"), START_TIMEOUT, "kglobalaccel5",
+                   alive=self._alive(proc))
+        bus.close_sync(None)
 
     def _start_compositor(self):
         proc = self.spawn("xcompmgr", ["xcompmgr"])
@@ -382,6 +379,26 @@ class DesktopSession(SoundServer, SwaySession):
         self.pids = []
         if self._own_dir and not self.keep:
             shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def connect_bus(address):
+    from gi.repository import Gio  # only sessions with a bus need gi
+    return Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+
+
+def bus_call(conn, dest, path, iface, method, args=None, reply="()"):
+    from gi.repository import Gio, GLib
+    return conn.call_sync(dest, path, iface, method, args, GLib.VariantType(reply),
+                          Gio.DBusCallFlags.NONE, 10000, None).unpack()
+
+
+def bus_has_owner(conn, name):
+    """Whether a bus name has an owner now; never starts a service for it."""
+    from gi.repository import GLib
+    return bus_call(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "NameHasOwner", GLib.Variant("(s)", (name,)), "(b)")[0]
 
 
 def stop_recorded(directory, children=None):

@@ -21,6 +21,7 @@ session_packages=(
   pipewire pipewire-bin pipewire-pulse wireplumber
   trayer imagemagick ffmpeg procps pocketsphinx pocketsphinx-en-us xcompmgr
   sway wtype grim wl-clipboard wayland-utils foot python3-pyqt6 qt6-wayland
+  libkf5globalaccel-bin
 )
 
 sudo_cmd=()

@@ -2,6 +2,7 @@
 // System-wide key combinations, registered under an id; their presses are reported with that id.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/Keys.h"
 #include "platform/Result.h"
@@ -28,6 +29,10 @@ public:
     // One handler; each press of a registered combination calls it on the main thread with the
     // id it was registered under. Releases are not reported.
     virtual void onPress(std::function<void(std::uint32_t id)> handler) = 0;
+    // What the hotkey of `id` does, in the user's words, for desktops that list every program's
+    // hotkeys in their own settings (KDE Plasma's); the others have nowhere to show it. Called
+    // before the id's first registration.
+    virtual void describe(std::uint32_t /*id*/, const std::string& /*title*/) {}
 };
 
 }  // namespace platform

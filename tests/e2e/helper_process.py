@@ -278,6 +278,11 @@ class HelperProcess:
                     pass
 
 
+def taken(title):
+    """The warning for a hotkey that another program or the system holds."""
+    return f"Сочетание {title} уже занято другим приложением или системой. Выберите другое в настройках."
+
+
 class HelperTestCase(unittest.TestCase):
     """Each test's helpers are stopped after it, and none may have printed a non-protocol line."""
 

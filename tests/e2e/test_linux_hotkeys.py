@@ -10,16 +10,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import TIMEOUT, SharedSessionTestCase  # noqa: E402
+from helper_process import TIMEOUT, SharedSessionTestCase, taken  # noqa: E402
 from x_client import BAD_ACCESS, LOCK, MOD1, MOD2, SHIFT, XClient  # noqa: E402
 
 SPACE = 65  # the X keycode of the space bar (evdev)
 OPTION = 2048  # the Carbon mask of Option
 ALL_LOCK_STATES = (0, LOCK, MOD2, LOCK | MOD2)  # Caps Lock and Num Lock, each on or off
-
-
-def taken(title):
-    return f"Сочетание {title} уже занято другим приложением или системой. Выберите другое в настройках."
 
 
 def option_hotkey(mac_key_code):
@@ -42,6 +38,21 @@ class DesktopTestCase(SharedSessionTestCase):
 
     def press(self, keys):
         self.run_x("xdotool", "key", keys)
+
+    def assert_a_held_hotkey_is_one_press(self, helper):
+        """Alt+Space held while the server repeats it starts one recording, which a toggle stops."""
+        self.run_x("xdotool", "keydown", "alt+space")
+        try:
+            outcome, detail = helper.wait_recording_attempt()
+            self.assertEqual(outcome, "started", detail)
+            self.run_x("sleep", "1.5")  # long enough for the server to repeat the key many times
+        finally:
+            self.run_x("xdotool", "keyup", "alt+space")
+        self.press("alt+shift+space")  # comes after every repeat on the same connection
+        self.assertEqual(helper.events_until("open_transcripts"), [{"type": "open_transcripts"}])
+        helper.send({"type": "toggle"})  # a recording still running is stopped
+        stopped = helper.next_event()
+        self.assertIn(stopped["type"], ("cancelled", "audio_ready"), stopped)
 
 
 class HotkeyGrabTest(DesktopTestCase):
@@ -140,18 +151,7 @@ class HotkeyPressTest(DesktopTestCase):
     def test_a_held_hotkey_is_one_press(self):
         helper = self.start_helper(self.session)
         helper.wait_for("ready")
-        self.run_x("xdotool", "keydown", "alt+space")
-        try:
-            outcome, detail = helper.wait_recording_attempt()
-            self.assertEqual(outcome, "started", detail)
-            self.run_x("sleep", "1.5")  # long enough for the server to repeat the key many times
-        finally:
-            self.run_x("xdotool", "keyup", "alt+space")
-        self.press("alt+shift+space")  # comes after every repeat on the same connection
-        helper.wait_for("open_transcripts")
-        helper.send({"type": "toggle"})  # a recording still running is stopped
-        stopped = helper.next_event()
-        self.assertIn(stopped["type"], ("cancelled", "audio_ready"), stopped)
+        self.assert_a_held_hotkey_is_one_press(helper)
 
     def test_presses_between_configs_with_the_same_hotkeys_are_never_lost(self):
         helper = self.start_helper(self.session)

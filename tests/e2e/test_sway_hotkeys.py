@@ -8,14 +8,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from helper_process import taken  # noqa: E402
 from sway_fixtures import SwayTestCase  # noqa: E402
 from wayland_keyboard import KEY_LEFTALT, KEY_SPACE, WaylandKeyboard  # noqa: E402
 
 OURS = ("Mod1+65", "Mod1+Shift+65")  # the default hotkeys, Alt+Space and Alt+Shift+Space, by key code
-
-
-def taken(title):
-    return f"Сочетание {title} уже занято другим приложением или системой. Выберите другое в настройках."
 
 
 class SwayHotkeysCase(SwayTestCase):

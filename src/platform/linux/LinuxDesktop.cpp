@@ -11,8 +11,10 @@
 #include "Log.h"
 
 #include "platform/linux/NoIndicatorPanel.h"
+#include "platform/linux/XkbKeys.h"
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/audio/LoadedAudioFiles.h"
+#include "platform/linux/dbus/KGlobalAccelHotkeys.h"
 #include "platform/linux/dbus/LogindSleepWatcher.h"
 #include "platform/linux/dbus/MprisPlayers.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
@@ -157,6 +159,22 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 
 }  // namespace sway
 
+namespace kde {
+
+// KDE Plasma's KGlobalAccel, where it runs already. The keys are named by what they type in the
+// keymap of the X server where there is one (Xwayland's follows KWin's), else in xkbcommon's.
+std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
+    if (!KGlobalAccelHotkeys::offered()) return nullptr;
+    return std::make_unique<KGlobalAccelHotkeys>([&b]() -> std::shared_ptr<xkb_keymap> {
+        if (std::getenv("DISPLAY")) {
+            if (auto keymap = b.xkb().keymap()) return keymap;
+        }
+        return defaultKeymap();
+    });
+}
+
+}  // namespace kde
+
 namespace x11 {
 
 std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) { return std::make_unique<XTestTrust>(b.x()); }
@@ -258,7 +276,8 @@ struct LinuxDesktop::Parts {
     LoadedAudioFiles audioFiles;
     std::unique_ptr<platform::HotkeyService> hotkeys =
         pick(backends, "хоткеи",
-             {Candidate{"sway IPC", sway::hotkeys}, Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
+             {Candidate{"sway IPC", sway::hotkeys}, Candidate{"KGlobalAccel", kde::hotkeys},
+              Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =

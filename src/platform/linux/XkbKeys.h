@@ -1,6 +1,9 @@
 #pragma once
-// Finding keys in an xkb keymap by what they type.
+// Finding keys in an xkb keymap by what they type, and what a key types.
 #include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+#include <optional>
 
 namespace linuxlayer {
 
@@ -8,5 +11,16 @@ namespace linuxlayer {
 xkb_keycode_t keyWithSymbol(xkb_keymap* keymap, xkb_keysym_t wanted);
 // The key typing `left`, else the one typing `right` (the two Controls, the two Shifts).
 xkb_keycode_t keyWithEither(xkb_keymap* keymap, xkb_keysym_t left, xkb_keysym_t right);
+
+// The one symbol at the first shift level of `key` in `group`; NoSymbol where it has none or
+// several. A key with fewer groups than the keymap wraps around, as the X server does by default.
+xkb_keysym_t firstLevelSymbol(xkb_keymap* keymap, xkb_keycode_t key, xkb_layout_index_t group);
+// The first group whose keys, unshifted, give all 26 Latin letters (QWERTY, QWERTZ, AZERTY and
+// Dvorak alike); nothing when no group does.
+std::optional<xkb_layout_index_t> firstLatinGroup(xkb_keymap* keymap);
+
+// The keymap that xkbcommon's defaults give: what a Wayland compositor uses unless its own
+// configuration names another. Null when xkbcommon finds no keymap data.
+std::shared_ptr<xkb_keymap> defaultKeymap();
 
 }  // namespace linuxlayer

@@ -8,6 +8,7 @@
 
 #include "Log.h"
 #include "platform/linux/EvdevKeys.h"
+#include "platform/linux/XkbKeys.h"
 
 namespace linuxlayer {
 
@@ -37,17 +38,10 @@ std::string written(const SwayCombination& combination) {
     return text + std::to_string(combination.keycode);
 }
 
-// Sway, like every client of the kernel's keys, uses the layout that xkbcommon's defaults give
-// unless its configuration names another.
-std::shared_ptr<xkb_keymap> defaultKeymap() {
-    const std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
-                                                                       xkb_context_unref);
-    if (!context) return nullptr;
-    return {xkb_keymap_new_from_names(context.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS), xkb_keymap_unref};
-}
-
 }  // namespace
 
+// Sway, like every client of the kernel's keys, uses the layout that xkbcommon's defaults give
+// unless its configuration names another.
 SwayHotkeys::SwayHotkeys(SwayIpc& ipc) : ipc_(ipc), keymap_(defaultKeymap()) {
     // A reload builds sway's bindings anew from its files, without those added at run time.
     if (!ipc.subscribe({"binding", "workspace"},
