@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A GTK3 window on Wayland with one text entry holding some text, its caret at the end. It prints
-one JSON line, {"pid": ...}, once the entry has the keyboard focus, then runs until its input ends."""
+one JSON line, {"pid": ..., "app_id": ...}, once the entry has the keyboard focus, then runs until
+its input ends. GTK gives the compositor the program's name as the window's app id."""
 import json
 import os
 import sys
@@ -26,7 +27,7 @@ def focused(*_):
         if not said and entry.has_focus():
             said.append(True)
             entry.set_position(-1)
-            print(json.dumps({"pid": os.getpid()}), flush=True)
+            print(json.dumps({"pid": os.getpid(), "app_id": GLib.get_prgname()}), flush=True)
         return False
     GLib.idle_add(say)
     return False
