@@ -306,8 +306,10 @@ class DesktopSession(SoundServer, SwaySession, KwinSession):
 
     def _start_a11y(self):
         from gi.repository import Gio, GLib  # only sessions with a bus need gi
+        # The accessibility bus lets in its own user and root: the session's user, whose programs
+        # join it.
         self.spawn("at-spi-bus-launcher",
-                   ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"])
+                   self.user_argv(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"]))
         bus = Gio.DBusConnection.new_for_address_sync(
             self.vars["DBUS_SESSION_BUS_ADDRESS"],
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT

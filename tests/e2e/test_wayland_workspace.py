@@ -15,9 +15,11 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from desktop_session import DesktopSession, wait_until  # noqa: E402
+from helper_process import HelperProcess  # noqa: E402
 from line_process import LineProcess  # noqa: E402
 
 DRIVER = os.environ.get("WAYLAND_DRIVER", "")
+HELPER = os.environ.get("HELPER", "")
 ENTRY = os.path.join(HERE, "gtk_wayland_entry.py")
 WAIT = 30.0
 OUTPUT = {"x": 0, "y": 0, "width": 1280, "height": 800}
@@ -171,11 +173,19 @@ class KwinWorkspaceTest(WaylandWorkspace, unittest.TestCase):
     def start_session(cls):
         if not os.path.exists("/usr/bin/kwin_wayland"):
             raise unittest.SkipTest("KWin is not installed")
-        # KWin grants its window management to the driver by its desktop entry.
-        return DesktopSession(parts={"kwin", "a11y"}, kwin_programs=(DRIVER,)).start()
+        # KWin grants its window management to the driver and the helper by their desktop entries.
+        return DesktopSession(parts={"kwin", "a11y"}, kwin_programs=tuple(p for p in (DRIVER, HELPER) if p)).start()
 
     def argv(self, argv):
         return self.session.user_argv(argv)
+
+    def test_the_helper_takes_the_windows_and_the_focus_from_kwins_window_management(self):
+        if not HELPER:
+            self.skipTest("HELPER is not set")
+        with HelperProcess(self.env, HELPER, run_as=self.session.user_argv) as helper:
+            helper.wait_for("ready")
+            helper.wait_for_log("рабочий стол: окна — KDE window management")
+            helper.wait_for_log("рабочий стол: фокус — KDE window management")
 
     def kwin_script(self, source):
         """Runs a KWin script; the lines it printed, from KWin's log."""
