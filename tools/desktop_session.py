@@ -84,16 +84,19 @@ from session_config import (SOUND_SERVERS, STOCK_OPENBOX_RC, free_display_number
                             selection_owner, sound_server_from_environment)
 from session_processes import SessionError, die_with_parent, proc_start_time, terminate, wait_until
 from session_sound import START_TIMEOUT, SoundServer
+from session_kwin import KwinSession, bus_config
 from session_sway import SwaySession, remove_sway_runtime_dir
+from session_user import TEST_USER, test_user, user_command
 
-PARTS = ("x", "dbus", "a11y", "wm", "kglobalaccel", "compositor", "sound", "tray", "sni", "field", "sway")
-NEEDS = {"wm": {"x"}, "kglobalaccel": {"x", "dbus"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"}, "a11y": {"dbus"}, "sni": {"dbus"}}
-DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("kglobalaccel", "compositor", "sni", "sway"))
+PARTS = ("x", "dbus", "a11y", "wm", "kglobalaccel", "compositor", "sound", "tray", "sni", "field", "sway", "kwin")
+NEEDS = {"wm": {"x"}, "kglobalaccel": {"x", "dbus"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"},
+         "a11y": {"dbus"}, "sni": {"dbus"}, "kwin": {"dbus"}}
+DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("kglobalaccel", "compositor", "sni", "sway", "kwin"))
 
 # The caller's desktop variables; the session replaces them with its own or leaves them unset.
 DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
                 "AT_SPI_BUS_ADDRESS", "PULSE_SERVER", "PULSE_CLIENTCONFIG", "PULSE_COOKIE",
-                "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "NO_AT_BRIDGE", "QT_QPA_PLATFORM",
+                "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "NO_AT_BRIDGE", "QT_QPA_PLATFORM",
                 "GDK_SCALE", "GDK_DPI_SCALE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                 "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI")
 
@@ -105,10 +108,10 @@ PYTHON = "/usr/bin/python3"
 
 # ---------------------------------------------------------------- the session
 
-class DesktopSession(SoundServer, SwaySession):
+class DesktopSession(SoundServer, SwaySession, KwinSession):
     def __init__(self, parts=DEFAULT_PARTS, directory=None, xtest=True, two_monitors=False,
                  stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1, sound_server=None,
-                 sway_config=""):
+                 sway_config="", kwin_programs=()):
         unknown = set(parts) - set(PARTS)
         if unknown:
             raise ValueError(f"unknown parts: {sorted(unknown)}")
@@ -125,6 +128,8 @@ class DesktopSession(SoundServer, SwaySession):
         self.stock_wm = stock_wm
         self.field_kind = field_kind
         self.sway_config = sway_config
+        self.kwin_programs = kwin_programs
+        self.user = None  # (uid, gid, home) of the user the session runs as, when not root
         self.detached = detached  # CLI start: children outlive this process
         self._own_dir = directory is None
         self.keep = keep or not self._own_dir
@@ -151,6 +156,27 @@ class DesktopSession(SoundServer, SwaySession):
     def runtime_dir(self):
         return self.vars.get("XDG_RUNTIME_DIR")
 
+    # -- the session's user
+    def user_argv(self, argv):
+        """The command as the session's user runs it: itself where the session is root's, else
+        under that user with its own HOME."""
+        if self.user is None:
+            return list(argv)
+        uid, gid, home = self.user
+        return user_command(uid, gid, self.detached) + ["env", f"HOME={home}", f"USER={TEST_USER}",
+                                                        f"LOGNAME={TEST_USER}"] + list(argv)
+
+    def give_to_user(self, *paths):
+        """Hands directories of the session, and what they hold, to the session's user."""
+        if self.user is None:
+            return
+        uid, gid, _ = self.user
+        for path in paths:
+            os.chown(path, uid, gid)
+            for parent, dirs, files in os.walk(path):
+                for name in dirs + files:
+                    os.chown(os.path.join(parent, name), uid, gid, follow_symlinks=False)
+
     # -- start
     def start(self):
         if self.dir is None:
@@ -160,6 +186,10 @@ class DesktopSession(SoundServer, SwaySession):
             os.makedirs(self.path(sub), exist_ok=True)
         runtime = tempfile.mkdtemp(prefix="xdg-")  # mode 0700; kept short for socket paths
         self._save_state({"runtime_dir": runtime})
+        # KWin knows the programs it grants by their executables, which it cannot read in a root
+        # process: a session with it runs as the test user, whose directories these are.
+        self.user = test_user() if "kwin" in self.parts else None
+        self.give_to_user(self.dir, runtime)
         self.vars = {"XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": self.path("config"),
                      "XDG_CACHE_HOME": self.path("cache"), "XDG_DATA_HOME": self.path("data"),
                      "XDG_STATE_HOME": self.path("state")}
@@ -262,7 +292,12 @@ class DesktopSession(SoundServer, SwaySession):
 
     def _start_dbus(self):
         address = f"unix:path={self.runtime_dir}/bus"
-        proc = self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+        config = ["--session"]
+        if self.user is not None:
+            with open(self.path("bus.conf"), "w") as f:
+                f.write(bus_config(["root", TEST_USER]))
+            config = [f"--config-file={self.path('bus.conf')}"]
+        proc = self.spawn("dbus", ["dbus-daemon", *config, "--nofork", "--nopidfile",
                                    f"--address={address}", "--print-address=1"],
                           stdout=subprocess.PIPE)
         ready, _, _ = select.select([proc.stdout], [], [], START_TIMEOUT)
@@ -274,8 +309,10 @@ class DesktopSession(SoundServer, SwaySession):
 
     def _start_a11y(self):
         from gi.repository import GLib  # only sessions with a bus need gi
+        # The accessibility bus lets in its own user and root: the session's user, whose programs
+        # join it.
         self.spawn("at-spi-bus-launcher",
-                   ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"])
+                   self.user_argv(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"]))
         bus = connect_bus(self.vars["DBUS_SESSION_BUS_ADDRESS"])
         wait_until(lambda: bus_has_owner(bus, "org.a11y.Bus"), START_TIMEOUT, "org.a11y.Bus")
         bus_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",

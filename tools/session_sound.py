@@ -11,13 +11,14 @@ START_TIMEOUT = 30.0
 
 
 class SoundServer:
-    """Mixed into DesktopSession, whose runtime directory, environment and process records it uses."""
+    """Mixed into DesktopSession, whose runtime directory, environment, user and process records it uses."""
 
     SOUND_PROCESSES = ("pulseaudio", "pipewire", "wireplumber", "pipewire-pulse", "microphone-clock")
 
     def _start_sound(self):
         pulse_dir = os.path.join(self.runtime_dir, "pulse")
         os.makedirs(pulse_dir, mode=0o700, exist_ok=True)
+        self.give_to_user(pulse_dir)  # the server runs as the session's user
         socket = os.path.join(pulse_dir, "native")
         client_conf = self.path("client.conf")
         with open(client_conf, "w") as f:
@@ -40,10 +41,10 @@ class SoundServer:
         default_pa = self.path("default.pa")
         with open(default_pa, "w") as f:
             f.write(pulse_default_pa(socket))
-        proc = self.spawn("pulseaudio", [
+        proc = self.spawn("pulseaudio", self.user_argv([
             "pulseaudio", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
             "--disallow-exit", "--use-pid-file=no", "--realtime=no", "--high-priority=no",
-            "-n", "-F", default_pa])
+            "-n", "-F", default_pa]))
         wait_until(self._pulse_answers, START_TIMEOUT, "pulseaudio", alive=self._alive(proc))
 
     def _start_pipewire(self):
@@ -53,10 +54,10 @@ class SoundServer:
         core = os.path.join(self.runtime_dir, "pipewire-0")
         if os.path.exists(core):
             os.unlink(core)  # left by a server that was killed: the wait below is for the new one
-        proc = self.spawn("pipewire", ["pipewire"])
+        proc = self.spawn("pipewire", self.user_argv(["pipewire"]))
         wait_until(lambda: os.path.exists(core), START_TIMEOUT, "pipewire", alive=self._alive(proc))
-        manager = self.spawn("wireplumber", ["wireplumber"])
-        pulse = self.spawn("pipewire-pulse", ["pipewire-pulse"])
+        manager = self.spawn("wireplumber", self.user_argv(["wireplumber"]))
+        pulse = self.spawn("pipewire-pulse", self.user_argv(["pipewire-pulse"]))
         running = lambda: all(p.poll() is None for p in (proc, manager, pulse))  # noqa: E731
         wait_until(self._pulse_answers, START_TIMEOUT, "pipewire-pulse", alive=running)
         for module, args in SOUND_MODULES:

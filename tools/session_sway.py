@@ -8,31 +8,18 @@ reach it. Xwayland stays off: the session's X server, when it has one, is the ``
 """
 import json
 import os
-import pwd
 import shutil
 import subprocess
 import tempfile
 
 from session_processes import SessionError, wait_until
+from session_user import test_user, user_command
 
-SWAY_USER = "dictation-test"
 START_TIMEOUT = 30.0
 BASE_CONFIG = """\
 output HEADLESS-1 resolution 1280x800
 xwayland disable
 """
-
-
-def sway_user():
-    """The test user, created on first use; (uid, gid, home)."""
-    try:
-        entry = pwd.getpwnam(SWAY_USER)
-    except KeyError:
-        # Another session may be creating it at the same moment: its failure is ours to ignore.
-        subprocess.run(["useradd", "--create-home", "--shell", "/usr/sbin/nologin", SWAY_USER],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        entry = pwd.getpwnam(SWAY_USER)
-    return entry.pw_uid, entry.pw_gid, entry.pw_dir
 
 
 def remove_sway_runtime_dir(directory):
@@ -61,7 +48,7 @@ class SwaySession:
                               stderr=subprocess.DEVNULL).returncode == 0
 
     def _start_sway(self):
-        uid, gid, home = sway_user()
+        uid, gid, home = test_user()
         runtime = tempfile.mkdtemp(prefix="xdg-sway-")  # short, for socket paths
         os.chown(runtime, uid, gid)
         self._save_state({"sway_runtime_dir": runtime})
@@ -69,10 +56,7 @@ class SwaySession:
         with open(config, "w") as f:
             f.write(BASE_CONFIG + self.sway_config)
         os.chown(config, uid, gid)
-        user = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--init-groups"]
-        if not self.detached:
-            user.append("--pdeathsig=TERM")  # changing the user clears the parent-death signal
-        proc = self.spawn("sway", user + [
+        proc = self.spawn("sway", user_command(uid, gid, self.detached) + [
             "env", "-i", f"HOME={home}", f"XDG_RUNTIME_DIR={runtime}", "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
             "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c", config])
         ipc = os.path.join(runtime, f"sway-ipc.{uid}.{proc.pid}.sock")

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A GTK 3 text entry as a native Wayland window (run it with GDK_BACKEND=wayland), a paste target
-that reports what it holds: {"ready": true, "pid": ...} once the entry has the keyboard focus, its
+that reports what it holds: {"ready": true, "pid": ..., "app_id": ...} once the entry has the keyboard focus, its
 caret at the end of its text, then {"text": ...} whenever its text changes. It ends with its input.
 
     gtk_wayland_entry.py [APP_ID [TEXT]]
@@ -34,7 +34,7 @@ def main():
             if not said and entry.has_focus():
                 said.append(True)
                 entry.set_position(-1)
-                print(json.dumps({"ready": True, "pid": os.getpid()}), flush=True)
+                print(json.dumps({"ready": True, "pid": os.getpid(), "app_id": GLib.get_prgname()}), flush=True)
             return False
         GLib.idle_add(say)
         return False

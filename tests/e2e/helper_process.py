@@ -74,9 +74,12 @@ def helper_binary():
 
 
 class HelperProcess:
-    def __init__(self, env, binary=None):
+    def __init__(self, env, binary=None, run_as=None):
+        """`run_as` turns the command into the one that runs it as a session's user
+        (DesktopSession.user_argv)."""
         self.env = env
         self.binary = binary or helper_binary()
+        self.run_as = run_as or list
         self.events = queue.Queue()
         self.seen = []  # every event read so far, in order
         self.bad_lines = []
@@ -97,7 +100,7 @@ class HelperProcess:
         return False
 
     def start(self):
-        self.proc = subprocess.Popen([self.binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen(self.run_as([self.binary]), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=self.env)
         self._readers = [threading.Thread(target=self._read_stdout, daemon=True),
                          threading.Thread(target=self._read_stderr, daemon=True)]
@@ -296,7 +299,7 @@ class HelperTestCase(unittest.TestCase):
             self.assertEqual(helper.invalid_events, [], "events broke the protocol reference")
 
     def start_helper(self, session):
-        helper = HelperProcess(session.env).start()
+        helper = HelperProcess(session.env, run_as=session.user_argv).start()
         self.helpers.append(helper)
         return helper
 

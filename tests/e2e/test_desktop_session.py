@@ -3,20 +3,39 @@
 what they say, and stopping leaves none of its processes behind."""
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import unittest
 
+import gi
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import helper_process  # noqa: E402,F401  (puts tools/ on the path)
 from desktop_session import DEFAULT_PARTS, DesktopSession  # noqa: E402
-from session_processes import is_alive  # noqa: E402
+from session_processes import is_alive, wait_until  # noqa: E402
 from x_client import BAD_ACCESS, MOD1, XClient  # noqa: E402
 
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(helper_process.TOOLS_DIR, "desktop_session.py")
 SPACE = 65
+
+
+def screen_centre(session):
+    """The colour bytes of the middle row of KWin's screen, as its screenshot shows them."""
+    shot = os.path.join(session.dir, "shot.png")
+    session.kwin_screenshot(shot)
+    image = GdkPixbuf.Pixbuf.new_from_file(shot)
+    assert (image.get_width(), image.get_height()) == (1280, 800)
+    channels = image.get_n_channels()
+    start = 400 * image.get_rowstride() + 636 * channels
+    row = image.read_pixel_bytes().get_data()[start:start + 8 * channels]
+    return [value for index, value in enumerate(row) if index % channels < 3]
 
 
 def output(session, *argv):
@@ -101,6 +120,39 @@ class DesktopSessionTest(unittest.TestCase):
             # The session's one virtual keyboard: another wtype comes and goes beside it.
             output(session, "wtype", "x")
             self.assertEqual([i["type"] for i in session.swaymsg("-t", "get_inputs")], ["keyboard"])
+            recorded = list(session.pids)
+        finally:
+            session.stop()
+        self.assertEqual([e["name"] for e in recorded if is_alive(e["pid"], e["start"])], [])
+        self.assertFalse(os.path.exists(runtime))
+
+    def test_a_kwin_session_runs_as_the_test_user_grants_its_programs_and_shows_their_windows(self):
+        granted = shutil.which("wayland-info")
+        session = DesktopSession(parts={"kwin", "sound"}, kwin_programs=[granted]).start()
+        try:
+            runtime = session.env["XDG_RUNTIME_DIR"]
+            self.assertNotEqual(os.stat(runtime).st_uid, 0, "KWin cannot read a root client's executable")
+            # The user's programs reach the bus (KWin is on it), the sound server and KWin.
+            as_user = lambda *argv: output(session, *session.user_argv(argv))  # noqa: E731
+            self.assertIn("org.kde.kglobalaccel", as_user("dbus-send", "--session", "--print-reply",
+                                                          "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                          "org.freedesktop.DBus.ListNames"))
+            self.assertIn("Default Source: vmic", as_user("pactl", "info"))
+            self.assertIn("org_kde_kwin_fake_input", as_user(granted))
+            self.assertNotIn("org_kde_kwin_fake_input", output(session, granted), "root's has no desktop entry")
+            fields = ((os.path.join(HERE, "gtk_wayland_entry.py"), {"GDK_BACKEND": "wayland"}),
+                      (os.path.join(HERE, "qt6_wayland_entry.py"), {"QT_QPA_PLATFORM": "wayland"}))
+            for script, env in fields:
+                with self.subTest(script=os.path.basename(script)):
+                    with subprocess.Popen(session.user_argv(["/usr/bin/python3", script, "dictation-field"]),
+                                          env=dict(session.env, NO_AT_BRIDGE="1", **env), stdin=subprocess.PIPE,
+                                          stdout=subprocess.PIPE, text=True) as field:
+                        self.assertTrue(field.stdout.readline(), "the field had the focus")
+                        # KWin centres a new window and fades it in: light once the fading is over.
+                        wait_until(lambda: min(screen_centre(session)) > 200, 60,
+                                   "a light window in the middle of the black screen")
+                        field.stdin.close()
+                    wait_until(lambda: max(screen_centre(session)) == 0, 60, "the window gone")
             recorded = list(session.pids)
         finally:
             session.stop()

@@ -3,8 +3,8 @@
 // clipboard commands of tests/ClipboardCommands.h, and "paste", which types the paste shortcut with
 // the virtual keyboard, made at the first paste, and answers with the shortcut's name). Its first
 // line says whether the compositor offered data control; without it the driver answers nothing
-// more and ends with its input. On sway it also answers the workspace and focus commands
-// (tests/WorkspaceCommands.h), on sway's IPC and AT-SPI.
+// more and ends with its input. On sway and on KWin it also answers the workspace and focus commands
+// (tests/WorkspaceCommands.h), on sway's IPC or KWin's window management, and AT-SPI.
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -18,6 +18,9 @@
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/qt/QtRunLoop.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/PlasmaFocusWindows.h"
+#include "platform/linux/wayland/PlasmaWindows.h"
+#include "platform/linux/wayland/PlasmaWorkspace.h"
 #include "platform/linux/wayland/SwayFocusWindows.h"
 #include "platform/linux/wayland/SwayIpc.h"
 #include "platform/linux/wayland/SwayWorkspace.h"
@@ -34,11 +37,19 @@ int main(int argc, char** argv) {
     if (clipboard) commands.emplace(*clipboard);
     const char* swaySocket = std::getenv("SWAYSOCK");
     linuxlayer::SwayIpc sway(swaySocket ? swaySocket : "");
-    linuxlayer::SwayWorkspace workspace(sway);
-    linuxlayer::SwayFocusWindows windows(sway);
+    std::unique_ptr<linuxlayer::PlasmaWindows> plasma;
+    std::unique_ptr<platform::Workspace> workspace;
+    std::unique_ptr<linuxlayer::FocusWindows> windows;
+    if (sway.usable()) {
+        workspace = std::make_unique<linuxlayer::SwayWorkspace>(sway);
+        windows = std::make_unique<linuxlayer::SwayFocusWindows>(sway);
+    } else if ((plasma = linuxlayer::PlasmaWindows::create(wayland))) {
+        workspace = std::make_unique<linuxlayer::PlasmaWorkspace>(wayland, *plasma);
+        windows = std::make_unique<linuxlayer::PlasmaFocusWindows>(*plasma);
+    }
     std::optional<linuxlayer::AtspiFocusReader> focusReader;
     std::optional<WorkspaceCommands> workspaceCommands;
-    if (sway.usable()) workspaceCommands.emplace(workspace, focusReader.emplace(windows));
+    if (workspace) workspaceCommands.emplace(*workspace, focusReader.emplace(*windows));
     std::unique_ptr<linuxlayer::VirtualKeyboardPaste> keys;
     const auto paste = [&]() -> json {
         if (!keys) keys = linuxlayer::VirtualKeyboardPaste::create(wayland, sway.usable() ? &sway : nullptr);

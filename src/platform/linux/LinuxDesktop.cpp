@@ -28,6 +28,9 @@
 #include "platform/linux/system/SignalTermination.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
 #include "platform/linux/wayland/LayerShellPanel.h"
+#include "platform/linux/wayland/PlasmaFocusWindows.h"
+#include "platform/linux/wayland/PlasmaWindows.h"
+#include "platform/linux/wayland/PlasmaWorkspace.h"
 #include "platform/linux/wayland/SwayFocusWindows.h"
 #include "platform/linux/wayland/SwayHotkeys.h"
 #include "platform/linux/wayland/SwayIpc.h"
@@ -85,6 +88,8 @@ struct Backends {
     std::unique_ptr<FocusWindows> focusWindows;    // the focus reader's window system
     std::optional<SwayIpc> swayIpc;
     bool swayTried = false;
+    std::unique_ptr<PlasmaWindows> plasmaWindows;
+    bool plasmaTried = false;
 
     XcbConnection& x() {
         if (!xcb) xcb.emplace();
@@ -109,6 +114,14 @@ struct Backends {
             }
         }
         return swayIpc ? &*swayIpc : nullptr;
+    }
+    // KWin's window management where it offers it to us, which it does when our desktop entry asks.
+    PlasmaWindows* plasma() {
+        if (!plasmaTried) {
+            plasmaTried = true;
+            plasmaWindows = PlasmaWindows::create(wayland());
+        }
+        return plasmaWindows.get();
     }
 };
 
@@ -171,6 +184,16 @@ std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
         }
         return defaultKeymap();
     });
+}
+std::unique_ptr<platform::Workspace> workspace(Backends& b) {
+    if (!b.plasma()) return nullptr;
+    return std::make_unique<PlasmaWorkspace>(b.wayland(), *b.plasma());
+}
+// AT-SPI reaches Wayland programs too; KWin tells where their windows are.
+std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
+    if (!b.plasma()) return nullptr;
+    b.focusWindows = std::make_unique<PlasmaFocusWindows>(*b.plasma());
+    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
 }
 
 }  // namespace kde
@@ -294,9 +317,13 @@ struct LinuxDesktop::Parts {
              {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"X11", x11::keySynth},
               Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
     std::unique_ptr<platform::Workspace> workspace =
-        pick(backends, "окна", {Candidate{"sway IPC", sway::workspace}, Candidate{"X11", x11::workspace}});
+        pick(backends, "окна",
+             {Candidate{"sway IPC", sway::workspace}, Candidate{"KDE window management", kde::workspace},
+              Candidate{"X11", x11::workspace}});
     std::unique_ptr<platform::FocusReader> focusReader =
-        pick(backends, "фокус", {Candidate{"sway IPC", sway::focusReader}, Candidate{"X11", x11::focusReader}});
+        pick(backends, "фокус",
+             {Candidate{"sway IPC", sway::focusReader}, Candidate{"KDE window management", kde::focusReader},
+              Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
     platform::Desktop desktop{loop,         *trust,          *keyboard,  termination, sleep,

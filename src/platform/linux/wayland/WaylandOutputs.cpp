@@ -33,7 +33,7 @@ const wl_output_listener outputListener = {
         output.scale = factor;
         resize(output);
     },
-    [](void*, wl_output*, const char*) {},
+    [](void* data, wl_output*, const char* name) { static_cast<WaylandOutputs::Output*>(data)->name = name; },
     [](void*, wl_output*, const char*) {},
 };
 
@@ -51,7 +51,7 @@ const zxdg_output_v1_listener placementListener = {
         output.frame.height = height;
     },
     [](void*, zxdg_output_v1*) {},
-    [](void*, zxdg_output_v1*, const char*) {},
+    [](void* data, zxdg_output_v1*, const char* name) { static_cast<WaylandOutputs::Output*>(data)->name = name; },
     [](void*, zxdg_output_v1*, const char*) {},
 };
 
@@ -62,7 +62,7 @@ WaylandOutputs::WaylandOutputs(WaylandConnection& wayland) {
     for (const auto& global : wayland.globals()) {
         if (global.interface != wl_output_interface.name) continue;
         auto output = std::make_unique<Output>();
-        output->handle = static_cast<wl_output*>(wayland.bind(global, wl_output_interface, 2));
+        output->handle = static_cast<wl_output*>(wayland.bind(global, wl_output_interface, 4));
         if (!output->handle) continue;
         wl_output_add_listener(output->handle, &outputListener, output.get());
         if (manager_) {

@@ -3,6 +3,7 @@
 // where the compositor has it, else each output at the origin in its mode's size over its scale.
 // Outputs are those announced when the connection was made.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -20,6 +21,7 @@ public:
     struct Output {
         wl_output* handle = nullptr;
         zxdg_output_v1* placement = nullptr;
+        std::string name;      // as the compositor names it (wl_output 4, xdg-output 2)
         platform::Rect frame;  // logical
         int modeWidth = 0, modeHeight = 0, scale = 1;
         bool placed = false;  // the frame came from xdg-output
@@ -32,6 +34,8 @@ public:
 
     // The output that holds the point, else the first; nullptr without any.
     const Output* holding(platform::Point point) const;
+    // In the order the compositor announced them.
+    const std::vector<std::unique_ptr<Output>>& all() const { return outputs_; }
 
 private:
     std::vector<std::unique_ptr<Output>> outputs_;
