@@ -230,6 +230,41 @@ void IndicatorPainter::shadow(QPainter& painter, const platform::IndicatorScene&
     painter.restore();
 }
 
+void IndicatorPainter::spinner(QPainter& painter, const LaidOutItem& laid, int lead) {
+    const auto& it = *laid.item;
+    // The picture starts on a whole pixel and holds the spinner at the same fraction of a pixel
+    // as in the window, so copying it gives the pixels that drawing the spokes there would.
+    const QRect box = spinnerArea(laid).adjusted(-softEdge, -softEdge, softEdge, softEdge).toAlignedRect();
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const SpinnerLook look{laid.frame.center() - QPointF(box.topLeft()), it.spinnerScale, ratio,
+                           palette_.color(QPalette::WindowText)};
+    if (look != spinnerLook_) {
+        spinnerFrames_ = {};
+        spinnerLook_ = look;
+    }
+    QImage& picture = spinnerFrames_[static_cast<std::size_t>(lead)];
+    if (picture.isNull()) {
+        picture = QImage((QSizeF(box.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter drawing(&picture);
+        drawing.setRenderHint(QPainter::Antialiasing);
+        // Twelve spokes fading behind the leading one, as the platform's small spinner.
+        drawing.translate(look.centre);
+        drawing.scale(it.spinnerScale, it.spinnerScale);
+        QColor spoke = look.colour;
+        for (int i = 0; i < 12; ++i) {
+            const int age = (lead - i + 12) % 12;
+            spoke.setAlphaF(static_cast<float>(0.85 - 0.06 * age));
+            drawing.setPen(QPen(spoke, spokeWidth, Qt::SolidLine, Qt::RoundCap));
+            const qreal angle = i * 30.0 * M_PI / 180.0;
+            drawing.drawLine(QPointF(std::sin(angle) * spokeInner, -std::cos(angle) * spokeInner),
+                             QPointF(std::sin(angle) * spokeOuter, -std::cos(angle) * spokeOuter));
+        }
+    }
+    painter.drawImage(QPointF(box.topLeft()), picture);
+}
+
 void IndicatorPainter::item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion,
                             const QRectF& area) {
     const auto& it = *laid.item;
@@ -256,24 +291,7 @@ void IndicatorPainter::item(QPainter& painter, const LaidOutItem& laid, const In
                 painter.drawRoundedRect(barRect(laid, i, heights[i]), it.barCornerRadius, it.barCornerRadius);
             break;
         }
-        case Kind::spinner: {
-            // Twelve spokes fading behind the leading one, as the platform's small spinner.
-            painter.save();
-            painter.translate(f.center());
-            painter.scale(it.spinnerScale, it.spinnerScale);
-            const int lead = spinnerLead(motion.spinnerTurn);
-            QColor spoke = palette_.color(QPalette::WindowText);
-            for (int i = 0; i < 12; ++i) {
-                const int age = (lead - i + 12) % 12;
-                spoke.setAlphaF(static_cast<float>(0.85 - 0.06 * age));
-                painter.setPen(QPen(spoke, spokeWidth, Qt::SolidLine, Qt::RoundCap));
-                const qreal angle = i * 30.0 * M_PI / 180.0;
-                painter.drawLine(QPointF(std::sin(angle) * spokeInner, -std::cos(angle) * spokeInner),
-                                 QPointF(std::sin(angle) * spokeOuter, -std::cos(angle) * spokeOuter));
-            }
-            painter.restore();
-            break;
-        }
+        case Kind::spinner: spinner(painter, laid, spinnerLead(motion.spinnerTurn)); break;
         case Kind::symbol: drawSymbol(painter, it.text, f, tint(it.tint)); break;
         case Kind::text: {
             painter.setFont(laid.font);

@@ -1,5 +1,6 @@
 #pragma once
 // Draws a laid-out indicator scene with QPainter.
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,7 @@ public:
 private:
     void shadow(QPainter& painter, const platform::IndicatorScene& scene, const QRectF& capsule, const QRect& window);
     void item(QPainter& painter, const LaidOutItem& laid, const IndicatorMotion& motion, const QRectF& area);
+    void spinner(QPainter& painter, const LaidOutItem& laid, int lead);
     QColor tint(platform::IndicatorTint which) const;
 
     // What the backdrop (shadow, background, border) was drawn for.
@@ -59,6 +61,16 @@ private:
     QPalette palette_;
     QImage backdrop_;
     Backdrop backdropKey_;
+    // The spinner's twelve pictures, one for each leading spoke, made as they are first needed:
+    // stroking twelve round-capped spokes cost more than all else of a spinner's frame.
+    struct SpinnerLook {
+        QPointF centre;  // within the picture's first pixel
+        qreal scale = 0, ratio = 0;
+        QColor colour;
+        bool operator==(const SpinnerLook&) const = default;
+    };
+    std::array<QImage, 12> spinnerFrames_;
+    SpinnerLook spinnerLook_;
     QImage shadowCache_;
     QRectF shadowCacheCapsule_;  // the capsule it was made for, in the window
     QRect shadowCacheArea_;      // the part of the window it covers, before the shadow's offset
