@@ -148,8 +148,9 @@ private:
         auto* self = static_cast<Stream*>(data);
         const void* bytes = nullptr;
         std::size_t size = 0;
-        while (pa_stream_readable_size(stream) > 0) {
-            if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0) return;
+        // Each call into libpulse asks the kernel for our pid: peeking until nothing is left
+        // takes one call fewer per fragment than asking first how much is readable.
+        while (pa_stream_peek(stream, &bytes, &size) == 0 && size > 0) {
             // A hole (no data, yet a length) is dropped like any fragment, unheard.
             if (bytes && size >= self->frameBytes_) {
                 self->callbacks_.frames(static_cast<const float*>(bytes), size / self->frameBytes_);
