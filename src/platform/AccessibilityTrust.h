@@ -9,6 +9,7 @@ enum class TrustRefusal {
     none,              // it can
     noDisplay,         // the helper has no connection to the display
     noSyntheticInput,  // the display takes no synthetic input (X11 without the XTEST extension)
+    notGranted,        // the compositor types only for programs granted at login (KWin: a desktop entry)
 };
 
 class AccessibilityTrust {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""The Wayland data-control clipboard on a headless sway, against real Wayland clients: wl-copy
-and wl-paste, and a second driver as another program holding several types at once (wl-copy
-holds one). Every wait is on an answer or an event; none is a pause."""
+"""The Wayland data-control clipboard on a headless sway and a headless KWin, against real Wayland
+clients: wl-copy and wl-paste, and a second driver as another program holding several types at
+once (wl-copy holds one). Every wait is on an answer or an event; none is a pause."""
 import hashlib
 import json
 import os
@@ -61,15 +61,22 @@ class Driver(LineProcess):
 
 
 class SwayTest(unittest.TestCase):
-    """One headless sway per test class; what a test starts is stopped after it."""
+    """One headless compositor per test class, sway unless the class names another; what a test
+    starts is stopped after it."""
+
+    COMPOSITOR = "sway"
+    PASTE_BACKEND = "Wayland virtual keyboard"
 
     @classmethod
     def setUpClass(cls):
         if not DRIVER:
             raise unittest.SkipTest("WAYLAND_DRIVER is not set")
-        if not shutil.which("sway") or not shutil.which("wl-paste"):
-            raise unittest.SkipTest("sway and wl-clipboard are not installed")
-        cls.session = DesktopSession(parts={"sway"})
+        if not shutil.which(cls.COMPOSITOR) and not shutil.which(f"{cls.COMPOSITOR}_wayland"):
+            raise unittest.SkipTest(f"{cls.COMPOSITOR} is not installed")
+        if not shutil.which("wl-paste"):
+            raise unittest.SkipTest("wl-clipboard is not installed")
+        # KWin lets the helper type only as a program with its desktop entry, run as the session's user.
+        cls.session = DesktopSession(parts={cls.COMPOSITOR}, kwin_programs=[HELPER] if HELPER else [])
         cls.session.start()
 
     @classmethod
@@ -196,17 +203,29 @@ class DataControlClipboardTest(SwayTest):
         self.assertEqual(driver.ask("restore"), {"ok": True})
         self.assertEqual(self.offered(), [])
 
-    def test_the_helper_takes_this_clipboard_on_sway(self):
+    def test_the_helper_takes_this_clipboard_beside_its_paste(self):
         if not HELPER:
             self.skipTest("HELPER is not set")
-        helper = LineProcess([HELPER], self.env)
+        helper = LineProcess(self.session.user_argv([HELPER]), self.env)
         self.started.append(helper)
         said = lambda words: any(line and words in line for line in helper.stderr)  # noqa: E731
         wait_until(lambda: said("фокус —"), WAIT, "every service chosen")
         self.assertTrue(said("буфер обмена — Wayland data control"), helper.stderr)
-        self.assertTrue(said("вставка — Wayland virtual keyboard"), helper.stderr)  # beside it, not given up
+        self.assertTrue(said(f"вставка — {self.PASTE_BACKEND}"), helper.stderr)  # beside it, not given up
         helper.stop()
         self.assertEqual(helper.proc.returncode, 0, helper.stderr)
+
+
+class KwinDataControlClipboardTest(DataControlClipboardTest):
+    COMPOSITOR = "kwin"
+    PASTE_BACKEND = "KWin fake input"
+
+    def offered(self):
+        # KWin announces no selection while the clipboard is empty, and wl-paste waits for one
+        # forever: a driver of ours, which takes no announcement for empty, tells instead.
+        if not hasattr(self, "observer"):
+            self.observer = self.driver()
+        return self.observer.ask("types")["types"]
 
 
 class CompositorGoneTest(SwayTest):

@@ -86,7 +86,8 @@ TEST(IndicatorLayout, ALineFeedInAnErrorStartsANewLine) {
 // Every reason and either paste shortcut is told whole: no text is cut short.
 TEST(IndicatorLayout, TheAccessTextsFitTheirTwoLinesWhole) {
     using platform::TrustRefusal;
-    for (const auto refusal : {TrustRefusal::none, TrustRefusal::noDisplay, TrustRefusal::noSyntheticInput}) {
+    for (const auto refusal :
+         {TrustRefusal::none, TrustRefusal::noDisplay, TrustRefusal::noSyntheticInput, TrustRefusal::notGranted}) {
         for (const char* shortcut : {"Ctrl+V", "Ctrl+Shift+V"}) {
             IndicatorModel model;
             model.setAccessRefusal(refusal);

@@ -221,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AccessRefusal,
     testing::Values(RefusalRow{"NoSyntheticInput", platform::TrustRefusal::noSyntheticInput,
                                "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."},
+                    RefusalRow{"NotGranted", platform::TrustRefusal::notGranted,
+                               "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс."},
                     RefusalRow{"NoDisplay", platform::TrustRefusal::noDisplay,
                                "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится."}),
     RowName{});
