@@ -17,11 +17,10 @@ sys.path.insert(0, HERE)
 from helper_process import HelperProcess  # noqa: E402
 from desktop_session import DesktopSession  # noqa: E402
 from line_process import LineProcess  # noqa: E402
+from paste_driver import DRIVER, TEXT, PasteDriver  # noqa: E402
 
-DRIVER = os.environ.get("WAYLAND_DRIVER", "")
 HELPER = os.environ.get("HELPER", "")
 WAIT = 30.0
-TEXT = "Привет, мир — ёж 🎉 ok"
 FIELDS = {
     "GTK 3": (os.path.join(HERE, "..", "wayland", "gtk_entry.py"), {"GDK_BACKEND": "wayland"}),
     "Qt 6": (os.path.join(HERE, "qt6_wayland_entry.py"), {"QT_QPA_PLATFORM": "wayland"}),
@@ -29,7 +28,7 @@ FIELDS = {
 NOT_GRANTED = "доступ к вводу: KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс."
 
 
-class KwinTest(unittest.TestCase):
+class KwinTest(PasteDriver, unittest.TestCase):
     """One headless KWin per class, granting `GRANTED` of the driver and the helper."""
 
     GRANTED = ()
@@ -55,17 +54,6 @@ class KwinTest(unittest.TestCase):
         process = LineProcess(self.session.user_argv(argv), env or self.env)
         self.addCleanup(process.stop)
         return process
-
-    def driver_with_our_text(self):
-        driver = self.line_process([DRIVER])
-        self.assertEqual(json.loads(driver.next_line()), {"ready": True}, driver.stderr)
-        driver.send(json.dumps({"cmd": "write_text", "text": TEXT}))
-        self.assertIn("count", json.loads(driver.next_line()))
-        return driver
-
-    def paste(self, driver):
-        driver.send(json.dumps({"cmd": "paste"}))
-        return json.loads(driver.next_line())
 
     def helper(self):
         helper = HelperProcess(self.env, HELPER, run_as=self.session.user_argv).start()

@@ -14,16 +14,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from desktop_session import DesktopSession, wait_until  # noqa: E402
 from line_process import LineProcess  # noqa: E402
+from paste_driver import DRIVER, TEXT, PasteDriver  # noqa: E402
 from wayland_keyboard import KEY_LEFTALT, WaylandKeyboard  # noqa: E402
 
-DRIVER = os.environ.get("WAYLAND_DRIVER", "")
 HELPER = os.environ.get("HELPER", "")
 GTK_ENTRY = os.path.join(HERE, "..", "wayland", "gtk_entry.py")
 WAIT = 30.0
-TEXT = "Привет, мир — ёж 🎉 ok"
 
 
-class WaylandPasteTest(unittest.TestCase):
+class WaylandPasteTest(PasteDriver, unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
@@ -66,17 +65,6 @@ class WaylandPasteTest(unittest.TestCase):
                     return found
             return None
         return (find(self.session.swaymsg("-t", "get_tree")) or {}).get("app_id")
-
-    def driver_with_our_text(self):
-        driver = self.line_process([DRIVER])
-        self.assertEqual(json.loads(driver.next_line()), {"ready": True}, driver.stderr)
-        driver.send(json.dumps({"cmd": "write_text", "text": TEXT}))
-        self.assertIn("count", json.loads(driver.next_line()))
-        return driver
-
-    def paste(self, driver):
-        driver.send(json.dumps({"cmd": "paste"}))
-        return json.loads(driver.next_line())
 
     def gtk_field(self):
         env = dict(self.env, GDK_BACKEND="wayland", NO_AT_BRIDGE="1")
