@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "AccessRefusalText.h"
 #include "Log.h"
 #include "Paster.h"
 #include "Uuid.h"
@@ -338,6 +339,8 @@ void Coordinator::showCopied(const std::string& reason) {
     }
     parent_.notInserted(reason);
     Diag::log("вставка не выполнена (" + reason + "), текст скопирован");
+    if (!desktop_.trust.isTrusted())
+        Diag::log(std::string("доступ к вводу: ") + accessRefusalText(desktop_.trust.refusal()));
 }
 
 void Coordinator::finishInsertion(const std::optional<std::string>& id) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "AccessRefusalText.h"
+
 namespace IndicatorView {
 
 namespace {
@@ -41,21 +43,6 @@ IndicatorItem column(IndicatorAlignment alignment, double spacing, std::vector<I
             .spacing = spacing,
             .alignment = alignment,
             .children = std::move(children)};
-}
-
-// Why the helper cannot paste by itself, and what the user can do about it; two short lines.
-const char* refusalText(platform::TrustRefusal refusal) {
-    switch (refusal) {
-        case platform::TrustRefusal::noSyntheticInput:
-            return "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
-        case platform::TrustRefusal::noVirtualKeyboard:
-            return "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры.";
-        case platform::TrustRefusal::noDisplay:
-            return "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.";
-        case platform::TrustRefusal::none: break;
-    }
-    // Allowed again by the time this is drawn: the paste by hand below is what is left to say.
-    return "Система не дала нажать клавиши за вас. Покажу, что можно сделать.";
 }
 
 // Scaled fonts, paddings and row spacing; the dot, the bars and the spacings inside the columns
@@ -113,7 +100,7 @@ std::vector<IndicatorItem> items(const IndicatorModel& model) {
                 symbol("hand.raised.fill", IndicatorTint::orange, 17 * s),
                 column(IndicatorAlignment::leading, 3,
                        {text("Не могу вставить текст сам", 13 * s, IndicatorFontWeight::semibold),
-                        text(refusalText(model.accessRefusal()), 10.5 * s, IndicatorFontWeight::regular,
+                        text(accessRefusalText(model.accessRefusal()), 10.5 * s, IndicatorFontWeight::regular,
                              IndicatorTint::secondary, 2),
                         text("Текст уже скопирован: нажмите " + model.pasteShortcut() + ", чтобы вставить вручную.",
                              10.5 * s, IndicatorFontWeight::regular, IndicatorTint::secondary, 2)},

@@ -1,8 +1,8 @@
 #pragma once
 // The clipboard commands of the test drivers, on whichever clipboard port the driver was given:
-// a snapshot of every type (sizes and digests, the bytes kept for a restore), one type's data, the
-// restore, our text, a set of files as another program's content, the change count, and a wait
-// for the fetch receipt whose answer comes later as a line with the command's id.
+// a snapshot of every type (sizes and digests, the bytes kept for a restore), the types offered, one
+// type's data, the restore, our text, a set of files as another program's content, the change count,
+// and a wait for the fetch receipt whose answer comes later as a line with the command's id.
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -32,6 +32,10 @@ public:
             return nlohmann::json{{"count", clipboard_.changeCount()}};
         }
         if (name == "write_files") return writeFiles(command.value("files", nlohmann::json::array()));
+        if (name == "types") {
+            const auto types = clipboard_.itemTypes();
+            return nlohmann::json{{"types", types.empty() ? nlohmann::json::array() : nlohmann::json(types[0])}};
+        }
         if (name == "count") return nlohmann::json{{"count", clipboard_.changeCount()}};
         if (name == "await_fetch") {
             const auto id = command.value("id", 0);

@@ -35,10 +35,16 @@ Parts, each optional (``PARTS`` below), started in this order:
          (compositors refuse root) with a runtime directory of its own, without Xwayland; one
          virtual keyboard stays on its seat for the whole session. ``sway_config`` adds lines to
          its configuration, as a user's own bindings. Not in the default parts
+  kwin   a headless KWin on its virtual backend (tools/session_kwin.py), on the session bus. KWin
+         knows the programs it lets type by their executables, which it cannot read in a root
+         process, so the whole session runs as ``dictation-test``: its directories are that user's,
+         the sound server runs as it, the bus lets it in, and ``user_argv()`` runs a program as it.
+         ``kwin_programs`` get the helper's desktop entry before KWin starts; ``kwin_screenshot()``
+         saves the screen. Not in the default parts
 
 Parts pull in what they need: ``wm``, ``tray`` and ``field`` bring ``x``; ``kglobalaccel`` brings ``x``
-and ``dbus``; ``a11y`` brings ``dbus``, and so does ``sound`` on PipeWire, since WirePlumber ends
-without a session bus.
+and ``dbus``; ``a11y`` and ``kwin`` bring ``dbus``, and so does ``sound`` on PipeWire, since WirePlumber
+ends without a session bus.
 ``parts={"sound"}`` is a sound-only session.
 
 Everything lives in one session directory: ``env`` (shell: ``. DIR/env``), ``env.json``,

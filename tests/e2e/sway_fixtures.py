@@ -29,20 +29,28 @@ QT_ENTRY = os.path.join(HERE, "qt6_wayland_entry.py")
 SHOTS = os.environ.get("BUILD_DIR", tempfile.gettempdir())
 
 
+COMPOSITOR_PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland"}
+
+
 class SwayTestCase(SharedSessionTestCase):
-    """One headless sway with the class's `parts` and `sway_config`, skipped where sway or one of
-    the `programs` is not installed; what a test starts is stopped after it."""
+    """One headless compositor with the class's `parts` (sway, or KWin where they name "kwin") and
+    `sway_config`, skipped where it or one of the `programs` is not installed; what a test starts
+    is stopped after it. Under KWin the helper and the driver run as the session's user with the
+    helper's desktop entry, which is what KWin grants its fake input and window management by."""
     parts = {"sway"}
     sway_config = ""
     programs = ()
     driver_class = Driver
+    granted = True  # KWin: whether the helper and the driver have the desktop entry that grants them
 
     @classmethod
     def setUpClass(cls):
-        missing = [p for p in ("sway", *cls.programs) if not shutil.which(p)]
+        compositors = [COMPOSITOR_PROGRAMS[part] for part in cls.parts if part in COMPOSITOR_PROGRAMS]
+        missing = [p for p in (*compositors, *cls.programs) if not shutil.which(p)]
         if missing:
             raise unittest.SkipTest(f"not installed: {', '.join(missing)}")
-        cls.session = DesktopSession(parts=cls.parts, sway_config=cls.sway_config).start()
+        granted = tuple(p for p in (os.environ.get("HELPER", ""), WAYLAND_DRIVER) if p and cls.granted)
+        cls.session = DesktopSession(parts=cls.parts, sway_config=cls.sway_config, kwin_programs=granted).start()
 
     def setUp(self):
         super().setUp()
@@ -59,12 +67,12 @@ class SwayTestCase(SharedSessionTestCase):
                 process.wait()
 
     def line_process(self, argv, env=None):
-        process = LineProcess(argv, env or self.env)
+        process = LineProcess(self.session.user_argv(argv), env or self.env)
         self.started.append(process)
         return process
 
     def spawn(self, argv, **kwargs):
-        process = subprocess.Popen(argv, **dict({"env": self.env, "stdout": subprocess.DEVNULL,
+        process = subprocess.Popen(self.session.user_argv(argv), **dict({"env": self.env, "stdout": subprocess.DEVNULL,
                                                  "stderr": subprocess.DEVNULL}, **kwargs))
         self.started.append(process)
         return process
@@ -74,14 +82,14 @@ class SwayTestCase(SharedSessionTestCase):
         """The Wayland driver, once it has its connection."""
         if not WAYLAND_DRIVER:
             self.skipTest("WAYLAND_DRIVER is not set")
-        driver = self.driver_class([WAYLAND_DRIVER], env or self.env)
+        driver = self.driver_class(self.session.user_argv([WAYLAND_DRIVER]), env or self.env)
         self.started.append(driver)
         return driver
 
     def started_helper(self, *backends, env=None):
         """The shipped helper after its `ready`, once it has logged each of `backends`
         ("буфер обмена — Wayland data control"); every service is chosen by the last, the focus."""
-        helper = HelperProcess(env or self.env).start()
+        helper = HelperProcess(env or self.env, run_as=self.session.user_argv).start()
         self.helpers.append(helper)
         helper.wait_for("ready")
         for backend in backends:
@@ -89,13 +97,14 @@ class SwayTestCase(SharedSessionTestCase):
         return helper
 
     def field(self, argv, env, app_id):
-        """A field fixture, once it has the keyboard focus and sway shows it focused; the process,
-        with the fixture's pid as `pid`."""
+        """A field fixture, once it has the keyboard focus, and sway shows it focused where the
+        compositor is sway; the process, with the fixture's pid as `pid`."""
         field = self.line_process(argv, env)
         ready = json.loads(field.next_line())
         self.assertTrue(ready.get("ready"), ready)
         field.pid = ready["pid"]
-        wait_until(f"{app_id} focused in sway", lambda: self.focused_app() == app_id)
+        if "sway" in self.parts:
+            wait_until(f"{app_id} focused in sway", lambda: self.focused_app() == app_id)
         return field
 
     def gtk_field(self, app_id="gtk-field", text="", env=None):
@@ -105,6 +114,12 @@ class SwayTestCase(SharedSessionTestCase):
     def qt_field(self, app_id="qt-field", env=None):
         env = dict(env or self.env, QT_QPA_PLATFORM="wayland")
         return self.field([PYTHON, QT_ENTRY, app_id], env, app_id)
+
+    def driver_with_our_text(self, text):
+        """The driver, once it holds `text` on the clipboard as the helper puts it there."""
+        driver = self.driver()
+        self.assertIn("count", driver.ask("write_text", text=text))
+        return driver
 
     def field_text(self, field):
         """The text a field reports next: the whole text after one change."""

@@ -66,6 +66,18 @@ class InstalledHelperTest(Dictation):
                     self.assertEqual((run.returncode, run.stderr), (code, err))
                     self.assertTrue(run.stdout.startswith(out) if out else run.stdout == "", run.stdout)
 
+    def test_the_desktop_entry_asks_kwin_for_input_for_the_binary_where_it_is_installed(self):
+        installed = {"the package": "/usr/bin/dictation-helper", "cmake --install": self.binary("cmake --install")}
+        for tree, binary in installed.items():
+            with self.subTest(tree=tree):
+                with open(os.path.join(self.trees[tree], "share", "applications", "dictation-helper.desktop"),
+                          encoding="utf-8") as f:
+                    lines = f.read().splitlines()
+                self.assertIn(f"Exec={binary}", lines)
+                self.assertIn("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_plasma_window_management",
+                              lines)
+                self.assertIn("NoDisplay=true", lines)
+
     def test_a_dictation_records_m4a_through_the_module_in_the_private_directory(self):
         for tree in self.trees:
             with self.subTest(tree=tree):

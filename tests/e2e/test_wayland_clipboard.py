@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""The Wayland data-control clipboard on a headless sway, against real Wayland clients: wl-copy
-and wl-paste, and a second driver as another program holding several types at once (wl-copy
-holds one). Every wait is on an answer or an event; none is a pause."""
+"""The Wayland data-control clipboard on a headless sway and a headless KWin, against real Wayland
+clients: wl-copy and wl-paste, and a second driver as another program holding several types at
+once (wl-copy holds one). Every wait is on an answer or an event; none is a pause."""
 import hashlib
 import json
 import os
@@ -46,6 +46,7 @@ class ClipboardDriver(Driver):
 class ClipboardTestCase(SwayTestCase):
     programs = ("wl-copy", "wl-paste")
     driver_class = ClipboardDriver
+    paste_backend = "Wayland virtual keyboard"
 
     def paste(self, mime):
         """The clipboard's bytes as `mime`, as wl-paste reads them; None when it cannot."""
@@ -150,11 +151,23 @@ class DataControlClipboardTest(ClipboardTestCase):
         self.assertEqual(driver.ask("restore"), {"ok": True})
         self.assertEqual(self.offered(), [])
 
-    def test_the_helper_takes_this_clipboard_on_sway(self):
+    def test_the_helper_takes_this_clipboard_beside_its_paste(self):
         # The paste beside it, not given up for the clipboard.
-        helper = self.started_helper("буфер обмена — Wayland data control", "вставка — Wayland virtual keyboard")
+        helper = self.started_helper("буфер обмена — Wayland data control", f"вставка — {self.paste_backend}")
         helper.send({"type": "quit"})
         self.assertEqual(helper.wait_exit(), 0, helper.stderr_text())
+
+
+class KwinDataControlClipboardTest(DataControlClipboardTest):
+    parts = {"kwin"}
+    paste_backend = "KWin fake input"
+
+    def offered(self):
+        # KWin announces no selection while the clipboard is empty, and wl-paste waits for one
+        # forever: a driver of ours, which takes no announcement for empty, tells instead.
+        if not hasattr(self, "observer"):
+            self.observer = self.driver()
+        return self.observer.ask("types")["types"]
 
 
 class CompositorGoneTest(ClipboardTestCase):

@@ -18,32 +18,24 @@ TEXT = "Привет, мир — ёж 🎉 ok"
 
 class WaylandPasteTest(SwayTestCase):
 
-    def driver_with_our_text(self):
-        driver = self.driver()
-        self.assertIn("count", driver.ask("write_text", text=TEXT))
-        return driver
-
-    def paste(self, driver):
-        return driver.ask("paste")
-
     def test_a_gtk_field_gets_exactly_our_text_on_control_v(self):
         field = self.gtk_field("dictation-field")
-        driver = self.driver_with_our_text()
-        self.assertEqual(self.paste(driver), {"ok": True, "shortcut": "Ctrl+V"})
+        driver = self.driver_with_our_text(TEXT)
+        self.assertEqual(driver.ask("paste"), {"ok": True, "shortcut": "Ctrl+V"})
         # The text comes in one insertion, so the first change is the whole paste: no stray "v".
         self.assertEqual(self.field_text(field), TEXT)
         # A second paste types the same keys again on the keyboard kept since.
-        self.assertEqual(self.paste(driver), {"ok": True, "shortcut": "Ctrl+V"})
+        self.assertEqual(driver.ask("paste"), {"ok": True, "shortcut": "Ctrl+V"})
         self.assertEqual(self.field_text(field), TEXT + TEXT)
 
     def test_an_alt_the_user_still_holds_on_another_keyboard_does_not_join_the_paste(self):
         # The helper types without waiting for the user's keys: the compositor gives the field the
         # modifiers of the keyboard that typed, and Control+Alt+V would paste nothing.
         field = self.gtk_field("dictation-field")
-        driver = self.driver_with_our_text()
+        driver = self.driver_with_our_text(TEXT)
         with WaylandKeyboard(self.env) as hand:
             hand.hold([KEY_LEFTALT])
-            self.assertEqual(self.paste(driver), {"ok": True, "shortcut": "Ctrl+V"})
+            self.assertEqual(driver.ask("paste"), {"ok": True, "shortcut": "Ctrl+V"})
             self.assertEqual(self.field_text(field), TEXT)
             hand.release([KEY_LEFTALT])
 
@@ -60,8 +52,8 @@ class WaylandPasteTest(SwayTestCase):
         script = f"stty raw -echo; touch {ready}; head -c {size} > {received}.part; mv {received}.part {received}"
         self.spawn(["foot", "--app-id=foot", "sh", "-c", script])
         wait_until("foot focused and raw", lambda: os.path.exists(ready) and self.focused_app() == "foot")
-        driver = self.driver_with_our_text()
-        self.assertEqual(self.paste(driver), {"ok": True, "shortcut": "Ctrl+Shift+V"})
+        driver = self.driver_with_our_text(TEXT)
+        self.assertEqual(driver.ask("paste"), {"ok": True, "shortcut": "Ctrl+Shift+V"})
         wait_until("the pasted bytes read in foot", lambda: os.path.exists(received))
         with open(received, "rb") as f:
             self.assertEqual(f.read().decode(), TEXT)

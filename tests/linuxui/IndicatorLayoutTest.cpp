@@ -87,7 +87,7 @@ TEST(IndicatorLayout, ALineFeedInAnErrorStartsANewLine) {
 TEST(IndicatorLayout, TheAccessTextsFitTheirTwoLinesWhole) {
     using platform::TrustRefusal;
     for (const auto refusal : {TrustRefusal::none, TrustRefusal::noDisplay, TrustRefusal::noSyntheticInput,
-                               TrustRefusal::noVirtualKeyboard}) {
+                               TrustRefusal::noVirtualKeyboard, TrustRefusal::notGranted}) {
         for (const char* shortcut : {"Ctrl+V", "Ctrl+Shift+V"}) {
             IndicatorModel model;
             model.setAccessRefusal(refusal);

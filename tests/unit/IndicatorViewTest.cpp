@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."},
                     RefusalRow{"NoVirtualKeyboard", platform::TrustRefusal::noVirtualKeyboard,
                                "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры."},
+                    RefusalRow{"NotGranted", platform::TrustRefusal::notGranted,
+                               "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс."},
                     RefusalRow{"NoDisplay", platform::TrustRefusal::noDisplay,
                                "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится."}),
     RowName{});

@@ -21,6 +21,9 @@ std::string verdict(const std::string& name, bool trusted = true) {
     return "вставка: verdict=" + name + " app=org.example.Editor axTrusted=" + (trusted ? "true" : "false");
 }
 std::string notPasted(const std::string& reason) { return "вставка не выполнена (" + reason + "), текст скопирован"; }
+// The simulated desktop refuses as an X display without XTEST does.
+const std::string noAccess =
+    "доступ к вводу: Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
 
 struct InsertionRow {
     std::string name;
@@ -111,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                      accessShown,
                      plain(text),
                      0,
-                     {notPasted("автовставка выключена")}},
+                     {notPasted("автовставка выключена"), noAccess}},
         InsertionRow{"AppQuit",
                      standard,
                      nothing,
@@ -163,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                      accessShown,
                      plain(text),
                      0,
-                     {verdict("cannotConfirm", false), notPasted("фокус в другом приложении")}},
+                     {verdict("cannotConfirm", false), notPasted("фокус в другом приложении"), noAccess}},
         InsertionRow{"FocusCannotBeRead",
                      standard,
                      nothing,

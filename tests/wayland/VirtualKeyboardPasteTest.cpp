@@ -1,4 +1,5 @@
 // The virtual keyboard's keymap and keys, and its choice of shortcut from sway's tree.
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,39 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PasteKeymapTable,
                                          KeymapRow{"russian_types_no_v_so_us_serves", "ru", "", KEY_V},
                                          KeymapRow{"unknown_layout_so_us_serves", "no-such-layout", "", KEY_V}),
                          RowName{});
+
+// The seat's keymap as KWin sends it, compiled from the user's layouts.
+std::string seatKeymap(const char* layout, const char* variant) {
+    static const std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(
+        xkb_context_new(XKB_CONTEXT_NO_FLAGS), &xkb_context_unref);
+    const xkb_rule_names names{nullptr, nullptr, layout, variant, nullptr};
+    const std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
+        xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS), &xkb_keymap_unref);
+    const std::unique_ptr<char, decltype(&std::free)> text(
+        xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1), &std::free);
+    return text.get();
+}
+
+class SeatKeymapTable : public testing::TestWithParam<KeymapRow> {};
+
+// Fake input's keys go through the user's own layouts: the key is the one that types "v" there.
+TEST_P(SeatKeymapTable, TheKeysAreTheOnesThatTypeControlShiftAndVInTheUsersLayouts) {
+    const auto& row = GetParam();
+    const auto keymap = linuxlayer::pasteKeymapOf(seatKeymap(row.layout.c_str(), row.variant.c_str()));
+    ASSERT_TRUE(keymap);
+    EXPECT_EQ(keymap->v, row.v);
+    EXPECT_EQ(keymap->control, std::uint32_t{KEY_LEFTCTRL});
+    EXPECT_EQ(keymap->shift, std::uint32_t{KEY_LEFTSHIFT});
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SeatKeymapTable,
+                         testing::Values(KeymapRow{"us", "us", "", KEY_V},
+                                         KeymapRow{"dvorak_moves_v", "us", "dvorak", KEY_DOT},
+                                         KeymapRow{"dvorak_first_then_russian", "us,ru", "dvorak,", KEY_DOT},
+                                         KeymapRow{"russian_first_takes_v_from_us", "ru,us", "", KEY_V}),
+                         RowName{});
+
+TEST(SeatKeymap, TextThatIsNoKeymapGivesNoKeys) { EXPECT_FALSE(linuxlayer::pasteKeymapOf("not a keymap")); }
 
 struct TreeRow {
     std::string name;

@@ -1,7 +1,8 @@
 // Drives the Wayland data-control clipboard from a test script, on a connection of its own: one
 // JSON command per line on standard input, one JSON answer per line on standard output (the
 // clipboard commands of tests/ClipboardCommands.h, and "paste", which types the paste shortcut with
-// the virtual keyboard, made at the first paste, and answers with the shortcut's name). Its first
+// the virtual keyboard, or KWin's fake input where the compositor grants it, made at the first
+// paste, and answers with the shortcut's name). Its first
 // line says whether the compositor offered data control; without it the driver answers nothing
 // more and ends with its input. On sway and on KWin it also answers the workspace and focus commands
 // (tests/WorkspaceCommands.h), on sway's IPC or KWin's window management, and AT-SPI.
@@ -18,6 +19,7 @@
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/qt/QtRunLoop.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/FakeInputPaste.h"
 #include "platform/linux/wayland/PlasmaFocusWindows.h"
 #include "platform/linux/wayland/PlasmaWindows.h"
 #include "platform/linux/wayland/PlasmaWorkspace.h"
@@ -50,9 +52,10 @@ int main(int argc, char** argv) {
     std::optional<linuxlayer::AtspiFocusReader> focusReader;
     std::optional<WorkspaceCommands> workspaceCommands;
     if (workspace) workspaceCommands.emplace(*workspace, focusReader.emplace(*windows));
-    std::unique_ptr<linuxlayer::VirtualKeyboardPaste> keys;
+    std::unique_ptr<platform::KeySynth> keys;
     const auto paste = [&]() -> json {
         if (!keys) keys = linuxlayer::VirtualKeyboardPaste::create(wayland, sway.usable() ? &sway : nullptr);
+        if (!keys) keys = linuxlayer::FakeInputPaste::create(wayland);
         if (!keys) return {{"error", "no virtual keyboard"}};
         const auto shortcut = keys->pasteShortcutName();
         keys->sendPaste();

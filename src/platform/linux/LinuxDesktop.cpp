@@ -27,6 +27,8 @@
 #include "platform/linux/system/RuntimeStateJournal.h"
 #include "platform/linux/system/SignalTermination.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/FakeInputPaste.h"
+#include "platform/linux/wayland/FakeInputTrust.h"
 #include "platform/linux/wayland/LayerShellPanel.h"
 #include "platform/linux/wayland/PlasmaFocusWindows.h"
 #include "platform/linux/wayland/PlasmaWindows.h"
@@ -271,6 +273,17 @@ std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends& b) { return L
 
 }  // namespace wayland
 
+namespace kwin {
+
+// Chosen on KWin with or without the grant, so that a helper KWin has not granted says why.
+std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
+    if (!FakeInputTrust::isKWin(b.wayland())) return nullptr;
+    return std::make_unique<FakeInputTrust>(b.wayland());
+}
+std::unique_ptr<platform::KeySynth> keySynth(Backends& b) { return FakeInputPaste::create(b.wayland()); }
+
+}  // namespace kwin
+
 }  // namespace
 
 // The services that depend on the display server take a backend each at start, from the lists
@@ -288,7 +301,7 @@ struct LinuxDesktop::Parts {
     Backends backends{loop};
     std::unique_ptr<platform::AccessibilityTrust> trust =
         pick(backends, "доступ к вводу",
-             {Candidate{"Wayland virtual keyboard", wayland::trust},
+             {Candidate{"Wayland virtual keyboard", wayland::trust}, Candidate{"KWin fake input", kwin::trust},
               Candidate{"Wayland без виртуальной клавиатуры", wayland::trustWithoutX11, waylandgaps::virtualKeyboard},
               Candidate{"X11", x11::trust, waylandgaps::virtualKeyboard}});
     std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, "раскладка", {Candidate{"X11", x11::keyboard}});
@@ -314,8 +327,8 @@ struct LinuxDesktop::Parts {
                                                            Candidate{"X11", x11::clipboard, waylandgaps::dataControl}});
     std::unique_ptr<platform::KeySynth> keySynth =
         pick(backends, "вставка",
-             {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"X11", x11::keySynth},
-              Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
+             {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"KWin fake input", kwin::keySynth},
+              Candidate{"X11", x11::keySynth}, Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
     std::unique_ptr<platform::Workspace> workspace =
         pick(backends, "окна",
              {Candidate{"sway IPC", sway::workspace}, Candidate{"KDE window management", kde::workspace},

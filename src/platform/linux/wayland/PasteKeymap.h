@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace linuxlayer {
 
@@ -25,5 +26,22 @@ struct PasteKeymap {
 // Greek): the key is chosen by what it types, so that the program reads Control+V whatever the
 // layout. Nothing when neither compiles.
 std::optional<PasteKeymap> pasteKeymap(const std::string& layout = {}, const std::string& variant = {});
+
+// The keys of a keymap the compositor sent (wl_keyboard's keymap event), where keys go through the
+// user's own layouts (KWin's fake input): "v" is looked for in the first layout, then in the
+// others, as the program's shortcuts fall back to a Latin layout. Nothing when it does not compile
+// or lacks one of the keys.
+std::optional<PasteKeymap> pasteKeymapOf(const std::string& text);
+
+// One key of the paste shortcut as a physical keyboard sends it, and the depressed modifiers the
+// keys held set once it is sent, where they change.
+struct PasteKeyEvent {
+    std::uint32_t key = 0;
+    bool pressed = false;
+    std::optional<std::uint32_t> modifiers;
+};
+// Control+V, or Control+Shift+V: the modifiers down first and up last, the last event leaving no
+// modifier set.
+std::vector<PasteKeyEvent> pasteKeyEvents(const PasteKeymap& keymap, bool shifted);
 
 }  // namespace linuxlayer

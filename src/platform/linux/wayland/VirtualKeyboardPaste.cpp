@@ -110,23 +110,12 @@ std::string VirtualKeyboardPaste::pasteShortcutName() { return X11PasteKeystroke
 void VirtualKeyboardPaste::sendPaste() {
     if (!wayland_.usable()) return;
     const bool shifted = shortcutForFocus() == Shortcut::controlShiftV;
-    // As a physical keyboard sends it: each modifier key with the modifiers it sets, the modifiers
-    // down first and up last. The closing modifiers(0) leaves nothing held, whatever the
-    // compositor made of the keys.
-    key(keymap_.control, true);
-    modifiers(keymap_.controlMask);
-    if (shifted) {
-        key(keymap_.shift, true);
-        modifiers(keymap_.controlShiftMask);
+    // As a physical keyboard sends it: each modifier key with the modifiers it sets. The closing
+    // modifiers(0) leaves nothing held, whatever the compositor made of the keys.
+    for (const auto& event : pasteKeyEvents(keymap_, shifted)) {
+        key(event.key, event.pressed);
+        if (event.modifiers) modifiers(*event.modifiers);
     }
-    key(keymap_.v, true);
-    key(keymap_.v, false);
-    if (shifted) {
-        key(keymap_.shift, false);
-        modifiers(keymap_.controlMask);
-    }
-    key(keymap_.control, false);
-    modifiers(0);
     wayland_.roundtrip(platform::Clock::now() + kAnswerTimeout);
 }
 

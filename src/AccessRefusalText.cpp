@@ -1,0 +1,17 @@
+#include "AccessRefusalText.h"
+
+const char* accessRefusalText(platform::TrustRefusal refusal) {
+    switch (refusal) {
+        case platform::TrustRefusal::noSyntheticInput:
+            return "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
+        case platform::TrustRefusal::noVirtualKeyboard:
+            return "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры.";
+        case platform::TrustRefusal::notGranted:
+            return "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс.";
+        case platform::TrustRefusal::noDisplay:
+            return "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.";
+        case platform::TrustRefusal::none: break;
+    }
+    // Allowed again by the time this is drawn: the paste by hand below is what is left to say.
+    return "Система не дала нажать клавиши за вас. Покажу, что можно сделать.";
+}
