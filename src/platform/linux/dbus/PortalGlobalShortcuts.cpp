@@ -337,6 +337,10 @@ void PortalGlobalShortcuts::shortcutsBound(std::uint32_t response, const QVarian
             answer({ref, std::nullopt, got->second.toStdString()});
         }
     }
+    if (shortcuts_.empty()) {
+        closeSession(false);
+        step_ = Step::none;
+    }
 }
 
 void PortalGlobalShortcuts::refuseAsked(const HotkeyRefusal& refusal) {
