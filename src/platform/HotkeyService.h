@@ -47,6 +47,8 @@ public:
     // before the id's first registration.
     virtual void describe(std::uint32_t /*id*/, const std::string& /*title*/) {}
     // One handler for late answers, on the main thread; desktops that answer at once never call it.
+    // (By value like onPress, for the backends that keep it.)
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void onLateAnswer(std::function<void(const HotkeyLateAnswer&)> /*handler*/) {}
 };
 

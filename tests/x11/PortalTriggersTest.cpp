@@ -10,11 +10,11 @@
 
 namespace {
 
+using linuxlayer::portalTrigger;
+using linuxlayer::sameTrigger;
 using platform::Key;
 using platform::Modifier;
 using platform::Modifiers;
-using linuxlayer::portalTrigger;
-using linuxlayer::sameTrigger;
 
 std::shared_ptr<xkb_keymap> keymap(const char* layouts) {
     const std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
