@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LayoutKeymap.h"
+
 #include "platform/linux/dbus/PortalTriggers.h"
 
 namespace {
@@ -15,13 +17,6 @@ using linuxlayer::sameTrigger;
 using platform::Key;
 using platform::Modifier;
 using platform::Modifiers;
-
-std::shared_ptr<xkb_keymap> keymap(const char* layouts) {
-    const std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
-                                                                       xkb_context_unref);
-    const xkb_rule_names names{"evdev", "pc105", layouts, "", ""};
-    return {xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS), xkb_keymap_unref};
-}
 
 struct TriggerRow {
     const char* layouts;
@@ -51,7 +46,7 @@ const TriggerRow kTriggers[] = {
 TEST(PortalTriggers, NameThePositionByWhatItTypes) {
     for (const auto& row : kTriggers) {
         SCOPED_TRACE(std::string(row.layouts) + " " + std::to_string(static_cast<int>(row.key)));
-        EXPECT_EQ(portalTrigger(keymap(row.layouts).get(), row.key, row.modifiers), row.trigger);
+        EXPECT_EQ(portalTrigger(layoutKeymap(row.layouts).get(), row.key, row.modifiers), row.trigger);
     }
 }
 
