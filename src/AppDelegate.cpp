@@ -42,6 +42,7 @@ void AppDelegate::start() {
     hotkeys_.installHandler();
     hotkeys_.onRecordToggle = [this] { coordinator_.toggle(); };
     hotkeys_.onHistory = [this] { parent_.openTranscripts(); };
+    hotkeys_.onLateWarning = [this](const std::string& text) { warnAboutHotkey(text); };
 
     IPC::shared().onCommand = [this](const Json& message) { handle(message); };
     IPC::shared().startReading(
@@ -67,10 +68,12 @@ void AppDelegate::requestTermination() {
 
 void AppDelegate::applyHotkeys(const Config& config) {
     tray_.hotkeyTitle = config.recordHotkey.display(desktop_.keyboard);
-    for (const auto& failure : hotkeys_.apply(config.recordHotkey, config.transcriptsHotkey)) {
-        Diag::log("хоткей: " + failure);
-        parent_.warning(failure);
-    }
+    for (const auto& failure : hotkeys_.apply(config.recordHotkey, config.transcriptsHotkey)) warnAboutHotkey(failure);
+}
+
+void AppDelegate::warnAboutHotkey(const std::string& text) {
+    Diag::log("хоткей: " + text);
+    parent_.warning(text);
 }
 
 std::vector<RecentItem> AppDelegate::recentItems(const Json& message) {

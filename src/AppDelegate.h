@@ -31,6 +31,7 @@ public:
 
 private:
     void applyHotkeys(const Config& config);
+    void warnAboutHotkey(const std::string& text);
 
     platform::Desktop& desktop_;
     ParentEvents& parent_;

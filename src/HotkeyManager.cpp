@@ -1,5 +1,7 @@
 #include "HotkeyManager.h"
 
+#include <algorithm>
+
 HotkeyManager::HotkeyManager(platform::Desktop& desktop)
     : loop_(desktop.loop), service_(desktop.hotkeys), keyboard_(desktop.keyboard) {
     // The names the tray menu gives the same two actions.
@@ -17,6 +19,12 @@ void HotkeyManager::installHandler() {
             if (alive.lock()) pressed(id);
         });
     });
+    service_.onLateAnswer(
+        [this, &loop = loop_, alive = std::weak_ptr<const bool>(alive_)](const platform::HotkeyLateAnswer& answer) {
+            loop.post([this, alive, answer] {
+                if (alive.lock()) answeredLate(answer);
+            });
+        });
 }
 
 void HotkeyManager::pressed(std::uint32_t id) {
@@ -41,12 +49,37 @@ std::optional<std::string> HotkeyManager::registerHotkey(const HotkeySpec& spec,
         refs_[id] = {answer.value(), spec};
         return std::nullopt;
     }
-    if (answer.reason().kind == HotkeyRefusal::Kind::taken) {
-        return "Сочетание " + spec.display(keyboard_) +
-               " уже занято другим приложением или системой. Выберите другое в настройках.";
+    return refusalText(spec, answer.reason());
+}
+
+std::string HotkeyManager::refusalText(const HotkeySpec& spec, const platform::HotkeyRefusal& refusal) {
+    using Kind = platform::HotkeyRefusal::Kind;
+    const auto title = spec.display(keyboard_);
+    switch (refusal.kind) {
+        case Kind::taken:
+            return "Сочетание " + title + " уже занято другим приложением или системой. Выберите другое в настройках.";
+        case Kind::declined:
+            return "Рабочий стол не назначил сочетание " + title + ": запрос отклонён. Выберите другое в настройках.";
+        case Kind::failed: break;
     }
-    return "Не удалось зарегистрировать сочетание " + spec.display(keyboard_) + " (ошибка " +
-           std::to_string(answer.reason().status) + ").";
+    return "Не удалось зарегистрировать сочетание " + title + " (ошибка " + std::to_string(refusal.status) + ").";
+}
+
+void HotkeyManager::answeredLate(const platform::HotkeyLateAnswer& answer) {
+    const auto it =
+        std::find_if(refs_.begin(), refs_.end(), [&answer](const auto& held) { return held.second.ref == answer.ref; });
+    if (it == refs_.end()) return;  // released meanwhile
+    const auto title = it->second.spec.display(keyboard_);
+    std::string text;
+    if (answer.refusal) {
+        text = refusalText(it->second.spec, *answer.refusal);
+        refs_.erase(it);  // tried again by the next apply
+    } else if (answer.trigger.empty()) {
+        text = "Рабочий стол принял сочетание " + title + " без клавиш: назначьте их в настройках рабочего стола.";
+    } else {
+        text = "Вместо сочетания " + title + " рабочий стол назначил " + answer.trigger + ".";
+    }
+    if (onLateWarning) onLateWarning(text);
 }
 
 void HotkeyManager::unregister(std::uint32_t id) {

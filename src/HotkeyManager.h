@@ -23,6 +23,9 @@ public:
 
     std::function<void()> onRecordToggle;  // presses of id 1
     std::function<void()> onHistory;       // presses of id 2
+    // The text of a desktop's late answer (a portal's dialog) about a registration that apply
+    // already reported as made: the user chose another trigger, or refused it.
+    std::function<void(const std::string&)> onLateWarning;
 
     // Once; later calls do nothing.
     void installHandler();
@@ -42,6 +45,8 @@ private:
     };
 
     void pressed(std::uint32_t id);
+    void answeredLate(const platform::HotkeyLateAnswer& answer);
+    std::string refusalText(const HotkeySpec& spec, const platform::HotkeyRefusal& refusal);
     bool holds(std::uint32_t id, const HotkeySpec& spec) const;
 
     platform::RunLoop& loop_;

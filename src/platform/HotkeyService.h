@@ -2,6 +2,7 @@
 // System-wide key combinations, registered under an id; their presses are reported with that id.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Keys.h"
@@ -13,11 +14,23 @@ using HotkeyRef = std::uint64_t;
 
 struct HotkeyRefusal {
     enum class Kind {
-        taken,   // another program, the system, or another id of ours holds the combination
-        failed,  // any other refusal
+        taken,     // another program, the system, or another id of ours holds the combination
+        declined,  // the user refused it where the desktop asked them (a portal's dialog)
+        failed,    // any other refusal
     };
     Kind kind = Kind::failed;
     std::int32_t status = 0;  // the service's own error code
+};
+
+// What a desktop that asks the user answers about a registration after registerHotkey has
+// returned its ref, maybe minutes later: the user gave the action another trigger, or none.
+struct HotkeyLateAnswer {
+    HotkeyRef ref = 0;
+    // Refused: the ref holds nothing any more and needs no unregistering.
+    std::optional<HotkeyRefusal> refusal;
+    // Otherwise the trigger the user chose, in the desktop's own words (empty where it shows
+    // none, and the user binds it in the desktop's settings).
+    std::string trigger;
 };
 
 class HotkeyService {
@@ -33,6 +46,10 @@ public:
     // hotkeys in their own settings (KDE Plasma's); the others have nowhere to show it. Called
     // before the id's first registration.
     virtual void describe(std::uint32_t /*id*/, const std::string& /*title*/) {}
+    // One handler for late answers, on the main thread; desktops that answer at once never call it.
+    // (By value like onPress, for the backends that keep it.)
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void onLateAnswer(std::function<void(const HotkeyLateAnswer&)> /*handler*/) {}
 };
 
 }  // namespace platform

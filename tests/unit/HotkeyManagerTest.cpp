@@ -327,6 +327,59 @@ TEST_F(Hotkeys, SuspendedHotkeysStayQuietUntilTheNextApply) {
     EXPECT_EQ(presses, std::vector<std::string>{"record"});
 }
 
+struct LateRow {
+    std::string name;
+    std::optional<platform::HotkeyRefusal> refusal;
+    std::string trigger;
+    std::string warning;
+    bool stillHeld;
+};
+
+class HotkeyLateAnswers : public Hotkeys, public testing::WithParamInterface<LateRow> {};
+
+// A portal answers after apply reported success: the warning comes on the loop, and a refused id
+// holds nothing, so that the next apply asks again.
+TEST_P(HotkeyLateAnswers, ReachTheParentAsWarningsOnTheLoop) {
+    const auto& row = GetParam();
+    std::vector<std::string> warnings;
+    manager.onLateWarning = [&warnings](const std::string& text) { warnings.push_back(text); };
+    ASSERT_TRUE(manager.apply(optionSpace, optionShiftSpace).empty());
+
+    desk.hotkeys.answerLate(HotkeyManager::recordId, row.refusal, row.trigger);
+    EXPECT_TRUE(warnings.empty());
+    desk.loop.runPending();
+    EXPECT_EQ(warnings, std::vector<std::string>{row.warning});
+    EXPECT_EQ(manager.isRegistered(HotkeyManager::recordId), row.stillHeld);
+    EXPECT_TRUE(manager.isRegistered(HotkeyManager::transcriptsId));
+
+    const int calls = desk.hotkeys.registerCalls;
+    EXPECT_TRUE(manager.apply(optionSpace, optionShiftSpace).empty());
+    EXPECT_EQ(desk.hotkeys.registerCalls, calls + (row.stillHeld ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HotkeyLateAnswers,
+    testing::Values(
+        LateRow{"AnotherTrigger", std::nullopt, "Ctrl+Alt+D",
+                "Вместо сочетания Alt+Пробел рабочий стол назначил Ctrl+Alt+D.", true},
+        LateRow{"NoTrigger", std::nullopt, "",
+                "Рабочий стол принял сочетание Alt+Пробел без клавиш: назначьте их в настройках рабочего стола.", true},
+        LateRow{"Declined", platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::declined, 1}, "",
+                "Рабочий стол не назначил сочетание Alt+Пробел: запрос отклонён. Выберите другое в настройках.", false},
+        LateRow{"Failed", platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed, -1}, "",
+                "Не удалось зарегистрировать сочетание Alt+Пробел (ошибка -1).", false}),
+    RowName{});
+
+TEST_F(Hotkeys, ALateAnswerAboutAReleasedHotkeyIsDropped) {
+    std::vector<std::string> warnings;
+    manager.onLateWarning = [&warnings](const std::string& text) { warnings.push_back(text); };
+    manager.apply(optionSpace, std::nullopt);
+    desk.hotkeys.answerLate(HotkeyManager::recordId, std::nullopt, "Ctrl+D");
+    manager.unregister(HotkeyManager::recordId);
+    desk.loop.runPending();
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(Hotkeys, APressQueuedBeforeTheManagerIsGoneIsDropped) {
     sim::SimDesktop local;
     int fired = 0;

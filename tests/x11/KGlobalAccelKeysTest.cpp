@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LayoutKeymap.h"
+
 #include <Qt>
 
 #include "platform/linux/dbus/KGlobalAccelKeys.h"
@@ -15,13 +17,6 @@ namespace {
 using platform::Key;
 using platform::Modifier;
 using platform::Modifiers;
-
-std::shared_ptr<xkb_keymap> keymap(const char* layouts) {
-    const std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
-                                                                       xkb_context_unref);
-    const xkb_rule_names names{"evdev", "pc105", layouts, "", ""};
-    return {xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS), xkb_keymap_unref};
-}
 
 struct Row {
     const char* layouts;
@@ -61,7 +56,7 @@ const Row kRows[] = {
 
 TEST(KGlobalAccelKeysTest, EachPositionIsNamedByWhatItTypesWithQtsModifierBits) {
     for (const auto& row : kRows) {
-        const auto map = keymap(row.layouts);
+        const auto map = layoutKeymap(row.layouts);
         ASSERT_TRUE(map) << row.layouts;
         EXPECT_EQ(linuxlayer::qtCombination(map.get(), row.key, row.modifiers), row.combination)
             << row.layouts << " key " << static_cast<int>(row.key);

@@ -17,6 +17,7 @@
 #include "platform/linux/dbus/KGlobalAccelHotkeys.h"
 #include "platform/linux/dbus/LogindSleepWatcher.h"
 #include "platform/linux/dbus/MprisPlayers.h"
+#include "platform/linux/dbus/PortalGlobalShortcuts.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseOutputAudio.h"
@@ -117,6 +118,14 @@ struct Backends {
         }
         return swayIpc ? &*swayIpc : nullptr;
     }
+    // The user's keymap for naming keys by what they type: the X server's where there is one
+    // (Xwayland's follows the compositor's), else xkbcommon's default.
+    std::shared_ptr<xkb_keymap> userKeymap() {
+        if (std::getenv("DISPLAY")) {
+            if (auto keymap = xkb().keymap()) return keymap;
+        }
+        return defaultKeymap();
+    }
     // KWin's window management where it offers it to us, which it does when our desktop entry asks.
     PlasmaWindows* plasma() {
         if (!plasmaTried) {
@@ -176,16 +185,10 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 
 namespace kde {
 
-// KDE Plasma's KGlobalAccel, where it runs already. The keys are named by what they type in the
-// keymap of the X server where there is one (Xwayland's follows KWin's), else in xkbcommon's.
+// KDE Plasma's KGlobalAccel, where it runs already.
 std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
     if (!KGlobalAccelHotkeys::offered()) return nullptr;
-    return std::make_unique<KGlobalAccelHotkeys>([&b]() -> std::shared_ptr<xkb_keymap> {
-        if (std::getenv("DISPLAY")) {
-            if (auto keymap = b.xkb().keymap()) return keymap;
-        }
-        return defaultKeymap();
-    });
+    return std::make_unique<KGlobalAccelHotkeys>([&b] { return b.userKeymap(); });
 }
 std::unique_ptr<platform::Workspace> workspace(Backends& b) {
     if (!b.plasma()) return nullptr;
@@ -199,6 +202,15 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 }
 
 }  // namespace kde
+
+namespace portal {
+
+// The desktop portal's GlobalShortcuts, where the portal runs already and has it.
+std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
+    return PortalGlobalShortcuts::create([&b] { return b.userKeymap(); });
+}
+
+}  // namespace portal
 
 namespace x11 {
 
@@ -310,10 +322,10 @@ struct LinuxDesktop::Parts {
     PulseAudioDevices audioDevices{audioLoop};
     PulseCapture audioCapture{audioLoop};
     LoadedAudioFiles audioFiles;
-    std::unique_ptr<platform::HotkeyService> hotkeys =
-        pick(backends, "хоткеи",
-             {Candidate{"sway IPC", sway::hotkeys}, Candidate{"KGlobalAccel", kde::hotkeys},
-              Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
+    std::unique_ptr<platform::HotkeyService> hotkeys = pick(
+        backends, "хоткеи",
+        {Candidate{"sway IPC", sway::hotkeys}, Candidate{"KGlobalAccel", kde::hotkeys},
+         Candidate{"портал GlobalShortcuts", portal::hotkeys}, Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bitset>
 
+#include "platform/linux/EvdevKeys.h"
+
 namespace linuxlayer {
 
 xkb_keycode_t keyWithSymbol(xkb_keymap* keymap, xkb_keysym_t wanted) {
@@ -37,6 +39,11 @@ std::optional<xkb_layout_index_t> firstLatinGroup(xkb_keymap* keymap) {
         if (letters.all()) return group;
     }
     return std::nullopt;
+}
+
+xkb_keysym_t shortcutSymbol(xkb_keymap* keymap, platform::Key key) {
+    constexpr std::uint32_t kXkbKeycodeOffset = 8;
+    return firstLevelSymbol(keymap, evdevKey(key) + kXkbKeycodeOffset, firstLatinGroup(keymap).value_or(0));
 }
 
 std::shared_ptr<xkb_keymap> defaultKeymap() {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Keys.h"
+
 namespace linuxlayer {
 
 // The first key that types `wanted` unshifted in the keymap's first layout; 0 when none does.
@@ -18,6 +20,11 @@ xkb_keysym_t firstLevelSymbol(xkb_keymap* keymap, xkb_keycode_t key, xkb_layout_
 // The first group whose keys, unshifted, give all 26 Latin letters (QWERTY, QWERTZ, AZERTY and
 // Dvorak alike); nothing when no group does.
 std::optional<xkb_layout_index_t> firstLatinGroup(xkb_keymap* keymap);
+
+// What the key at this position types as a shortcut's key: its symbol at the first shift level of
+// the first Latin-capable group (of the first group where none is), the one that KDE and the
+// desktop portals match a shortcut with whatever group is active. NoSymbol where it types none.
+xkb_keysym_t shortcutSymbol(xkb_keymap* keymap, platform::Key key);
 
 // The keymap that xkbcommon's defaults give: what a Wayland compositor uses unless its own
 // configuration names another. Null when xkbcommon finds no keymap data.

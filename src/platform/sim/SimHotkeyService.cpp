@@ -26,6 +26,16 @@ void SimHotkeyService::unregisterHotkey(platform::HotkeyRef ref) {
     registrations_.erase(ref);
 }
 
+void SimHotkeyService::answerLate(std::uint32_t id, const std::optional<platform::HotkeyRefusal>& refusal,
+                                  const std::string& trigger) {
+    const auto it = std::find_if(registrations_.begin(), registrations_.end(),
+                                 [id](const auto& registration) { return registration.second.id == id; });
+    if (it == registrations_.end()) return;
+    const platform::HotkeyLateAnswer answer{it->first, refusal, trigger};
+    if (refusal) registrations_.erase(it);
+    if (lateHandler_) lateHandler_(answer);
+}
+
 void SimHotkeyService::press(platform::Key key, platform::Modifiers modifiers) {
     for (const auto& [ref, registration] : registrations_) {
         if (registration.combination == Combination{key, modifiers}) deliver(registration.id);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "platform/HotkeyService.h"
@@ -30,11 +31,19 @@ public:
         std::uint32_t id, platform::Key key, platform::Modifiers modifiers) override;
     void unregisterHotkey(platform::HotkeyRef ref) override;
     void onPress(std::function<void(std::uint32_t id)> handler) override { handler_ = std::move(handler); }
+    void onLateAnswer(std::function<void(const platform::HotkeyLateAnswer&)> handler) override {
+        lateHandler_ = std::move(handler);
+    }
 
     // The user presses a combination: reported when something of ours holds it.
     void press(platform::Key key, platform::Modifiers modifiers);
     // A press event with an arbitrary id, as a foreign registration would deliver it.
     void deliver(std::uint32_t id);
+
+    // The desktop answers late about the registration of `id`, as a portal's dialog does: with a
+    // refusal, which drops the registration, or with the trigger the user chose.
+    void answerLate(std::uint32_t id, const std::optional<platform::HotkeyRefusal>& refusal,
+                    const std::string& trigger);
 
     // The combination registered under `id`, if any.
     std::optional<Combination> registered(std::uint32_t id) const;
@@ -46,6 +55,7 @@ private:
     bool isHeld(const Combination& combination) const;
 
     std::function<void(std::uint32_t)> handler_;
+    std::function<void(const platform::HotkeyLateAnswer&)> lateHandler_;
     std::map<platform::HotkeyRef, Registration> registrations_;
     platform::HotkeyRef nextRef_ = 1;
 };

@@ -3,7 +3,6 @@
 #include <QChar>
 #include <Qt>
 
-#include "platform/linux/EvdevKeys.h"
 #include "platform/linux/XkbKeys.h"
 
 namespace linuxlayer {
@@ -12,7 +11,6 @@ namespace {
 
 using platform::Modifier;
 
-constexpr std::uint32_t kXkbKeycodeOffset = 8;
 constexpr int kKeypad = Qt::KeypadModifier;
 
 struct Named {
@@ -97,9 +95,7 @@ std::optional<int> qtKey(xkb_keysym_t symbol) {
 
 std::optional<int> qtCombination(xkb_keymap* keymap, platform::Key key, platform::Modifiers modifiers) {
     if (!keymap) return std::nullopt;
-    const auto symbol =
-        firstLevelSymbol(keymap, evdevKey(key) + kXkbKeycodeOffset, firstLatinGroup(keymap).value_or(0));
-    auto combination = qtKey(symbol);
+    auto combination = qtKey(shortcutSymbol(keymap, key));
     if (!combination) return std::nullopt;
     for (const auto& [modifier, bit] : kModifiers) {
         if (modifiers.has(modifier)) *combination |= bit;

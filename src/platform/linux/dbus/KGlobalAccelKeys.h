@@ -9,10 +9,8 @@
 
 namespace linuxlayer {
 
-// The combination of the key at this position in `keymap`: its symbol at the first shift level
-// of the first Latin-capable group (of the first group where none is), the one a KDE desktop
-// matches its shortcuts with whatever group is active. Nothing when the key types no symbol
-// that Qt has a key for.
+// The combination of the key at this position in `keymap`, named by its shortcutSymbol (XkbKeys.h).
+// Nothing when the key types no symbol that Qt has a key for.
 std::optional<int> qtCombination(xkb_keymap* keymap, platform::Key key, platform::Modifiers modifiers);
 
 // The same for a symbol; nothing when Qt has no key for it.

@@ -1,0 +1,287 @@
+#!/usr/bin/python3
+"""A desktop portal of the tests' own on the session bus: org.freedesktop.portal.Desktop with the
+GlobalShortcuts interface and the host registry, answering as xdg-desktop-portal does: a Request
+object per call on the path made from the caller's name and its handle_token, its Response
+signal, a Session object per session, a session bound once, an app id required (from Register,
+which must come first), and the sessions of a caller that leaves the bus closed.
+
+A test steers it over the bus, on CONTROL_PATH with CONTROL_INTERFACE:
+    Plan(s json)      how the next BindShortcuts is answered: {"response": 0|1|2,
+                      "triggers": {id: description}, "refuse": [id...], "hold": bool}; held answers
+                      wait for Release(). Without a plan each shortcut gets its preferred trigger,
+                      described in Qt's words ("ALT+space" -> "Alt+Space").
+    Release()         answers the held binds
+    Activate(s id), Deactivate(s id)   the user presses or lets go of a bound shortcut
+    State() -> s json {"registered": {sender: app_id}, "sessions": [{"handle", "app_id", "asked",
+                      "bound"}], "closed": [{"handle", "by": "client"|"peer"}], "binds": n, "held": n}
+
+Run: fake_portal.py ADDRESS; it prints "ready" once it owns the name.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+from gi.repository import Gio, GLib
+
+NAME = "org.freedesktop.portal.Desktop"
+PATH = "/org/freedesktop/portal/desktop"
+CONTROL_PATH = "/test/portal"
+CONTROL_INTERFACE = "test.portal.Control"
+
+XML = f"""
+<node>
+  <interface name="org.freedesktop.portal.GlobalShortcuts">
+    <method name="CreateSession"><arg type="a{{sv}}" direction="in"/><arg type="o" direction="out"/></method>
+    <method name="BindShortcuts">
+      <arg type="o" direction="in"/><arg type="a(sa{{sv}})" direction="in"/><arg type="s" direction="in"/>
+      <arg type="a{{sv}}" direction="in"/><arg type="o" direction="out"/>
+    </method>
+    <signal name="Activated"><arg type="o"/><arg type="s"/><arg type="t"/><arg type="a{{sv}}"/></signal>
+    <signal name="Deactivated"><arg type="o"/><arg type="s"/><arg type="t"/><arg type="a{{sv}}"/></signal>
+    <property name="version" type="u" access="read"/>
+  </interface>
+  <interface name="org.freedesktop.host.portal.Registry">
+    <method name="Register"><arg type="s" direction="in"/><arg type="a{{sv}}" direction="in"/></method>
+    <property name="version" type="u" access="read"/>
+  </interface>
+</node>"""
+REQUEST_XML = """
+<node><interface name="org.freedesktop.portal.Request">
+  <method name="Close"/>
+  <signal name="Response"><arg type="u"/><arg type="a{sv}"/></signal>
+</interface></node>"""
+SESSION_XML = """
+<node><interface name="org.freedesktop.portal.Session">
+  <method name="Close"/>
+  <signal name="Closed"><arg type="a{sv}"/></signal>
+</interface></node>"""
+CONTROL_XML = f"""
+<node><interface name="{CONTROL_INTERFACE}">
+  <method name="Plan"><arg type="s" direction="in"/></method>
+  <method name="Release"/>
+  <method name="Activate"><arg type="s" direction="in"/></method>
+  <method name="Deactivate"><arg type="s" direction="in"/></method>
+  <method name="State"><arg type="s" direction="out"/></method>
+</interface></node>"""
+
+INFO = Gio.DBusNodeInfo.new_for_xml(XML)
+REQUEST = Gio.DBusNodeInfo.new_for_xml(REQUEST_XML).interfaces[0]
+SESSION = Gio.DBusNodeInfo.new_for_xml(SESSION_XML).interfaces[0]
+CONTROL = Gio.DBusNodeInfo.new_for_xml(CONTROL_XML).interfaces[0]
+
+
+def qt_words(trigger):
+    """How KDE's portal describes a trigger: "CTRL+ALT+d" -> "Ctrl+Alt+D"."""
+    return "+".join(part[:1].upper() + part[1:].lower() for part in trigger.split("+"))
+
+
+def sender_part(sender):
+    return sender[1:].replace(".", "_")
+
+
+class Portal:
+    def __init__(self, conn):
+        self.conn = conn
+        self.registered = {}  # sender -> app id
+        self.called = set()  # senders that made a portal call
+        self.sessions = {}  # handle -> {"sender", "app_id", "asked", "bound", "tried", "id"}
+        self.closed = []
+        self.requests = {}  # path -> registration id
+        self.plan = {}
+        self.held = []  # (request path, session handle, shortcuts, plan)
+        self.binds = 0
+        self.time = 0
+        for interface in INFO.interfaces:
+            conn.register_object(PATH, interface, self.portal_call, self.get_property, None)
+        conn.register_object(CONTROL_PATH, CONTROL, self.control_call, None, None)
+        conn.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                              "/org/freedesktop/DBus", None, Gio.DBusSignalFlags.NONE, self.owner_changed)
+
+    def get_property(self, conn, sender, path, interface, name):
+        return GLib.Variant("u", 2 if interface.endswith("GlobalShortcuts") else 1)
+
+    # -- the portal
+    def portal_call(self, conn, sender, path, interface, method, params, invocation):
+        if interface == "org.freedesktop.host.portal.Registry":
+            app_id, _ = params.unpack()
+            if sender in self.registered or sender in self.called:
+                invocation.return_dbus_error("org.freedesktop.portal.Error.Failed", "Registering is done once and first")
+                return
+            self.registered[sender] = app_id
+            invocation.return_value(None)
+            return
+        self.called.add(sender)
+        if not self.registered.get(sender):
+            invocation.return_dbus_error("org.freedesktop.portal.Error.NotAllowed", "An app id is required")
+            return
+        if method == "CreateSession":
+            (options,) = params.unpack()
+            request = self.export_request(sender, options)
+            handle = f"{PATH}/session/{sender_part(sender)}/{options.get('session_handle_token', 'session')}"
+            session_id = conn.register_object(handle, SESSION, self.session_call, None, None)
+            self.sessions[handle] = {"sender": sender, "app_id": self.registered[sender], "asked": None,
+                                     "bound": None, "id": session_id}
+            invocation.return_value(GLib.Variant("(o)", (request,)))
+            GLib.idle_add(self.respond, request, 0, {"session_handle": GLib.Variant("s", handle)})
+        elif method == "BindShortcuts":
+            handle, shortcuts, _parent, options = params.unpack()
+            session = self.sessions.get(handle)
+            if session is None or session["sender"] != sender or session["asked"] is not None:
+                invocation.return_dbus_error("org.freedesktop.DBus.Error.AccessDenied", "Invalid session")
+                return
+            session["asked"] = {sid: dict(props) for sid, props in shortcuts}
+            self.binds += 1
+            request = self.export_request(sender, options)
+            invocation.return_value(GLib.Variant("(o)", (request,)))
+            plan, self.plan = self.plan, {}
+            if plan.get("hold"):
+                self.held.append((request, handle, plan))
+            else:
+                GLib.idle_add(self.answer_bind, request, handle, plan)
+
+    def export_request(self, sender, options):
+        path = f"{PATH}/request/{sender_part(sender)}/{options.get('handle_token', 'request')}"
+        self.requests[path] = self.conn.register_object(path, REQUEST, self.request_call, None, None)
+        return path
+
+    def respond(self, request, response, results):
+        if request not in self.requests:
+            return False  # closed by the caller: no Response then
+        self.conn.emit_signal(None, request, "org.freedesktop.portal.Request", "Response",
+                              GLib.Variant("(ua{sv})", (response, results)))
+        self.conn.unregister_object(self.requests.pop(request))
+        return False
+
+    def answer_bind(self, request, handle, plan):
+        session = self.sessions.get(handle)
+        if session is None:
+            return self.respond(request, 2, {})
+        response = plan.get("response", 0)
+        bound = []
+        if response == 0:
+            for sid, props in session["asked"].items():
+                if sid in plan.get("refuse", []):
+                    continue
+                trigger = plan.get("triggers", {}).get(sid, qt_words(props.get("preferred_trigger", "")))
+                bound.append((sid, {"description": GLib.Variant("s", props.get("description", "")),
+                                    "trigger_description": GLib.Variant("s", trigger)}))
+            session["bound"] = {sid: props["trigger_description"].unpack() for sid, props in bound}
+        return self.respond(request, response, {"shortcuts": GLib.Variant("a(sa{sv})", bound)} if response == 0 else {})
+
+    def request_call(self, conn, sender, path, interface, method, params, invocation):
+        if path in self.requests:
+            conn.unregister_object(self.requests.pop(path))
+        invocation.return_value(None)
+
+    def session_call(self, conn, sender, path, interface, method, params, invocation):
+        self.close_session(path, "client")
+        invocation.return_value(None)
+
+    def close_session(self, handle, by):
+        session = self.sessions.pop(handle, None)
+        if session is None:
+            return
+        self.conn.unregister_object(session["id"])
+        self.closed.append({"handle": handle, "by": by})
+
+    def owner_changed(self, conn, sender, path, interface, signal, params):
+        name, _old, new = params.unpack()
+        if new:
+            return
+        for handle in [h for h, s in self.sessions.items() if s["sender"] == name]:
+            self.close_session(handle, "peer")
+
+    # -- the test's control
+    def control_call(self, conn, sender, path, interface, method, params, invocation):
+        if method == "Plan":
+            self.plan = json.loads(params.unpack()[0])
+        elif method == "Release":
+            held, self.held = self.held, []
+            for request, handle, plan in held:
+                self.answer_bind(request, handle, plan)
+        elif method in ("Activate", "Deactivate"):
+            (sid,) = params.unpack()
+            self.time += 1
+            for handle, session in self.sessions.items():
+                if session["bound"] and sid in session["bound"]:
+                    conn.emit_signal(None, PATH, "org.freedesktop.portal.GlobalShortcuts", method + "d",
+                                     GLib.Variant("(osta{sv})", (handle, sid, self.time, {})))
+        elif method == "State":
+            state = {"registered": self.registered, "closed": self.closed, "binds": self.binds,
+                     "held": len(self.held),
+                     "sessions": [{"handle": h, "app_id": s["app_id"], "asked": s["asked"], "bound": s["bound"]}
+                                  for h, s in self.sessions.items()]}
+            invocation.return_value(GLib.Variant("(s)", (json.dumps(state, ensure_ascii=False),)))
+            return
+        invocation.return_value(None)
+
+
+class FakePortal:
+    """The portal as a process of the test's, with its control calls."""
+
+    def __init__(self, env, timeout=30.0):
+        self.timeout = timeout
+        self.proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), env["DBUS_SESSION_BUS_ADDRESS"]],
+                                     stdout=subprocess.PIPE, env=env)
+        if self.proc.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the fake portal did not start")
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def close(self):
+        self.bus.close_sync(None)
+        self.proc.kill()
+        self.proc.wait()
+        self.proc.stdout.close()
+
+    def _call(self, method, args=None, reply="()"):
+        return self.bus.call_sync(NAME, CONTROL_PATH, CONTROL_INTERFACE, method, args, GLib.VariantType(reply),
+                                  Gio.DBusCallFlags.NONE, 10000, None).unpack()
+
+    def plan(self, **plan):
+        self._call("Plan", GLib.Variant("(s)", (json.dumps(plan),)))
+
+    def release(self):
+        self._call("Release")
+
+    def activate(self, shortcut):
+        self._call("Activate", GLib.Variant("(s)", (shortcut,)))
+
+    def deactivate(self, shortcut):
+        self._call("Deactivate", GLib.Variant("(s)", (shortcut,)))
+
+    def state(self):
+        return json.loads(self._call("State", None, "(s)")[0])
+
+    def wait(self, predicate, what):
+        """The state once predicate holds on it."""
+        deadline = time.monotonic() + self.timeout
+        while True:
+            state = self.state()
+            if predicate(state):
+                return state
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"the fake portal never had {what}: {state}")
+            time.sleep(0.05)
+
+
+def main():
+    address = sys.argv[1]
+    conn = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    loop = GLib.MainLoop()
+    Portal(conn)
+
+    def acquired(*_):
+        print("ready", flush=True)
+
+    Gio.bus_own_name_on_connection(conn, NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE, acquired, lambda *_: loop.quit())
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()
