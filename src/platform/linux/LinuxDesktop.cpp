@@ -205,8 +205,10 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 
 namespace portal {
 
-// The desktop portal's GlobalShortcuts, where the portal runs already and has it.
+// The desktop portal's GlobalShortcuts, where the portal runs already and has it. An X11 session's
+// grabs need no dialog, and reach every window there, so the portal is for the others.
 std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
+    if (std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
     return PortalGlobalShortcuts::create([&b] { return b.userKeymap(); });
 }
 
