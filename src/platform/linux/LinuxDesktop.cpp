@@ -17,6 +17,7 @@
 #include "platform/linux/dbus/KGlobalAccelHotkeys.h"
 #include "platform/linux/dbus/LogindSleepWatcher.h"
 #include "platform/linux/dbus/MprisPlayers.h"
+#include "platform/linux/dbus/SessionBusTrigger.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseOutputAudio.h"
@@ -301,6 +302,7 @@ struct LinuxDesktop::Parts {
         pick(backends, "хоткеи",
              {Candidate{"sway IPC", sway::hotkeys}, Candidate{"KGlobalAccel", kde::hotkeys},
               Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
+    SessionBusTrigger trigger;
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
@@ -326,10 +328,10 @@ struct LinuxDesktop::Parts {
               Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
-    platform::Desktop desktop{loop,         *trust,          *keyboard,  termination, sleep,
-                              audioDevices, audioCapture,    audioFiles, *hotkeys,    musicPlayers,
-                              outputAudio,  *indicatorPanel, trayIcon,   *clipboard,  *keySynth,
-                              *workspace,   *focusReader,    sounds,     journal};
+    platform::Desktop desktop{loop,         *trust,       *keyboard,       termination, sleep,
+                              audioDevices, audioCapture, audioFiles,      *hotkeys,    trigger,
+                              musicPlayers, outputAudio,  *indicatorPanel, trayIcon,    *clipboard,
+                              *keySynth,    *workspace,   *focusReader,    sounds,      journal};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}
