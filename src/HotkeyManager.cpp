@@ -3,7 +3,7 @@
 #include <algorithm>
 
 HotkeyManager::HotkeyManager(platform::Desktop& desktop)
-    : loop_(desktop.loop), service_(desktop.hotkeys), keyboard_(desktop.keyboard) {
+    : loop_(desktop.loop), service_(desktop.hotkeys), trigger_(desktop.trigger), keyboard_(desktop.keyboard) {
     // The names the tray menu gives the same two actions.
     service_.describe(recordId, "Диктовка");
     service_.describe(transcriptsId, "Все транскрибации");
@@ -12,12 +12,12 @@ HotkeyManager::HotkeyManager(platform::Desktop& desktop)
 void HotkeyManager::installHandler() {
     if (handlerInstalled_) return;
     handlerInstalled_ = true;
-    // The callbacks run after the service's handler has returned, and not at all once the
-    // manager is gone.
-    service_.onPress([this, &loop = loop_, alive = std::weak_ptr<const bool>(alive_)](std::uint32_t id) {
-        loop.post([this, alive, id] {
-            if (alive.lock()) pressed(id);
-        });
+    service_.onPress(laterPress());
+    // The user ran the command by hand, so it works while the parent holds the hotkeys suspended
+    // too, as the parent's `toggle` and the tray's entries do: suspending gives the keys back to
+    // the focused window, and the trigger holds no key.
+    trigger_.onRequest([press = laterPress()](platform::TriggerAction action) {
+        press(action == platform::TriggerAction::toggle ? recordId : transcriptsId);
     });
     service_.onLateAnswer(
         [this, &loop = loop_, alive = std::weak_ptr<const bool>(alive_)](const platform::HotkeyLateAnswer& answer) {
@@ -25,6 +25,14 @@ void HotkeyManager::installHandler() {
                 if (alive.lock()) answeredLate(answer);
             });
         });
+}
+
+std::function<void(std::uint32_t id)> HotkeyManager::laterPress() {
+    return [this, &loop = loop_, alive = std::weak_ptr<const bool>(alive_)](std::uint32_t id) {
+        loop.post([this, alive, id] {
+            if (alive.lock()) pressed(id);
+        });
+    };
 }
 
 void HotkeyManager::pressed(std::uint32_t id) {

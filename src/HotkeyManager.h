@@ -1,6 +1,7 @@
 #pragma once
 // The two system-wide hotkeys: registration, presses turned into callbacks on the main thread,
-// and Russian texts for combinations that cannot be had.
+// and Russian texts for combinations that cannot be had. The desktop's trigger (the user's own key
+// binding running `dictation-helper --toggle`) presses the same two, whatever is registered.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,8 +22,8 @@ public:
     HotkeyManager(const HotkeyManager&) = delete;
     HotkeyManager& operator=(const HotkeyManager&) = delete;
 
-    std::function<void()> onRecordToggle;  // presses of id 1
-    std::function<void()> onHistory;       // presses of id 2
+    std::function<void()> onRecordToggle;  // presses of id 1, and the trigger's toggle
+    std::function<void()> onHistory;       // presses of id 2, and the trigger's history
     // The text of a desktop's late answer (a portal's dialog) about a registration that apply
     // already reported as made: the user chose another trigger, or refused it.
     std::function<void(const std::string&)> onLateWarning;
@@ -44,6 +45,9 @@ private:
         HotkeySpec spec;
     };
 
+    // A handler for the desktop's presses: they reach pressed() after the desktop's handler has
+    // returned, and not at all once the manager is gone, however long the desktop keeps it.
+    std::function<void(std::uint32_t id)> laterPress();
     void pressed(std::uint32_t id);
     void answeredLate(const platform::HotkeyLateAnswer& answer);
     std::string refusalText(const HotkeySpec& spec, const platform::HotkeyRefusal& refusal);
@@ -51,6 +55,7 @@ private:
 
     platform::RunLoop& loop_;
     platform::HotkeyService& service_;
+    platform::Trigger& trigger_;
     platform::KeyboardLayout& keyboard_;
     std::map<std::uint32_t, Held> refs_;
     bool handlerInstalled_ = false;

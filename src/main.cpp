@@ -10,30 +10,52 @@
 #include "IPC.h"
 #include "Log.h"
 #include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/dbus/TriggerCommand.h"
 
 namespace {
 
 constexpr std::string_view helpText =
-    "Использование: dictation-helper [--help | --version]\n"
+    "Использование: dictation-helper [--help | --version | --toggle | --history]\n"
     "\n"
     "Фоновый помощник диктовки. Его запускает родительская программа и говорит с ним строками\n"
     "JSON через стандартные ввод и вывод; журнал пишется в стандартный поток ошибок.\n"
     "\n"
     "  -h, --help     показать эту справку и выйти\n"
-    "      --version  показать версию и выйти\n";
+    "      --version  показать версию и выйти\n"
+    "      --toggle   начать или закончить диктовку в запущенном помощнике, как его\n"
+    "                 хоткей записи\n"
+    "      --history  попросить у запущенного помощника список транскрибаций, как его\n"
+    "                 второй хоткей\n"
+    "\n"
+    "--toggle и --history назначают на сочетание клавиш в настройках рабочего стола (GNOME,\n"
+    "KDE, sway, Hyprland); помощник слышит их по сеансовой шине D-Bus. Без запущенного\n"
+    "помощника команда говорит об этом и завершается с кодом 1.\n";
+
+std::optional<platform::TriggerAction> triggerOption(std::string_view arg) {
+    if (arg == "--toggle") return platform::TriggerAction::toggle;
+    if (arg == "--history") return platform::TriggerAction::history;
+    return std::nullopt;
+}
 
 // The options answer and exit before anything reaches for the display, the buses or the sound
-// server, so a packager's or a user's check works on a machine with no desktop at all. Returns the
-// exit code when the helper is not to run.
-std::optional<int> answerOptions(int argc, char** argv) {
+// server, so a packager's or a user's check works on a machine with no desktop at all; the trigger
+// reaches for the session bus alone. Returns the exit code when the helper is not to run.
+std::optional<int> answerOptions(int& argc, char** argv) {
     bool help = false;
     bool version = false;
+    std::optional<platform::TriggerAction> trigger;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        const auto action = triggerOption(arg);
         if (arg == "--help" || arg == "-h") {
             help = true;
         } else if (arg == "--version") {
             version = true;
+        } else if (action && trigger && *trigger != *action) {
+            std::fputs("dictation-helper: --toggle и --history нельзя указать вместе; см. --help\n", stderr);
+            return 2;
+        } else if (action) {
+            trigger = action;
         } else {
             std::fprintf(stderr, "dictation-helper: неизвестный параметр «%s»; см. --help\n", argv[i]);
             return 2;
@@ -43,6 +65,8 @@ std::optional<int> answerOptions(int argc, char** argv) {
         std::fwrite(helpText.data(), 1, helpText.size(), stdout);
     } else if (version) {
         std::puts("dictation-helper " DICTATION_VERSION);
+    } else if (trigger) {
+        return linuxlayer::sendTrigger(*trigger, argc, argv);
     } else {
         return std::nullopt;
     }

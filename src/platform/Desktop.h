@@ -20,6 +20,7 @@
 #include "platform/StateJournal.h"
 #include "platform/Termination.h"
 #include "platform/TrayIcon.h"
+#include "platform/Trigger.h"
 #include "platform/Workspace.h"
 
 namespace platform {
@@ -34,6 +35,7 @@ struct Desktop {
     AudioCapture& audioCapture;
     AudioFiles& audioFiles;
     HotkeyService& hotkeys;
+    Trigger& trigger;
     MusicPlayers& musicPlayers;
     OutputAudio& outputAudio;
     IndicatorPanel& indicatorPanel;

@@ -17,6 +17,7 @@ from test_x11_dictation import TEXT, Dictation  # noqa: E402
 PACKAGE = os.environ.get("PACKAGE_DEB", "")
 VERSION = os.environ.get("PACKAGE_VERSION", "")
 BUILD_DIR = os.environ.get("BUILD_DIR", "")
+USAGE = "Использование: dictation-helper [--help | --version | --toggle | --history]"
 UNKNOWN = "dictation-helper: неизвестный параметр «{}»; см. --help\n"
 
 
@@ -51,8 +52,10 @@ class InstalledHelperTest(Dictation):
     def test_the_options_answer_without_a_desktop(self):
         rows = [
             (["--version"], 0, f"dictation-helper {VERSION}\n", ""),
-            (["--help"], 0, "Использование: dictation-helper [--help | --version]", ""),
-            (["-h"], 0, "Использование: dictation-helper [--help | --version]", ""),
+            (["--help"], 0, USAGE, ""),
+            (["-h"], 0, USAGE, ""),
+            (["--toggle"], 1, "", "dictation-helper: нет сеансовой шины D-Bus — не найти помощник диктовки\n"),
+            (["--toggle", "--history"], 2, "", "dictation-helper: --toggle и --history нельзя указать вместе; см. --help\n"),
             (["--foo"], 2, "", UNKNOWN.format("--foo")),
             (["--version", "--foo"], 2, "", UNKNOWN.format("--foo")),
             (["записать"], 2, "", UNKNOWN.format("записать")),

@@ -380,6 +380,18 @@ TEST_F(Hotkeys, ALateAnswerAboutAReleasedHotkeyIsDropped) {
     EXPECT_TRUE(warnings.empty());
 }
 
+// The user's own key binding runs the command by hand: it holds no key for the parent to give back.
+TEST_F(Hotkeys, TheTriggerPressesTheSameTwoOnTheLoopWhileTheHotkeysAreSuspended) {
+    manager.apply(optionSpace, optionShiftSpace);
+    manager.unregister(HotkeyManager::recordId);
+    manager.unregister(HotkeyManager::transcriptsId);
+    desk.trigger.request(platform::TriggerAction::toggle);
+    desk.trigger.request(platform::TriggerAction::history);
+    EXPECT_TRUE(presses.empty());
+    desk.loop.runPending();
+    EXPECT_EQ(presses, (std::vector<std::string>{"record", "history"}));
+}
+
 TEST_F(Hotkeys, APressQueuedBeforeTheManagerIsGoneIsDropped) {
     sim::SimDesktop local;
     int fired = 0;

@@ -18,6 +18,7 @@
 #include "platform/linux/dbus/LogindSleepWatcher.h"
 #include "platform/linux/dbus/MprisPlayers.h"
 #include "platform/linux/dbus/PortalGlobalShortcuts.h"
+#include "platform/linux/dbus/SessionBusTrigger.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseOutputAudio.h"
@@ -328,6 +329,7 @@ struct LinuxDesktop::Parts {
         backends, "хоткеи",
         {Candidate{"sway IPC", sway::hotkeys}, Candidate{"KGlobalAccel", kde::hotkeys},
          Candidate{"портал GlobalShortcuts", portal::hotkeys}, Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
+    SessionBusTrigger trigger;
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
@@ -353,10 +355,10 @@ struct LinuxDesktop::Parts {
               Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
-    platform::Desktop desktop{loop,         *trust,          *keyboard,  termination, sleep,
-                              audioDevices, audioCapture,    audioFiles, *hotkeys,    musicPlayers,
-                              outputAudio,  *indicatorPanel, trayIcon,   *clipboard,  *keySynth,
-                              *workspace,   *focusReader,    sounds,     journal};
+    platform::Desktop desktop{loop,         *trust,       *keyboard,       termination, sleep,
+                              audioDevices, audioCapture, audioFiles,      *hotkeys,    trigger,
+                              musicPlayers, outputAudio,  *indicatorPanel, trayIcon,    *clipboard,
+                              *keySynth,    *workspace,   *focusReader,    sounds,      journal};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

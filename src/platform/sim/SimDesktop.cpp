@@ -3,8 +3,8 @@
 namespace sim {
 
 SimDesktop::SimDesktop(SimRunLoop::Time time)
-    : loop(time), desktop{loop,       trust,     keyboard,     termination, sleep,          audioDevices, microphone,
-                          audioFiles, hotkeys,   musicPlayers, outputAudio, indicatorPanel, trayIcon,     clipboard,
-                          keySynth,   workspace, focusReader,  sounds,      journal} {}
+    : loop(time), desktop{loop,       trust,    keyboard,  termination,  sleep,       audioDevices,   microphone,
+                          audioFiles, hotkeys,  trigger,   musicPlayers, outputAudio, indicatorPanel, trayIcon,
+                          clipboard,  keySynth, workspace, focusReader,  sounds,      journal} {}
 
 }  // namespace sim

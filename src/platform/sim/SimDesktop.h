@@ -33,6 +33,7 @@ public:
     SimMicrophone microphone{audioDevices};
     SimAudioFiles audioFiles;
     SimHotkeyService hotkeys;
+    SimTrigger trigger;
     SimMusicPlayers musicPlayers;
     SimOutputAudio outputAudio;
     SimIndicatorPanel indicatorPanel;

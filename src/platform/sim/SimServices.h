@@ -10,6 +10,7 @@
 #include "platform/SleepWatcher.h"
 #include "platform/StateJournal.h"
 #include "platform/Termination.h"
+#include "platform/Trigger.h"
 
 namespace sim {
 
@@ -44,6 +45,18 @@ public:
 
 private:
     std::function<void()> handler_;
+};
+
+// What the user's own key binding sends through the desktop.
+class SimTrigger final : public platform::Trigger {
+public:
+    void onRequest(std::function<void(platform::TriggerAction)> handler) override { handler_ = std::move(handler); }
+    void request(platform::TriggerAction action) {
+        if (handler_) handler_(action);
+    }
+
+private:
+    std::function<void(platform::TriggerAction)> handler_;
 };
 
 class SimAudioDevices final : public platform::AudioDevices {
