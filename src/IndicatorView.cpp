@@ -50,6 +50,8 @@ const char* refusalText(platform::TrustRefusal refusal) {
             return "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
         case platform::TrustRefusal::noVirtualKeyboard:
             return "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры.";
+        case platform::TrustRefusal::noRemoteDesktop:
+            return "GNOME не дал сеанс удалённого управления: нажать клавиши за вас не получится.";
         case platform::TrustRefusal::noDisplay:
             return "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.";
         case platform::TrustRefusal::none: break;

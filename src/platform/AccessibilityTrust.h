@@ -10,6 +10,7 @@ enum class TrustRefusal {
     noDisplay,          // the helper has no connection to the display
     noSyntheticInput,   // the display takes no synthetic input (X11 without the XTEST extension)
     noVirtualKeyboard,  // the Wayland compositor offers programs no virtual keyboard
+    noRemoteDesktop,    // GNOME's compositor gave no remote desktop session (it refused, or it is gone)
 };
 
 class AccessibilityTrust {
