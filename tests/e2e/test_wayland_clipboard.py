@@ -131,6 +131,9 @@ class ClipboardTests:
         self.assertEqual(driver.ask("data", type="UTF8_STRING")["data"], TEXT)  # ours, from memory
 
     def test_every_new_selection_moves_the_count_once_and_a_copy_over_our_text_ends_its_receipt(self):
+        # Whatever the tests before left settles under a copy of its own (mutter takes over the
+        # clipboard of an owner that is gone, when it sees it gone).
+        self.let_go(self.copy(b"before", "text/plain;charset=utf-8"))
         driver = self.driver()
         count = driver.ask("count")["count"]
         count += 1

@@ -10,6 +10,7 @@
 #include <QDBusArgument>
 #include <QDBusUnixFileDescriptor>
 #include <QStringList>
+#include <QThread>
 
 #include "Log.h"
 #include "platform/linux/ClipboardText.h"
@@ -22,6 +23,8 @@ namespace {
 // A program that sends nothing for this long on one type has that type skipped; as on X11, it is
 // generous for slow machines and for programs that encode an image only when asked.
 constexpr auto kStepTimeout = std::chrono::seconds(2);
+// How long mutter's announcement of the clipboard it has may take to reach us.
+constexpr auto kAnnouncementTimeout = std::chrono::seconds(1);
 const QString kTypes = QStringLiteral("mime-types");
 
 QStringList qtStrings(const std::vector<std::string>& strings) {
@@ -69,7 +72,8 @@ MutterClipboard::~MutterClipboard() {
     if (enabled_) remote_.call(QStringLiteral("DisableClipboard"));
 }
 
-// Mutter announces the current selection before it answers.
+// Mutter announces the current selection, where there is one, before it answers. The answer reaches
+// us first, the announcement a moment later: it is awaited at the first use, if that comes soon.
 void MutterClipboard::started(const QString& path) {
     auto& bus = remote_.bus();
     const auto& interface = MutterRemoteDesktop::sessionInterface();
@@ -78,13 +82,24 @@ void MutterClipboard::started(const QString& path) {
                 SLOT(ownerChanged(QVariantMap)));
     bus.connect(service, path, interface, QStringLiteral("SelectionTransfer"), this,
                 SLOT(transferAsked(QString, uint)));
+    echoes_ = 0;
     const auto reply = remote_.call(QStringLiteral("EnableClipboard"), {QVariantMap()});
     enabled_ = reply.type() == QDBusMessage::ReplyMessage;
     if (!enabled_) {
         Diag::log("gnome: буфер обмена сеанса не включён: " + reply.errorMessage().toStdString());
         return;
     }
-    handleSignals();
+    announcing_ = true;
+    announcedBy_ = platform::Clock::now() + kAnnouncementTimeout;
+}
+
+// An empty clipboard is announced by nothing: past the limit, none is awaited.
+void MutterClipboard::awaitAnnouncement() {
+    while (announcing_ && platform::Clock::now() < announcedBy_) {
+        handleSignals();
+        if (announcing_) QThread::msleep(1);
+    }
+    announcing_ = false;
 }
 
 // Whatever the session owned went with it.
@@ -95,15 +110,35 @@ void MutterClipboard::closed() {
     if (receipt_.holdsOurText()) receipt_.lost();
 }
 
-// The signals mutter sent before its last answer wait for the loop: they are handled here, as the
-// loop would handle them, so that what we answer now follows what mutter said first.
+// The signals that have come wait for the loop: they are handled here, as the loop would handle
+// them, so that what we answer now follows what mutter said.
 void MutterClipboard::handleSignals() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }
 
+void MutterClipboard::catchUp() {
+    handleSignals();
+    if (announcing_) awaitAnnouncement();
+}
+
+// Mutter's signals come to us in its order, though not in order with its answers to our calls:
+// the echo of our own selection tells which changes came before it.
 void MutterClipboard::ownerChanged(const QVariantMap& options) {
-    // Ours came back: counted when written.
-    if (setting_ || options.value(QStringLiteral("session-is-owner")).toBool()) return;
+    const bool ours = options.value(QStringLiteral("session-is-owner")).toBool();
+    auto now = types(options.value(kTypes));
+    if (announcing_) {
+        announcing_ = false;  // the clipboard as it was at the start: no change
+        offered_ = std::move(now);
+        return;
+    }
+    if (echoes_ > 0 && (ours || now.empty())) {
+        // Mutter reads each new selection at once for a copy of its own; for ours, that is the
+        // first read asked after this.
+        if (--echoes_ == 0) mutterCopyPending_ = source_ && source_->isOurText;
+        return;
+    }
+    if (ours) return;
     ++changes_;
-    offered_ = types(options.value(kTypes));
+    if (echoes_ > 0) return;  // came before our own selection, which stands
+    offered_ = std::move(now);
     if (source_) {
         source_.reset();
         if (receipt_.holdsOurText()) receipt_.lost();  // somebody copied over our text
@@ -124,8 +159,9 @@ void MutterClipboard::transferAsked(const QString& type, uint serial) {
         remote_.call(QStringLiteral("SelectionWriteDone"), {serial, false});
         return;
     }
-    // Mutter's own copy, asked for within our SetSelection, is no paste.
-    const bool counts = source_->isOurText && wanted != kSecretHint && !setting_;
+    const bool mutters = mutterCopyPending_;
+    mutterCopyPending_ = false;
+    const bool counts = source_->isOurText && wanted != kSecretHint && !mutters;
     sender_.send(fd, found->second, [this, serial, counts, number = source_->serial](bool written) {
         remote_.call(QStringLiteral("SelectionWriteDone"), {serial, written});
         // Only a whole read of the text now on the clipboard is the paste target's.
@@ -134,40 +170,16 @@ void MutterClipboard::transferAsked(const QString& type, uint serial) {
 }
 
 std::int64_t MutterClipboard::changeCount() {
-    handleSignals();
+    catchUp();
     return changes_;
 }
 
-void MutterClipboard::writeText(const std::string& text) {
-    const auto utf8 = std::make_shared<const std::string>(text);
-    own({{"text/plain;charset=utf-8", utf8},
-         {"text/plain", utf8},
-         {"UTF8_STRING", utf8},
-         {"TEXT", utf8},
-         // An X program under Xwayland that asks for STRING gets this type, and X defines STRING as
-         // Latin-1.
-         {"STRING", std::make_shared<const std::string>(latin1(text))},
-         {kSecretHint, std::make_shared<const std::string>("secret")}},
-        true);
-}
+void MutterClipboard::writeText(const std::string& text) { own(servedText(text), true); }
 
-void MutterClipboard::write(const std::vector<platform::ClipboardItem>& items) {
-    Content content;
-    for (const auto& item : items) {
-        for (const auto& representation : item) {
-            const bool offered = std::any_of(content.begin(), content.end(),
-                                             [&](const auto& served) { return served.first == representation.type; });
-            if (!offered) {
-                content.emplace_back(representation.type,
-                                     std::make_shared<const std::string>(representation.data.bytes));
-            }
-        }
-    }
-    own(std::move(content), false);
-}
+void MutterClipboard::write(const std::vector<platform::ClipboardItem>& items) { own(servedItems(items), false); }
 
 void MutterClipboard::own(Content content, bool isOurText) {
-    handleSignals();  // a selection that came before ours counts before it
+    catchUp();  // a selection that came before ours counts before it
     if (!remote_.ready() || !enabled_) {
         receipt_.replaced(false);
         return;
@@ -194,17 +206,18 @@ void MutterClipboard::own(Content content, bool isOurText) {
 bool MutterClipboard::setSelection(const std::vector<std::string>& types) {
     QVariantMap options;
     if (!types.empty()) options.insert(kTypes, qtStrings(types));
-    setting_ = true;
     const auto reply = remote_.call(QStringLiteral("SetSelection"), {options});
-    handleSignals();
-    setting_ = false;
-    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        ++echoes_;
+        mutterCopyPending_ = false;
+        return true;
+    }
     Diag::log("gnome: буфер обмена не занят: " + reply.errorMessage().toStdString());
     return false;
 }
 
 std::vector<std::vector<std::string>> MutterClipboard::itemTypes() {
-    handleSignals();
+    catchUp();
     if (source_) {
         std::vector<std::string> types;
         for (const auto& served : source_->content) types.push_back(served.first);

@@ -5,7 +5,7 @@
 // mutter asks for a type of it. Like X11's, the clipboard holds one item with every type.
 //
 // Mutter itself reads a new selection at once (its clipboard manager keeps a copy of one type, to
-// outlive the owner): its request comes before its answer to our SetSelection, and is no paste.
+// outlive the owner): its request comes right after it announces our selection, and is no paste.
 // Any later read of a text type counts for the fetch receipt, as with data control; clipboard
 // managers that honour the secret hint leave it alone.
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "platform/Clipboard.h"
 #include "platform/FetchReceipt.h"
 #include "platform/RunLoop.h"
+#include "platform/linux/ClipboardText.h"
 #include "platform/linux/wayland/PipeSender.h"
 
 namespace linuxlayer {
@@ -47,7 +48,7 @@ private slots:
     void transferAsked(const QString& type, uint serial);
 
 private:
-    using Content = std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>;
+    using Content = ServedContent;
 
     // Our content while it is the selection.
     struct Source {
@@ -61,6 +62,8 @@ private:
     void own(Content content, bool isOurText);
     bool setSelection(const std::vector<std::string>& types);
     void handleSignals();
+    void catchUp();
+    void awaitAnnouncement();
     std::optional<std::string> read(const std::string& type);
 
     MutterRemoteDesktop& remote_;
@@ -69,7 +72,10 @@ private:
     std::unique_ptr<Source> source_;    // ours, while it is the selection
     std::uint64_t sources_ = 0;
     std::int64_t changes_ = 0;
-    bool setting_ = false;  // within our SetSelection: what mutter says then answers it
+    int echoes_ = 0;                  // our selections whose announcement has not come back yet
+    bool mutterCopyPending_ = false;  // the next read of our text is mutter's own copy
+    bool announcing_ = false;         // the announcement of the clipboard at the start may be on its way
+    platform::TimePoint announcedBy_{};
     PipeSender sender_;
     platform::FetchReceipt receipt_;
 };
