@@ -6,6 +6,8 @@ const char* accessRefusalText(platform::TrustRefusal refusal) {
             return "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
         case platform::TrustRefusal::noVirtualKeyboard:
             return "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры.";
+        case platform::TrustRefusal::noRemoteDesktop:
+            return "GNOME не дал сеанс удалённого управления: нажать клавиши за вас не получится.";
         case platform::TrustRefusal::notGranted:
             return "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс.";
         case platform::TrustRefusal::noDisplay:

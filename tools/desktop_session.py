@@ -41,9 +41,11 @@ Parts, each optional (``PARTS`` below), started in this order:
          the sound server runs as it, the bus lets it in, and ``user_argv()`` runs a program as it.
          ``kwin_programs`` get the helper's desktop entry before KWin starts; ``kwin_screenshot()``
          saves the screen. Not in the default parts
+  mutter a headless mutter, GNOME's compositor (tools/session_mutter.py), as that user, with a
+         keyboard on its seat through its remote desktop; not in the default parts
 
 Parts pull in what they need: ``wm``, ``tray`` and ``field`` bring ``x``; ``kglobalaccel`` brings ``x``
-and ``dbus``; ``a11y`` and ``kwin`` bring ``dbus``, and so does ``sound`` on PipeWire, since WirePlumber
+and ``dbus``; ``a11y``, ``kwin`` and ``mutter`` bring ``dbus``, and so does ``sound`` on PipeWire, since WirePlumber
 ends without a session bus.
 ``parts={"sound"}`` is a sound-only session.
 
@@ -91,13 +93,14 @@ from session_config import (SOUND_SERVERS, STOCK_OPENBOX_RC, free_display_number
 from session_processes import SessionError, die_with_parent, proc_start_time, terminate, wait_until
 from session_sound import START_TIMEOUT, SoundServer
 from session_kwin import KwinSession, bus_config
+from session_mutter import MutterSession
 from session_sway import SwaySession, remove_sway_runtime_dir
 from session_user import TEST_USER, test_user, user_command
 
-PARTS = ("x", "dbus", "a11y", "wm", "kglobalaccel", "compositor", "sound", "tray", "sni", "field", "sway", "kwin")
+PARTS = ("x", "dbus", "a11y", "wm", "kglobalaccel", "compositor", "sound", "tray", "sni", "field", "sway", "kwin", "mutter")
 NEEDS = {"wm": {"x"}, "kglobalaccel": {"x", "dbus"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"},
-         "a11y": {"dbus"}, "sni": {"dbus"}, "kwin": {"dbus"}}
-DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("kglobalaccel", "compositor", "sni", "sway", "kwin"))
+         "a11y": {"dbus"}, "sni": {"dbus"}, "kwin": {"dbus"}, "mutter": {"dbus"}}
+DEFAULT_PARTS = tuple(part for part in PARTS if part not in ("kglobalaccel", "compositor", "sni", "sway", "kwin", "mutter"))
 
 # The caller's desktop variables; the session replaces them with its own or leaves them unset.
 DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
@@ -114,7 +117,7 @@ PYTHON = "/usr/bin/python3"
 
 # ---------------------------------------------------------------- the session
 
-class DesktopSession(SoundServer, SwaySession, KwinSession):
+class DesktopSession(SoundServer, SwaySession, KwinSession, MutterSession):
     def __init__(self, parts=DEFAULT_PARTS, directory=None, xtest=True, two_monitors=False,
                  stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1, sound_server=None,
                  sway_config="", kwin_programs=()):
@@ -193,8 +196,9 @@ class DesktopSession(SoundServer, SwaySession, KwinSession):
         runtime = tempfile.mkdtemp(prefix="xdg-")  # mode 0700; kept short for socket paths
         self._save_state({"runtime_dir": runtime})
         # KWin knows the programs it grants by their executables, which it cannot read in a root
-        # process: a session with it runs as the test user, whose directories these are.
-        self.user = test_user() if "kwin" in self.parts else None
+        # process, and mutter refuses root: a session with either runs as the test user, whose
+        # directories these are.
+        self.user = test_user() if self.parts & {"kwin", "mutter"} else None
         self.give_to_user(self.dir, runtime)
         self.vars = {"XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": self.path("config"),
                      "XDG_CACHE_HOME": self.path("cache"), "XDG_DATA_HOME": self.path("data"),

@@ -11,6 +11,7 @@ enum class TrustRefusal {
     noSyntheticInput,   // the display takes no synthetic input (X11 without the XTEST extension)
     noVirtualKeyboard,  // the Wayland compositor offers programs no virtual keyboard
     notGranted,         // the compositor types only for programs granted at login (KWin: a desktop entry)
+    noRemoteDesktop,    // GNOME's compositor gave no remote desktop session (it refused, or it is gone)
 };
 
 class AccessibilityTrust {

@@ -29,11 +29,11 @@ QT_ENTRY = os.path.join(HERE, "qt6_wayland_entry.py")
 SHOTS = os.environ.get("BUILD_DIR", tempfile.gettempdir())
 
 
-COMPOSITOR_PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland"}
+COMPOSITOR_PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland", "mutter": "mutter"}
 
 
 class SwayTestCase(SharedSessionTestCase):
-    """One headless compositor with the class's `parts` (sway, or KWin where they name "kwin") and
+    """One headless compositor with the class's `parts` (sway, or KWin or mutter where they name it) and
     `sway_config`, skipped where it or one of the `programs` is not installed; what a test starts
     is stopped after it. Under KWin the helper and the driver run as the session's user with the
     helper's desktop entry, which is what KWin grants its fake input and window management by."""
@@ -103,9 +103,13 @@ class SwayTestCase(SharedSessionTestCase):
         ready = json.loads(field.next_line())
         self.assertTrue(ready.get("ready"), ready)
         field.pid = ready["pid"]
+        self.wait_focused(app_id)
+        return field
+
+    def wait_focused(self, app_id):
+        # The others tell nobody; the field's ready line says it has the keyboard focus.
         if "sway" in self.parts:
             wait_until(f"{app_id} focused in sway", lambda: self.focused_app() == app_id)
-        return field
 
     def gtk_field(self, app_id="gtk-field", text="", env=None):
         env = dict(env or self.env, GDK_BACKEND="wayland")
@@ -165,6 +169,12 @@ class SwayTestCase(SharedSessionTestCase):
             return shots[-2].pixels == shots[-1].pixels
         wait_until("the screen to settle", settled)
         return shots[-1]
+
+
+class MutterTestCase(SwayTestCase):
+    """The same on a headless mutter, GNOME's compositor, with the accessibility bus that tells
+    which program is active there."""
+    parts = {"mutter", "a11y"}
 
 
 class Screenshot:

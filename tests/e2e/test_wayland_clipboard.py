@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The Wayland data-control clipboard on a headless sway and a headless KWin, against real Wayland
-clients: wl-copy and wl-paste, and a second driver as another program holding several types at
-once (wl-copy holds one). Every wait is on an answer or an event; none is a pause."""
+"""The Wayland clipboard against real Wayland clients, wl-copy and wl-paste, and a second driver as
+another program holding several types at once (wl-copy holds one): data control on a headless sway
+and a headless KWin, and the clipboard of mutter's remote desktop on a headless mutter, through the
+same tests. Every wait is on an answer or an event; none is a pause."""
 import hashlib
 import json
 import os
@@ -11,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from line_process import Driver, LineProcess, wait_until  # noqa: E402
-from sway_fixtures import SwayTestCase  # noqa: E402
+from sway_fixtures import MutterTestCase, SwayTestCase  # noqa: E402
 
 WAIT = 30.0
 TEXT = "Привет, мир — ёж 🎉"
@@ -46,7 +47,6 @@ class ClipboardDriver(Driver):
 class ClipboardTestCase(SwayTestCase):
     programs = ("wl-copy", "wl-paste")
     driver_class = ClipboardDriver
-    paste_backend = "Wayland virtual keyboard"
 
     def paste(self, mime):
         """The clipboard's bytes as `mime`, as wl-paste reads them; None when it cannot."""
@@ -72,6 +72,14 @@ class ClipboardTestCase(SwayTestCase):
                    lambda: (lambda types: mime in types and TEXT_TYPES[-1] not in types)(self.offered()))
         return process
 
+    def let_go(self, holder):
+        """Ends a program that holds the clipboard, and its content with it."""
+        if isinstance(holder, LineProcess):
+            holder.stop()
+        else:
+            holder.kill()
+            holder.wait()
+
     def hold(self, content):
         """Another driver holds {type: bytes}, in order; returns it."""
         files = []
@@ -84,18 +92,21 @@ class ClipboardTestCase(SwayTestCase):
         return holder
 
 
-class DataControlClipboardTest(ClipboardTestCase):
+class ClipboardTests:
+    """What every Wayland clipboard of ours does, whichever compositor serves it."""
+    backends = ("буфер обмена — Wayland data control", "вставка — Wayland virtual keyboard")
 
     def test_another_programs_content_is_saved_and_restored_in_every_type_byte_for_byte(self):
-        for owner, content in (("a program with several types", RICH), ("wl-copy", {"image/png": IMAGE})):
+        for owner, content in (("a program with several types", RICH), ("a program with one large type", {"image/png": IMAGE})):
             with self.subTest(owner):
                 holder = self.hold(content) if len(content) > 1 else self.copy(IMAGE, "image/png")
                 driver = self.driver()
                 saved, offered = driver.snapshot()
                 self.assertEqual(offered, list(content))
                 self.assertEqual(saved, {mime: (len(data), digest(data)) for mime, data in content.items()})
-                holder.stop() if isinstance(holder, LineProcess) else holder.kill()
-                wait_until("the owner gone with its content", lambda: self.offered() == [])
+                self.let_go(holder)
+                # Gone, and its content with it: mutter would keep a copy of one type.
+                self.copy(b"other", "text/plain;charset=utf-8")
                 self.assertEqual(driver.ask("restore"), {"ok": True})
                 self.assertEqual(self.offered(), list(content))
                 for mime, data in content.items():
@@ -120,6 +131,9 @@ class DataControlClipboardTest(ClipboardTestCase):
         self.assertEqual(driver.ask("data", type="UTF8_STRING")["data"], TEXT)  # ours, from memory
 
     def test_every_new_selection_moves_the_count_once_and_a_copy_over_our_text_ends_its_receipt(self):
+        # Whatever the tests before left settles under a copy of its own (mutter takes over the
+        # clipboard of an owner that is gone, when it sees it gone).
+        self.let_go(self.copy(b"before", "text/plain;charset=utf-8"))
         driver = self.driver()
         count = driver.ask("count")["count"]
         count += 1
@@ -134,8 +148,7 @@ class DataControlClipboardTest(ClipboardTestCase):
         count += 1
         self.assertEqual(driver.ask("restore"), {"ok": True})
         self.assertEqual(driver.ask("count")["count"], count)
-        theirs.kill()
-        theirs.wait()
+        self.let_go(theirs)
         self.assertEqual(self.paste("text/plain;charset=utf-8"), b"theirs")  # ours now, given back
         count += 1
         self.assertEqual(driver.ask("write_text", text="dictated")["count"], count)
@@ -145,22 +158,38 @@ class DataControlClipboardTest(ClipboardTestCase):
 
     def test_an_empty_clipboard_snapshots_empty_and_restores_to_empty(self):
         driver = self.driver()
-        wait_until("the content of earlier tests gone with its owners", lambda: self.offered() == [])
+        self.assertEqual(driver.ask("restore"), {"ok": True})  # nothing saved yet: empties it
+        self.assertEqual(self.offered(), [])
         self.assertEqual(driver.snapshot(), ({}, []))
         driver.ask("write_text", text="dictated")
         self.assertEqual(driver.ask("restore"), {"ok": True})
         self.assertEqual(self.offered(), [])
 
-    def test_the_helper_takes_this_clipboard_beside_its_paste(self):
+    def test_the_helper_takes_this_clipboard(self):
         # The paste beside it, not given up for the clipboard.
-        helper = self.started_helper("буфер обмена — Wayland data control", f"вставка — {self.paste_backend}")
+        helper = self.started_helper(*self.backends)
         helper.send({"type": "quit"})
         self.assertEqual(helper.wait_exit(), 0, helper.stderr_text())
 
 
-class KwinDataControlClipboardTest(DataControlClipboardTest):
+class DataControlClipboardTest(ClipboardTests, ClipboardTestCase):
+    pass
+
+
+class MutterClipboardTest(ClipboardTests, ClipboardTestCase, MutterTestCase):
+    backends = ("буфер обмена — GNOME RemoteDesktop", "вставка — GNOME RemoteDesktop")
+
+    def copy(self, data, mime):
+        # wl-copy takes mutter's clipboard only now and then, through a window that must get the
+        # focus first: another driver, with a remote desktop session of its own, copies instead.
+        holder = self.hold({mime: data})
+        wait_until("the copy holding the clipboard", lambda: self.offered() == [mime])
+        return holder
+
+
+class KwinDataControlClipboardTest(ClipboardTests, ClipboardTestCase):
     parts = {"kwin"}
-    paste_backend = "KWin fake input"
+    backends = ("буфер обмена — Wayland data control", "вставка — KWin fake input")
 
     def offered(self):
         # KWin announces no selection while the clipboard is empty, and wl-paste waits for one

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""The paste keystroke on a headless sway, typed by the virtual keyboard into real Wayland
-programs: a GTK 3 field (a native Wayland window), which pastes on Control+V, and the foot
-terminal, which pastes on Control+Shift+V. Our text is on the data-control clipboard as the helper
-puts it there; each target reports what it received. Every wait is on an answer or an event."""
+"""The paste keystroke typed into real Wayland programs: a GTK 3 field (a native Wayland window),
+which pastes on Control+V, and the foot terminal, which pastes on Control+Shift+V; on a headless
+sway by the virtual keyboard, on a headless mutter through its remote desktop. Our text is on the
+clipboard as the helper puts it there; each target reports what it received. Every wait is on an
+answer or an event."""
 import os
 import shutil
 import sys
@@ -10,13 +11,15 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from line_process import wait_until  # noqa: E402
-from sway_fixtures import SwayTestCase  # noqa: E402
+from sway_fixtures import MutterTestCase, SwayTestCase  # noqa: E402
 from wayland_keyboard import KEY_LEFTALT, WaylandKeyboard  # noqa: E402
 
 TEXT = "Привет, мир — ёж 🎉 ok"
 
 
-class WaylandPasteTest(SwayTestCase):
+class PasteTests:
+    """What every paste of ours on Wayland does, whichever compositor takes the keys."""
+    backends = ("доступ к вводу — Wayland virtual keyboard", "вставка — Wayland virtual keyboard")
 
     def test_a_gtk_field_gets_exactly_our_text_on_control_v(self):
         field = self.gtk_field("dictation-field")
@@ -27,6 +30,14 @@ class WaylandPasteTest(SwayTestCase):
         # A second paste types the same keys again on the keyboard kept since.
         self.assertEqual(driver.ask("paste"), {"ok": True, "shortcut": "Ctrl+V"})
         self.assertEqual(self.field_text(field), TEXT + TEXT)
+
+    def test_the_helper_takes_this_paste(self):
+        helper = self.started_helper(*self.backends)
+        helper.send({"type": "quit"})
+        self.assertEqual(helper.wait_exit(), 0, helper.stderr_text())
+
+
+class WaylandPasteTest(PasteTests, SwayTestCase):
 
     def test_an_alt_the_user_still_holds_on_another_keyboard_does_not_join_the_paste(self):
         # The helper types without waiting for the user's keys: the compositor gives the field the
@@ -58,10 +69,13 @@ class WaylandPasteTest(SwayTestCase):
         with open(received, "rb") as f:
             self.assertEqual(f.read().decode(), TEXT)
 
-    def test_the_helper_pastes_with_the_virtual_keyboard_on_sway(self):
-        helper = self.started_helper("доступ к вводу — Wayland virtual keyboard", "вставка — Wayland virtual keyboard")
-        helper.send({"type": "quit"})
-        self.assertEqual(helper.wait_exit(), 0, helper.stderr_text())
+
+class MutterPasteTest(PasteTests, MutterTestCase):
+    backends = ("доступ к вводу — GNOME RemoteDesktop", "вставка — GNOME RemoteDesktop")
+
+    def test_a_terminal_named_on_the_accessibility_bus_gets_control_shift_v(self):
+        self.gtk_field("kgx")  # GNOME's console, as far as the bus can tell
+        self.assertEqual(self.driver().ask("paste"), {"ok": True, "shortcut": "Ctrl+Shift+V"})
 
 
 if __name__ == "__main__":

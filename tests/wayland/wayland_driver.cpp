@@ -1,10 +1,11 @@
-// Drives the Wayland data-control clipboard from a test script, on a connection of its own: one
-// JSON command per line on standard input, one JSON answer per line on standard output (the
-// clipboard commands of tests/ClipboardCommands.h, and "paste", which types the paste shortcut with
-// the virtual keyboard, or KWin's fake input where the compositor grants it, made at the first
-// paste, and answers with the shortcut's name). Its first
-// line says whether the compositor offered data control; without it the driver answers nothing
-// more and ends with its input. On sway and on KWin it also answers the workspace and focus commands
+// Drives the Wayland clipboard from a test script, on a connection of its own: one JSON command per
+// line on standard input, one JSON answer per line on standard output (the clipboard commands of
+// tests/ClipboardCommands.h, and "paste", which types the paste shortcut with the virtual keyboard,
+// or KWin's fake input where the compositor grants it, made at the first paste, and answers with
+// the shortcut's name). On GNOME both go through a session of mutter's remote desktop of the
+// driver's own, as the helper's do. Its first line says whether the compositor offered a
+// clipboard; without it the driver answers nothing more and ends with its input. On sway and on
+// KWin it also answers the workspace and focus commands
 // (tests/WorkspaceCommands.h), on sway's IPC or KWin's window management, and AT-SPI.
 #include <cstdlib>
 #include <memory>
@@ -16,7 +17,11 @@
 #include "../ClipboardCommands.h"
 #include "../StdinLineLoop.h"
 #include "../WorkspaceCommands.h"
+#include "platform/linux/atspi/ActiveProgram.h"
 #include "platform/linux/atspi/AtspiFocusReader.h"
+#include "platform/linux/gnome/MutterClipboard.h"
+#include "platform/linux/gnome/MutterPasteKeys.h"
+#include "platform/linux/gnome/MutterRemoteDesktop.h"
 #include "platform/linux/qt/QtRunLoop.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
 #include "platform/linux/wayland/FakeInputPaste.h"
@@ -34,7 +39,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     linuxlayer::QtRunLoop loop;
     linuxlayer::WaylandConnection wayland;
-    const auto clipboard = linuxlayer::DataControlClipboard::create(wayland, loop);
+    std::unique_ptr<platform::Clipboard> clipboard = linuxlayer::DataControlClipboard::create(wayland, loop);
+    std::optional<linuxlayer::MutterRemoteDesktop> mutter;
+    if (!clipboard && linuxlayer::MutterRemoteDesktop::offered()) {
+        clipboard = std::make_unique<linuxlayer::MutterClipboard>(mutter.emplace(), loop);
+    }
     std::optional<ClipboardCommands> commands;
     if (clipboard) commands.emplace(*clipboard);
     const char* swaySocket = std::getenv("SWAYSOCK");
@@ -54,6 +63,8 @@ int main(int argc, char** argv) {
     if (workspace) workspaceCommands.emplace(*workspace, focusReader.emplace(*windows));
     std::unique_ptr<platform::KeySynth> keys;
     const auto paste = [&]() -> json {
+        if (!keys && mutter)
+            keys = std::make_unique<linuxlayer::MutterPasteKeys>(*mutter, linuxlayer::activeProgramName);
         if (!keys) keys = linuxlayer::VirtualKeyboardPaste::create(wayland, sway.usable() ? &sway : nullptr);
         if (!keys) keys = linuxlayer::FakeInputPaste::create(wayland);
         if (!keys) return {{"error", "no virtual keyboard"}};

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 namespace linuxlayer {
 
 std::string latin1(const std::string& utf8) {
@@ -22,6 +24,33 @@ std::string latin1(const std::string& utf8) {
         remaining -= length;
     }
     return out;
+}
+
+ServedContent servedText(const std::string& text) {
+    const auto utf8 = std::make_shared<const std::string>(text);
+    return {{"text/plain;charset=utf-8", utf8},
+            {"text/plain", utf8},
+            {"UTF8_STRING", utf8},
+            {"TEXT", utf8},
+            // An X program under Xwayland that asks for STRING may get this type (compositors pass
+            // the name through), and X defines STRING as Latin-1.
+            {"STRING", std::make_shared<const std::string>(latin1(text))},
+            {kSecretHint, std::make_shared<const std::string>("secret")}};
+}
+
+ServedContent servedItems(const std::vector<platform::ClipboardItem>& items) {
+    ServedContent content;
+    for (const auto& item : items) {
+        for (const auto& representation : item) {
+            const bool offered = std::any_of(content.begin(), content.end(),
+                                             [&](const auto& served) { return served.first == representation.type; });
+            if (!offered) {
+                content.emplace_back(representation.type,
+                                     std::make_shared<const std::string>(representation.data.bytes));
+            }
+        }
+    }
+    return content;
 }
 
 }  // namespace linuxlayer

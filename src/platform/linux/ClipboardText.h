@@ -1,6 +1,11 @@
 #pragma once
 // What a text written to the clipboard carries on every Linux desktop besides its UTF-8 bytes.
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Clipboard.h"
 
 namespace linuxlayer {
 
@@ -9,5 +14,13 @@ inline constexpr const char* kSecretHint = "x-kde-passwordManagerHint";
 
 // The text in ISO Latin-1, as the X STRING type is defined; characters outside it become '?'.
 std::string latin1(const std::string& utf8);
+
+// What a Wayland clipboard of ours serves, type by type in order; the bytes are shared with the
+// transfers still under way when the content changes.
+using ServedContent = std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>;
+// Our text in every type that programs ask text in, and the secret hint.
+ServedContent servedText(const std::string& text);
+// The items' representations as one item: the first of each type.
+ServedContent servedItems(const std::vector<platform::ClipboardItem>& items);
 
 }  // namespace linuxlayer

@@ -12,6 +12,7 @@
 
 #include "platform/linux/NoIndicatorPanel.h"
 #include "platform/linux/XkbKeys.h"
+#include "platform/linux/atspi/ActiveProgram.h"
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/audio/LoadedAudioFiles.h"
 #include "platform/linux/dbus/KGlobalAccelHotkeys.h"
@@ -19,6 +20,10 @@
 #include "platform/linux/dbus/MprisPlayers.h"
 #include "platform/linux/dbus/PortalGlobalShortcuts.h"
 #include "platform/linux/dbus/SessionBusTrigger.h"
+#include "platform/linux/gnome/MutterClipboard.h"
+#include "platform/linux/gnome/MutterPasteKeys.h"
+#include "platform/linux/gnome/MutterRemoteDesktop.h"
+#include "platform/linux/gnome/MutterTrust.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseOutputAudio.h"
@@ -94,6 +99,8 @@ struct Backends {
     bool swayTried = false;
     std::unique_ptr<PlasmaWindows> plasmaWindows;
     bool plasmaTried = false;
+    std::optional<MutterRemoteDesktop> mutterSession;
+    bool mutterTried = false;
 
     XcbConnection& x() {
         if (!xcb) xcb.emplace();
@@ -134,6 +141,14 @@ struct Backends {
             plasmaWindows = PlasmaWindows::create(wayland());
         }
         return plasmaWindows.get();
+    }
+    // Mutter's remote desktop where mutter serves it now, which only GNOME's compositor does.
+    MutterRemoteDesktop* mutter() {
+        if (!mutterTried) {
+            mutterTried = true;
+            if (MutterRemoteDesktop::offered()) mutterSession.emplace();
+        }
+        return mutterSession ? &*mutterSession : nullptr;
     }
 };
 
@@ -214,6 +229,24 @@ std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
 }
 
 }  // namespace portal
+
+namespace gnome {
+
+std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
+    if (!b.mutter()) return nullptr;
+    return std::make_unique<MutterTrust>(*b.mutter());
+}
+std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
+    if (!b.mutter()) return nullptr;
+    return std::make_unique<MutterClipboard>(*b.mutter(), b.loop);
+}
+// Mutter tells no program which window has the focus; the accessibility bus names its program.
+std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
+    if (!b.mutter()) return nullptr;
+    return std::make_unique<MutterPasteKeys>(*b.mutter(), activeProgramName);
+}
+
+}  // namespace gnome
 
 namespace x11 {
 
@@ -317,6 +350,7 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::AccessibilityTrust> trust =
         pick(backends, "доступ к вводу",
              {Candidate{"Wayland virtual keyboard", wayland::trust}, Candidate{"KWin fake input", kwin::trust},
+              Candidate{"GNOME RemoteDesktop", gnome::trust},
               Candidate{"Wayland без виртуальной клавиатуры", wayland::trustWithoutX11, waylandgaps::virtualKeyboard},
               Candidate{"X11", x11::trust, waylandgaps::virtualKeyboard}});
     std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, "раскладка", {Candidate{"X11", x11::keyboard}});
@@ -338,13 +372,15 @@ struct LinuxDesktop::Parts {
               Candidate{"Qt", qt::indicatorPanel, waylandgaps::layerShell},
               Candidate{"нет", none::indicatorPanel, waylandgaps::layerShell}});
     QtTrayIcon trayIcon;
-    std::unique_ptr<platform::Clipboard> clipboard = pick(backends, "буфер обмена",
-                                                          {Candidate{"Wayland data control", wayland::clipboard},
-                                                           Candidate{"X11", x11::clipboard, waylandgaps::dataControl}});
+    std::unique_ptr<platform::Clipboard> clipboard =
+        pick(backends, "буфер обмена",
+             {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"GNOME RemoteDesktop", gnome::clipboard},
+              Candidate{"X11", x11::clipboard, waylandgaps::dataControl}});
     std::unique_ptr<platform::KeySynth> keySynth =
         pick(backends, "вставка",
              {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"KWin fake input", kwin::keySynth},
-              Candidate{"X11", x11::keySynth}, Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
+              Candidate{"GNOME RemoteDesktop", gnome::keySynth}, Candidate{"X11", x11::keySynth},
+              Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
     std::unique_ptr<platform::Workspace> workspace =
         pick(backends, "окна",
              {Candidate{"sway IPC", sway::workspace}, Candidate{"KDE window management", kde::workspace},

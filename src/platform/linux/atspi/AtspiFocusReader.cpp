@@ -2,6 +2,8 @@
 
 #include <atspi/atspi.h>
 
+#include "platform/linux/atspi/AtspiCalls.h"
+
 namespace linuxlayer {
 
 namespace {
@@ -26,30 +28,6 @@ private:
     AtspiAccessible* accessible_;
 };
 
-template <typename T>
-struct GObjectRef {
-    T* object;
-    explicit GObjectRef(T* o) : object(o) {}
-    ~GObjectRef() {
-        if (object) g_object_unref(object);
-    }
-    GObjectRef(const GObjectRef&) = delete;
-    GObjectRef& operator=(const GObjectRef&) = delete;
-    explicit operator bool() const { return object != nullptr; }
-};
-
-// Runs one AT-SPI call with an error slot; a failure is nothing.
-template <typename Call>
-auto attempt(Call call) -> std::optional<decltype(call(std::declval<GError**>()))> {
-    GError* error = nullptr;
-    auto result = call(&error);
-    if (error) {
-        g_error_free(error);
-        return std::nullopt;
-    }
-    return result;
-}
-
 const AtspiElement* atspiOf(const platform::Element& element) {
     return dynamic_cast<const AtspiElement*>(element.get());
 }
@@ -58,11 +36,6 @@ const WindowStandIn* standInOf(const platform::Element& element) {
 }
 
 platform::Element wrap(AtspiAccessible* accessible) { return std::make_shared<const AtspiElement>(accessible); }
-
-bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
-    GObjectRef<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    return states && atspi_state_set_contains(states.object, state);
-}
 
 std::optional<std::int64_t> pidOfAccessible(AtspiAccessible* accessible) {
     const auto pid = attempt([&](GError** e) { return atspi_accessible_get_process_id(accessible, e); });
@@ -134,19 +107,6 @@ void forEachApplication(std::int64_t pid, Visit visit) {
                                         }).value_or(nullptr));
         if (app && pidOfAccessible(app.object) == pid && visit(app.object)) return;
     }
-}
-
-// The application's window that the window manager made active, new reference or null.
-AtspiAccessible* activeWindowOf(AtspiAccessible* app) {
-    const auto count = attempt([&](GError** e) { return atspi_accessible_get_child_count(app, e); }).value_or(0);
-    for (int i = 0; i < count; ++i) {
-        auto* window =
-            attempt([&](GError** e) { return atspi_accessible_get_child_at_index(app, i, e); }).value_or(nullptr);
-        if (!window) continue;
-        if (hasState(window, ATSPI_STATE_ACTIVE)) return window;
-        g_object_unref(window);
-    }
-    return nullptr;
 }
 
 }  // namespace

@@ -113,33 +113,9 @@ std::int64_t DataControlClipboard::changeCount() {
     return changes_;
 }
 
-void DataControlClipboard::writeText(const std::string& text) {
-    const auto utf8 = std::make_shared<const std::string>(text);
-    own({{"text/plain;charset=utf-8", utf8},
-         {"text/plain", utf8},
-         {"UTF8_STRING", utf8},
-         {"TEXT", utf8},
-         // An X program under Xwayland that asks for STRING may get this type (wlroots passes the
-         // name through), and X defines STRING as Latin-1.
-         {"STRING", std::make_shared<const std::string>(latin1(text))},
-         {kSecretHint, std::make_shared<const std::string>("secret")}},
-        true);
-}
+void DataControlClipboard::writeText(const std::string& text) { own(servedText(text), true); }
 
-void DataControlClipboard::write(const std::vector<platform::ClipboardItem>& items) {
-    Content content;
-    for (const auto& item : items) {
-        for (const auto& representation : item) {
-            const bool offered = std::any_of(content.begin(), content.end(),
-                                             [&](const auto& served) { return served.first == representation.type; });
-            if (!offered) {
-                content.emplace_back(representation.type,
-                                     std::make_shared<const std::string>(representation.data.bytes));
-            }
-        }
-    }
-    own(std::move(content), false);
-}
+void DataControlClipboard::write(const std::vector<platform::ClipboardItem>& items) { own(servedItems(items), false); }
 
 void DataControlClipboard::own(Content content, bool isOurText) {
     if (!usable()) {

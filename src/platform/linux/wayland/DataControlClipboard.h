@@ -15,6 +15,7 @@
 #include "platform/Clipboard.h"
 #include "platform/FetchReceipt.h"
 #include "platform/RunLoop.h"
+#include "platform/linux/ClipboardText.h"
 #include "platform/linux/wayland/DataControlProtocol.h"
 #include "platform/linux/wayland/PipeSender.h"
 
@@ -40,7 +41,7 @@ public:
     void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
 private:
-    using Content = std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>;
+    using Content = ServedContent;
 
     // Somebody's content, its types gathered as they are announced.
     struct Offer final : DataControlOfferEvents {

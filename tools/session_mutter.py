@@ -1,0 +1,46 @@
+"""The mutter part of the headless desktop (tools/desktop_session.py): GNOME's compositor on its
+headless backend with one virtual monitor, run as the tests' unprivileged user, as is the whole
+session that has it (see DesktopSession's ``user``), since mutter refuses to run as root.
+
+Mutter serves its remote desktop on the session bus, which lets that user in as it does for KWin
+(session_kwin.bus_config). A headless mutter has no keyboard on its seat, so no window gets the
+keyboard focus and no Wayland client may take the clipboard, until a remote desktop session types
+a key; one such session (tools/mutter_keyboard.py) stays for the whole session, as sway's virtual
+keyboard does.
+"""
+import os
+import select
+import subprocess
+
+from session_kwin import USER_VARS
+from session_processes import SessionError, wait_until
+
+START_TIMEOUT = 30.0
+MUTTER_DISPLAY = "wayland-m"
+MUTTER_NAMES = ("org.gnome.Mutter.RemoteDesktop",)
+KEYBOARD_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mutter_keyboard.py")
+PYTHON = "/usr/bin/python3"
+
+
+class MutterSession:
+    """Mixed into DesktopSession, whose environment, user, state and process records it uses
+    (and KwinSession's bus name check)."""
+
+    def _start_mutter(self):
+        env = ["env", "-i", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"] + [f"{k}={self.vars[k]}" for k in USER_VARS]
+        socket = os.path.join(self.runtime_dir, MUTTER_DISPLAY)
+        proc = self.spawn("mutter", self.user_argv(env + [
+            "mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800",
+            "--wayland-display", MUTTER_DISPLAY, "--sm-disable"]))
+        wait_until(lambda: os.path.exists(socket) and all(self._name_owned(n) for n in MUTTER_NAMES),
+                   START_TIMEOUT, "mutter", alive=self._alive(proc))
+        self.vars["WAYLAND_DISPLAY"] = MUTTER_DISPLAY
+        self.vars["XDG_SESSION_TYPE"] = "wayland"
+        self.vars["XDG_CURRENT_DESKTOP"] = "GNOME"
+        self._rebuild_env()
+        keyboard = self.spawn("mutter-keyboard", [PYTHON, KEYBOARD_SCRIPT], stdout=subprocess.PIPE)
+        ready, _, _ = select.select([keyboard.stdout], [], [], START_TIMEOUT)
+        line = keyboard.stdout.readline().decode().strip() if ready else ""
+        keyboard.stdout.close()
+        if line != "ready":
+            raise SessionError("mutter's remote desktop keyboard did not start")
