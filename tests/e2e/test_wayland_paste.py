@@ -10,13 +10,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from line_process import wait_until  # noqa: E402
-from sway_fixtures import SwayTestCase  # noqa: E402
+from wayland_fixtures import WaylandTestCase  # noqa: E402
 from wayland_keyboard import KEY_LEFTALT, WaylandKeyboard  # noqa: E402
 
 TEXT = "Привет, мир — ёж 🎉 ok"
 
 
-class WaylandPasteTest(SwayTestCase):
+class WaylandPasteTest(WaylandTestCase):
 
     def test_a_gtk_field_gets_exactly_our_text_on_control_v(self):
         field = self.gtk_field("dictation-field")
