@@ -30,7 +30,6 @@ PYTHON = "/usr/bin/python3"
 WAYLAND_DRIVER = os.environ.get("WAYLAND_DRIVER", "")
 GTK_ENTRY = os.path.join(HERE, "gtk_wayland_entry.py")
 QT_ENTRY = os.path.join(HERE, "qt6_wayland_entry.py")
-KEYBOARD = os.path.join(HERE, "wayland_keyboard.py")
 SHOTS = os.environ.get("BUILD_DIR", tempfile.gettempdir())
 
 
@@ -41,8 +40,8 @@ class WaylandTestCase(SharedSessionTestCase):
     """One headless compositor with the class's `parts` (sway, or KWin where they name "kwin") and
     `sway_config`, skipped where it or one of the `programs` is not installed; what a test starts
     is stopped after it. Under KWin the helper and the driver run as the session's user with the
-    helper's desktop entry, which is what KWin grants its fake input and window management by; so
-    does the tests' Python, whose keys go through the fake input there."""
+    helper's desktop entry, which is what KWin grants its fake input and window management by; the
+    driver's fake input is the tests' keyboard there."""
     parts = {"sway"}
     sway_config = ""
     programs = ()
@@ -55,7 +54,7 @@ class WaylandTestCase(SharedSessionTestCase):
         missing = [p for p in (*compositors, *cls.programs) if not shutil.which(p)]
         if missing:
             raise unittest.SkipTest(f"not installed: {', '.join(missing)}")
-        granted = tuple(p for p in (os.environ.get("HELPER", ""), WAYLAND_DRIVER, PYTHON) if p and cls.granted)
+        granted = tuple(p for p in (os.environ.get("HELPER", ""), WAYLAND_DRIVER) if p and cls.granted)
         cls.session = DesktopSession(parts=cls.parts, sway_config=cls.sway_config, kwin_programs=granted).start()
 
     def setUp(self):
@@ -139,14 +138,16 @@ class WaylandTestCase(SharedSessionTestCase):
     def press(self, keys):
         """Presses the keys (the kernel's key numbers) in order and lets go in reverse, as a hand on
         a keyboard does; returns once the compositor has handled them."""
-        if self.kwin:
-            subprocess.run(self.session.user_argv([PYTHON, KEYBOARD, *map(str, keys)]), env=self.env, check=True,
-                           timeout=60)
-            return
         if not hasattr(self, "keyboard"):  # one for the test, as a user has
-            self.keyboard = WaylandKeyboard(self.env)
-            self.addCleanup(self.keyboard.close)
-        self.keyboard.press(keys)
+            if self.kwin:
+                self.keyboard = self.driver()
+            else:
+                self.keyboard = WaylandKeyboard(self.env)
+                self.addCleanup(self.keyboard.close)
+        if self.kwin:
+            self.assertEqual(self.keyboard.ask("press", keys=keys), {"ok": True})
+        else:
+            self.keyboard.press(keys)
 
     def output(self):
         """The active output's rect as (x, y, width, height), in the compositor's logical pixels."""

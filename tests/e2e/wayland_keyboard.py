@@ -3,24 +3,16 @@ keymap xkbcommon compiles by default (pc105, us) and keys sent as the kernel's k
 that a binding by key code (bindcode) sees the positions a real keyboard reports. wtype, by
 contrast, makes up a keymap of its own with key codes counted from 1, and presses no real position.
 
-KWin offers no virtual keyboard but its fake input, whose keys it takes as a physical keyboard's,
-global shortcuts included; it grants that only to a program with a desktop entry (see
-tools/session_kwin.py), which it finds by the process's executable, so this file, run as the
-session's user, presses the keys given as its arguments there.
-
 Speaks the Wayland wire protocol itself, over $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY:
 
     with WaylandKeyboard(session.env) as keyboard:
         keyboard.press([KEY_LEFTALT, KEY_SPACE])
-
-    wayland_keyboard.py 56 57  # Alt+Space through KWin's fake input
 """
 import array
 import ctypes
 import os
 import socket
 import struct
-import sys
 
 KEY_LEFTALT, KEY_SPACE, KEY_LEFTSHIFT = 56, 57, 42
 # The modifiers of xkbcommon's default keymap, by the bit each takes in its state.
@@ -55,7 +47,7 @@ def _string(text):
 class WaylandClient:
     """A connection of the tests' own that binds the seat and one manager global."""
 
-    def __init__(self, env, manager, version=1):
+    def __init__(self, env, manager):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.connect(os.path.join(env["XDG_RUNTIME_DIR"], env["WAYLAND_DISPLAY"]))
         self.next_id = 2
@@ -68,13 +60,13 @@ class WaylandClient:
             if obj == registry and opcode == 0:  # wl_registry.global
                 name, length = struct.unpack_from("=II", body)
                 interface = body[8:8 + length - 1].decode()
-                offered = struct.unpack_from("=I", body, 8 + length + (-length % 4))[0]
-                globals_[interface] = (name, offered)
+                version = struct.unpack_from("=I", body, 8 + length + (-length % 4))[0]
+                globals_[interface] = (name, version)
         missing = {"wl_seat", manager} - set(globals_)
         if missing:
             raise RuntimeError(f"the compositor lacks {sorted(missing)}")
         self.seat = self._bind(registry, "wl_seat", globals_["wl_seat"][0], 1)
-        self.manager = self._bind(registry, manager, globals_[manager][0], version)
+        self.manager = self._bind(registry, manager, globals_[manager][0], 1)
 
     def __enter__(self):
         return self
@@ -164,23 +156,3 @@ class WaylandKeyboard(WaylandClient):
 
     def _modifiers(self, depressed):
         self._send(self.keyboard, 2, struct.pack("=IIII", depressed, 0, 0, 0))
-
-
-class FakeInputKeyboard(WaylandClient):
-    """KWin's fake input: its keys are the kernel's key numbers, and KWin works out the modifiers."""
-
-    def __init__(self, env):
-        super().__init__(env, "org_kde_kwin_fake_input", version=4)  # keyboard_key came with 4
-        self._send(self.manager, 0, _string("test keyboard") + _string("the tests' key presses"))  # authenticate
-        list(self._until_sync())
-
-    def press(self, keys):
-        """Presses the keys in order and releases them in reverse; returns once KWin has them."""
-        for key, state in [(key, 1) for key in keys] + [(key, 0) for key in reversed(keys)]:
-            self._send(self.manager, 10, struct.pack("=II", key, state))  # keyboard_key
-        list(self._until_sync())
-
-
-if __name__ == "__main__":
-    with FakeInputKeyboard(os.environ) as keyboard:
-        keyboard.press([int(key) for key in sys.argv[1:]])
