@@ -21,6 +21,7 @@ from session_processes import SessionError, wait_until
 START_TIMEOUT = 30.0
 KWIN_DISPLAY = "wayland-k"
 KWIN_BINARY = "/usr/bin/kwin_wayland"
+KWIN_SIZE = (1280, 800)  # its one virtual output's
 KWIN_NAMES = ("org.kde.KWin", "org.kde.KWin.ScreenShot2", "org.kde.kglobalaccel")
 DESKTOP_ENTRY_TEMPLATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging",
                                       "dictation-helper.desktop.in")
@@ -66,8 +67,8 @@ class KwinSession:
         self._run(self.user_argv(env + ["kbuildsycoca5", "--noincremental"]))
         socket = os.path.join(self.runtime_dir, KWIN_DISPLAY)
         proc = self.spawn("kwin", self.user_argv(env + [
-            "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", binary, "--virtual", "--width", "1280", "--height", "800",
-            "--socket", KWIN_DISPLAY, "--no-lockscreen"]))
+            "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", binary, "--virtual", "--width", str(KWIN_SIZE[0]),
+            "--height", str(KWIN_SIZE[1]), "--socket", KWIN_DISPLAY, "--no-lockscreen"]))
         wait_until(lambda: os.path.exists(socket) and all(self._name_owned(n) for n in KWIN_NAMES), START_TIMEOUT,
                    "kwin", alive=self._alive(proc))
         self.vars["WAYLAND_DISPLAY"] = KWIN_DISPLAY
@@ -75,7 +76,7 @@ class KwinSession:
         self.vars["XDG_CURRENT_DESKTOP"] = "KDE"
 
     def kwin_screenshot(self, path):
-        """Saves KWin's whole workspace as a PNG file."""
+        """Saves KWin's whole workspace as a PNG file; returns it as an RGBA GdkPixbuf."""
         import gi  # only sessions with a bus need gi
         gi.require_version("GdkPixbuf", "2.0")
         from gi.repository import GdkPixbuf, Gio, GLib
@@ -110,3 +111,4 @@ class KwinSession:
         image = GdkPixbuf.Pixbuf.new_from_bytes(GLib.Bytes.new(bytes(pixels)), GdkPixbuf.Colorspace.RGB, True, 8,
                                                 width, height, stride)
         image.savev(path, "png", [], [])
+        return image

@@ -11,13 +11,13 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sway_fixtures import SwayTestCase  # noqa: E402
+from wayland_fixtures import WaylandTestCase  # noqa: E402
 
 TEXT = "Привет, мир — ёж 🎉 ok"
 NOT_GRANTED = "доступ к вводу: KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс."
 
 
-class KwinTestCase(SwayTestCase):
+class KwinTestCase(WaylandTestCase):
     parts = {"kwin", "sound"}
 
 

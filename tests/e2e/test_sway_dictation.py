@@ -4,114 +4,27 @@ focused Qt 6 or GTK 3 Wayland field, speech into the microphone, Alt+Space again
 text. The capsule shows bottom centre meanwhile; the text lands in the field, and the user's
 earlier clipboard, set by another program through data control, comes back byte for byte in every
 type. Where the text cannot land, it stays on the clipboard, as on X11."""
-import hashlib
 import os
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from line_process import wait_until  # noqa: E402
-from sway_fixtures import SwayTestCase  # noqa: E402
+from wayland_fixtures import TEXT, DictationCase  # noqa: E402
 from wayland_hiding_proxy import HidingProxy  # noqa: E402
-from wayland_keyboard import KEY_LEFTALT, KEY_SPACE, WaylandKeyboard  # noqa: E402
 
-TEXT = "Съешь же ещё этих мягких французских булок 🥐"
-EARLIER = {
-    "text/plain": b"what the user copied",
-    "text/html": "<p>what the <b>user</b> copied — ёж</p>".encode(),
-    "image/png": os.urandom(3 * 1024 * 1024),  # many times what a pipe holds, both ways
-}
-LISTENING = (280, 72)  # the listening panel at scale 1
 ACCESS_NEEDED = (540, 148)
 BACKENDS = ("хоткеи — sway IPC", "индикатор — Wayland layer shell", "буфер обмена — Wayland data control",
             "вставка — Wayland virtual keyboard", "окна — sway IPC")
 
 
-def digest(data):
-    return hashlib.sha256(data or b"").hexdigest()
-
-
-class SwayDictationCase(SwayTestCase):
-    parts = {"sway", "sound", "a11y"}
-    programs = ("grim", "wl-paste", "espeak-ng", "paplay")
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.speech = cls.session.path("speech.wav")
-        subprocess.run(["espeak-ng", "-w", cls.speech, "Dictation into the text field."], check=True)
-
-    def setUp(self):
-        super().setUp()
-        self.keyboard = WaylandKeyboard(self.env)
-        self.addCleanup(self.keyboard.close)
-
-    def toggle(self):
-        self.keyboard.press([KEY_LEFTALT, KEY_SPACE])
-
-    def record(self, helper, meanwhile=lambda: None):
-        """One recording, started and stopped with the keyboard; `meanwhile` runs while it records."""
-        self.toggle()
-        outcome, detail = helper.wait_recording_attempt()
-        self.assertEqual(outcome, "started", detail)
-        subprocess.run(["paplay", "--device=micfeed", self.speech], env=self.env, check=True)
-        meanwhile()
-        self.toggle()
-        return helper.wait_for("audio_ready")
-
-    # -- the clipboard, as other programs see it
-    def hold(self, content):
-        """Another program holds {type: bytes} through data control, in order, until it stops."""
-        files = []
-        for index, (mime, data) in enumerate(content.items()):
-            files.append([mime, self.session.path(f"held-{index}")])
-            with open(files[-1][1], "wb") as f:
-                f.write(data)
-        holder = self.driver()
-        self.assertEqual(holder.ask("write_files", files=files).get("ok", True), True)
-        wait_until("the other program holding the clipboard", lambda: self.offered() == list(content))
-        return holder
-
-    def offered(self):
-        out = subprocess.run(["wl-paste", "--list-types"], env=self.env, capture_output=True, text=True, timeout=60)
-        return out.stdout.split() if out.returncode == 0 else []
-
-    def pasted(self, mime):
-        out = subprocess.run(["wl-paste", "--no-newline", "--type", mime], env=self.env, capture_output=True,
-                             timeout=60)
-        return out.stdout if out.returncode == 0 else None
-
-    def assert_clipboard(self, content):
-        """The clipboard offers exactly `content`'s types, in order, each byte for byte."""
-        wait_until("the clipboard's content", lambda: self.offered() == list(content))
-        for mime, data in content.items():
-            self.assertEqual(digest(self.pasted(mime)), digest(data), mime)
+class SwayDictationCase(DictationCase):
+    programs = ("grim", *DictationCase.programs)
 
 
 class SwayDictationTest(SwayDictationCase):
     def test_the_text_lands_in_qt_and_gtk_fields_and_the_earlier_clipboard_comes_back(self):
-        helper = self.started_helper(*BACKENDS)
-        for toolkit, start_field in (("Qt 6", self.qt_field), ("GTK 3", self.gtk_field)):
-            with self.subTest(toolkit):
-                field = start_field("dictation-field")
-                holder = self.hold(EARLIER)
-                before = self.steady_screen(f"dictation-{toolkit[:2].lower()}-before")
-
-                def capsule_shown():
-                    box = wait_until("the capsule on the screen",
-                                     lambda: self.shot(f"dictation-{toolkit[:2].lower()}-capsule").changed_box(before))
-                    self.assert_capsule(box, LISTENING)
-                audio = self.record(helper, capsule_shown)
-                helper.send({"type": "result", "text": TEXT})
-                inserted = helper.wait_for("inserted")
-                self.assertTrue(inserted["ok"], inserted)
-                self.assertEqual(self.field_text(field), TEXT)
-                self.assertFalse(os.path.exists(audio["path"]))
-                self.assert_clipboard(EARLIER)
-                holder.stop()
-                field.stop()
-                wait_until("the field gone", lambda: self.focused_app() != "dictation-field")
+        self.dictate_into_each_field(self.started_helper(*BACKENDS))
 
 
 class SwayOutcomesTest(SwayDictationCase):

@@ -9,13 +9,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from helper_process import taken  # noqa: E402
-from sway_fixtures import SwayTestCase  # noqa: E402
+from wayland_fixtures import WaylandTestCase  # noqa: E402
 from wayland_keyboard import KEY_LEFTALT, KEY_SPACE, WaylandKeyboard  # noqa: E402
 
 OURS = ("Mod1+65", "Mod1+Shift+65")  # the default hotkeys, Alt+Space and Alt+Shift+Space, by key code
 
 
-class SwayHotkeysCase(SwayTestCase):
+class SwayHotkeysCase(WaylandTestCase):
     parts = {"sway", "sound"}
 
     def still_bound(self, combination):

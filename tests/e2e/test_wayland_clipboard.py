@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from line_process import Driver, LineProcess, wait_until  # noqa: E402
-from sway_fixtures import MutterTestCase, SwayTestCase  # noqa: E402
+from wayland_fixtures import MutterTestCase, WaylandTestCase  # noqa: E402
 
 WAIT = 30.0
 TEXT = "Привет, мир — ёж 🎉"
@@ -44,7 +44,7 @@ class ClipboardDriver(Driver):
         return {p["type"]: (p["size"], p["sha256"]) for p in items[0]} if items else {}, answer["offered"]
 
 
-class ClipboardTestCase(SwayTestCase):
+class ClipboardTestCase(WaylandTestCase):
     programs = ("wl-copy", "wl-paste")
     driver_class = ClipboardDriver
 

@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from line_process import wait_until  # noqa: E402
-from sway_fixtures import SwayTestCase, overlaps  # noqa: E402
+from wayland_fixtures import WaylandTestCase, overlaps  # noqa: E402
 from wayland_keyboard import WaylandKeyboard  # noqa: E402
 from wayland_pointer import WaylandPointer  # noqa: E402
 
@@ -18,7 +18,7 @@ KEY_A, KEY_ENTER = 30, 28
 LISTENING = (280, 72)  # the listening panel at scale 1, as the X11 panel's test has it
 
 
-class WaylandIndicatorTest(SwayTestCase):
+class WaylandIndicatorTest(WaylandTestCase):
     """On an output of scale 1; grim's pixels are the output's device pixels."""
     parts = {"sway", "sound"}
     programs = ("grim", "foot")

@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from line_process import wait_until  # noqa: E402
-from sway_fixtures import MutterTestCase, SwayTestCase  # noqa: E402
+from wayland_fixtures import MutterTestCase, WaylandTestCase  # noqa: E402
 from wayland_keyboard import KEY_LEFTALT, WaylandKeyboard  # noqa: E402
 
 TEXT = "Привет, мир — ёж 🎉 ok"
@@ -37,7 +37,7 @@ class PasteTests:
         self.assertEqual(helper.wait_exit(), 0, helper.stderr_text())
 
 
-class WaylandPasteTest(PasteTests, SwayTestCase):
+class WaylandPasteTest(PasteTests, WaylandTestCase):
 
     def test_an_alt_the_user_still_holds_on_another_keyboard_does_not_join_the_paste(self):
         # The helper types without waiting for the user's keys: the compositor gives the field the

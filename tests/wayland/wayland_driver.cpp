@@ -1,22 +1,28 @@
 // Drives the Wayland clipboard from a test script, on a connection of its own: one JSON command per
 // line on standard input, one JSON answer per line on standard output (the clipboard commands of
-// tests/ClipboardCommands.h, and "paste", which types the paste shortcut with the virtual keyboard,
-// or KWin's fake input where the compositor grants it, made at the first paste, and answers with
-// the shortcut's name). On GNOME both go through a session of mutter's remote desktop of the
-// driver's own, as the helper's do. Its first line says whether the compositor offered a
-// clipboard; without it the driver answers nothing more and ends with its input. On sway and on
-// KWin it also answers the workspace and focus commands
+// tests/ClipboardCommands.h; "paste", which types the paste shortcut with the virtual keyboard, or
+// KWin's fake input where the compositor grants it, made at the first paste, and answers with the
+// shortcut's name; and "press", which presses "keys", the kernel's key numbers, in order and lets
+// go in reverse through KWin's fake input, which KWin takes as a keyboard's, its global shortcuts
+// included: the tests' keyboard on KWin). On GNOME the clipboard and the paste go through a
+// session of mutter's remote desktop of the driver's own, as the helper's do. Its first line says
+// whether the compositor offered a clipboard; without it the driver answers nothing more and ends
+// with its input. On sway and on KWin it also answers the workspace and focus commands
 // (tests/WorkspaceCommands.h), on sway's IPC or KWin's window management, and AT-SPI.
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
+#include <wayland-client.h>
 #include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
 #include "../ClipboardCommands.h"
 #include "../StdinLineLoop.h"
 #include "../WorkspaceCommands.h"
+#include "fake-input-client.h"
 #include "platform/linux/atspi/ActiveProgram.h"
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/gnome/MutterClipboard.h"
@@ -72,6 +78,23 @@ int main(int argc, char** argv) {
         keys->sendPaste();
         return {{"ok", true}, {"shortcut", shortcut}};
     };
+    org_kde_kwin_fake_input* fakeInput = nullptr;
+    const auto press = [&](const json& pressed) -> json {
+        if (!fakeInput) {
+            const auto offered = wayland.global(org_kde_kwin_fake_input_interface.name);
+            if (!offered || offered->version < 4) return {{"error", "no fake input"}};  // keyboard_key came with 4
+            fakeInput = static_cast<org_kde_kwin_fake_input*>(wayland.bind(org_kde_kwin_fake_input_interface, 4));
+            org_kde_kwin_fake_input_authenticate(fakeInput, "test keyboard", "the tests' key presses");
+        }
+        for (const auto& key : pressed) {
+            org_kde_kwin_fake_input_keyboard_key(fakeInput, key.get<std::uint32_t>(), WL_KEYBOARD_KEY_STATE_PRESSED);
+        }
+        for (auto key = pressed.rbegin(); key != pressed.rend(); ++key) {
+            org_kde_kwin_fake_input_keyboard_key(fakeInput, key->get<std::uint32_t>(), WL_KEYBOARD_KEY_STATE_RELEASED);
+        }
+        if (!wayland.roundtrip(platform::Clock::now() + std::chrono::seconds(10))) return {{"error", "no answer"}};
+        return {{"ok", true}};
+    };
     runStdinLineLoop(
         loop, [] { QCoreApplication::exec(); }, json{{"ready", clipboard != nullptr}}.dump(),
         [&](const std::string& line) {
@@ -79,6 +102,9 @@ int main(int argc, char** argv) {
             std::optional<json> answer;
             const auto name = command.is_object() ? command.value("cmd", "") : std::string();
             if (name == "paste" && commands) answer = paste();
+            if (name == "press" && command.contains("keys") && command["keys"].is_array()) {
+                answer = press(command["keys"]);
+            }
             if (!answer && commands) answer = commands->run(name, command);
             if (!answer && workspaceCommands) answer = workspaceCommands->run(name, command);
             if (!answer) answer = json{{"error", "unknown command"}};

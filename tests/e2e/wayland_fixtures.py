@@ -1,14 +1,16 @@
-"""What the tests on a headless sway share: one session per test class, the programs a test starts
-stopped after it, GTK and Qt text fields as native Wayland windows, the Wayland driver, the helper
-once it has said which backends it took, and grim's screenshots.
+"""What the tests on a headless sway or KWin share: one session per test class, the programs a test
+starts stopped after it, GTK and Qt text fields as native Wayland windows, the Wayland driver, the
+helper once it has said which backends it took, the keyboard, screenshots, and the pieces of a
+whole dictation (the speech into the microphone, another program's clipboard, the capsule).
 
-    class MyTest(SwayTestCase):
+    class MyTest(WaylandTestCase):
         parts = {"sway", "sound"}
 
         def test_something(self):
             field = self.gtk_field("dictation-field")
             helper = self.started_helper("вставка — Wayland virtual keyboard")
 """
+import hashlib
 import json
 import os
 import shutil
@@ -21,6 +23,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from helper_process import DesktopSession, HelperProcess, SharedSessionTestCase  # noqa: E402  (puts tools/ on the path)
 from line_process import Driver, LineProcess, wait_until  # noqa: E402
+from session_kwin import KWIN_SIZE  # noqa: E402
+from wayland_keyboard import KEY_LEFTALT, KEY_SPACE, WaylandKeyboard  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 WAYLAND_DRIVER = os.environ.get("WAYLAND_DRIVER", "")
@@ -32,11 +36,12 @@ SHOTS = os.environ.get("BUILD_DIR", tempfile.gettempdir())
 COMPOSITOR_PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland", "mutter": "mutter"}
 
 
-class SwayTestCase(SharedSessionTestCase):
+class WaylandTestCase(SharedSessionTestCase):
     """One headless compositor with the class's `parts` (sway, or KWin or mutter where they name it) and
     `sway_config`, skipped where it or one of the `programs` is not installed; what a test starts
     is stopped after it. Under KWin the helper and the driver run as the session's user with the
-    helper's desktop entry, which is what KWin grants its fake input and window management by."""
+    helper's desktop entry, which is what KWin grants its fake input and window management by; the
+    driver's fake input is the tests' keyboard there."""
     parts = {"sway"}
     sway_config = ""
     programs = ()
@@ -129,6 +134,45 @@ class SwayTestCase(SharedSessionTestCase):
         """The text a field reports next: the whole text after one change."""
         return json.loads(field.next_line())["text"]
 
+    # -- the compositor: its keyboard, its output, its screenshots
+    @property
+    def kwin(self):
+        return "kwin" in self.parts
+
+    def press(self, keys):
+        """Presses the keys (the kernel's key numbers) in order and lets go in reverse, as a hand on
+        a keyboard does; returns once the compositor has handled them."""
+        if not hasattr(self, "keyboard"):  # one for the test, as a user has
+            if self.kwin:
+                self.keyboard = self.driver()
+            else:
+                self.keyboard = WaylandKeyboard(self.env)
+                self.addCleanup(self.keyboard.close)
+        if self.kwin:
+            self.assertEqual(self.keyboard.ask("press", keys=keys), {"ok": True})
+        else:
+            self.keyboard.press(keys)
+
+    def output(self):
+        """The active output's rect as (x, y, width, height), in the compositor's logical pixels."""
+        if self.kwin:
+            return (0, 0, *KWIN_SIZE)
+        rect = next(o for o in self.session.swaymsg("-t", "get_outputs") if o["active"])["rect"]
+        return rect["x"], rect["y"], rect["width"], rect["height"]
+
+    def shot(self, name):
+        """The whole screen, kept in the build directory."""
+        path = os.path.join(SHOTS, f"{'kwin' if self.kwin else 'wayland'}-{name}")
+        if self.kwin:
+            return Screenshot.of_pixbuf(self.session.kwin_screenshot(path + ".png"))
+        return Screenshot.of_grim(self.env, path + ".ppm")
+
+    def wait_unfocused(self, app_id):
+        """Waits until a closed window has left the focus, where the compositor says; on KWin the next
+        field's `ready` is its focus."""
+        if not self.kwin:
+            wait_until(f"{app_id} gone", lambda: self.focused_app() != app_id)
+
     # -- what sway says
     def focused_node(self):
         """sway's focused node (a window, or the workspace when none has the focus)."""
@@ -141,14 +185,6 @@ class SwayTestCase(SharedSessionTestCase):
 
     def focused_app(self):
         return self.focused_node().get("app_id")
-
-    def output(self):
-        """The active output's rect as (x, y, width, height), in sway's logical pixels."""
-        rect = next(o for o in self.session.swaymsg("-t", "get_outputs") if o["active"])["rect"]
-        return rect["x"], rect["y"], rect["width"], rect["height"]
-
-    def shot(self, name):
-        return Screenshot(self.env, name)
 
     def assert_capsule(self, box, size, scale=1):
         """`box`, the pixels a capsule changed, lies where the indicator puts a panel of `size`
@@ -171,22 +207,129 @@ class SwayTestCase(SharedSessionTestCase):
         return shots[-1]
 
 
-class MutterTestCase(SwayTestCase):
+class MutterTestCase(WaylandTestCase):
     """The same on a headless mutter, GNOME's compositor, with the accessibility bus that tells
     which program is active there."""
     parts = {"mutter", "a11y"}
 
 
-class Screenshot:
-    """grim's picture of the whole output as rows of RGB bytes, kept in the build directory."""
+TEXT = "Съешь же ещё этих мягких французских булок 🥐"
+EARLIER = {
+    "text/plain": b"what the user copied",
+    "text/html": "<p>what the <b>user</b> copied — ёж</p>".encode(),
+    "image/png": os.urandom(3 * 1024 * 1024),  # many times what a pipe holds, both ways
+}
+LISTENING = (280, 72)  # the listening panel at scale 1
 
-    def __init__(self, env, name):
+
+def digest(data):
+    return hashlib.sha256(data or b"").hexdigest()
+
+
+class DictationCase(WaylandTestCase):
+    """Whole dictations as a user makes them: Alt+Space on the keyboard, speech into the microphone,
+    Alt+Space again; with another program's clipboard before and after, as wl-paste sees it."""
+    parts = {"sway", "sound", "a11y"}
+    programs = ("wl-paste", "espeak-ng", "paplay")
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.speech = cls.session.path("speech.wav")
+        subprocess.run(["espeak-ng", "-w", cls.speech, "Dictation into the text field."], check=True)
+
+    def toggle(self):
+        self.press([KEY_LEFTALT, KEY_SPACE])
+
+    def record(self, helper, meanwhile=lambda: None):
+        """One recording, started and stopped with the keyboard; `meanwhile` runs while it records."""
+        self.toggle()
+        outcome, detail = helper.wait_recording_attempt()
+        self.assertEqual(outcome, "started", detail)
+        subprocess.run(["paplay", "--device=micfeed", self.speech], env=self.env, check=True)
+        meanwhile()
+        self.toggle()
+        return helper.wait_for("audio_ready")
+
+    def dictate_into_each_field(self, helper):
+        """A dictation into a Qt 6 and then a GTK 3 field, each with the capsule bottom centre while
+        it records, the text in the field after, and the other program's clipboard back."""
+        for toolkit, start_field in (("Qt 6", self.qt_field), ("GTK 3", self.gtk_field)):
+            with self.subTest(toolkit):
+                field = start_field("dictation-field")
+                holder = self.hold(EARLIER)
+                before = self.steady_screen(f"dictation-{toolkit[:2].lower()}-before")
+
+                def capsule_shown():
+                    box = wait_until("the capsule on the screen",
+                                     lambda: self.shot(f"dictation-{toolkit[:2].lower()}-capsule").changed_box(before))
+                    self.assert_capsule(box, LISTENING)
+                audio = self.record(helper, capsule_shown)
+                helper.send({"type": "result", "text": TEXT})
+                inserted = helper.wait_for("inserted")
+                self.assertTrue(inserted["ok"], inserted)
+                self.assertEqual(self.field_text(field), TEXT)
+                self.assertFalse(os.path.exists(audio["path"]))
+                self.assert_clipboard(EARLIER)
+                holder.stop()
+                field.stop()
+                self.wait_unfocused("dictation-field")
+
+    # -- the clipboard, as other programs see it
+    def hold(self, content):
+        """Another program holds {type: bytes} through data control, in order, until it stops."""
+        files = []
+        for index, (mime, data) in enumerate(content.items()):
+            files.append([mime, self.session.path(f"held-{index}")])
+            with open(files[-1][1], "wb") as f:
+                f.write(data)
+        holder = self.driver()
+        self.assertEqual(holder.ask("write_files", files=files).get("ok", True), True)
+        wait_until("the other program holding the clipboard", lambda: self.offered() == list(content))
+        return holder
+
+    def offered(self):
+        out = subprocess.run(["wl-paste", "--list-types"], env=self.env, capture_output=True, text=True, timeout=60)
+        return out.stdout.split() if out.returncode == 0 else []
+
+    def pasted(self, mime):
+        out = subprocess.run(["wl-paste", "--no-newline", "--type", mime], env=self.env, capture_output=True,
+                             timeout=60)
+        return out.stdout if out.returncode == 0 else None
+
+    def assert_clipboard(self, content):
+        """The clipboard offers exactly `content`'s types, in order, each byte for byte."""
+        wait_until("the clipboard's content", lambda: self.offered() == list(content))
+        for mime, data in content.items():
+            self.assertEqual(digest(self.pasted(mime)), digest(data), mime)
+
+
+class Screenshot:
+    """A picture of the whole screen as rows of RGB bytes."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @classmethod
+    def of_grim(cls, env, path):
+        """grim's, on wlroots compositors, saved at `path`."""
         ppm = subprocess.run(["grim", "-t", "ppm", "-"], env=env, capture_output=True, check=True, timeout=60).stdout
-        with open(os.path.join(SHOTS, f"wayland-{name}.ppm"), "wb") as f:
+        with open(path, "wb") as f:
             f.write(ppm)
-        magic, width, height, depth, self.pixels = ppm.split(maxsplit=4)
+        magic, width, height, depth, pixels = ppm.split(maxsplit=4)
         assert magic == b"P6" and depth == b"255", "grim's PPM is 8-bit RGB"
-        self.width, self.height = int(width), int(height)
+        return cls(int(width), int(height), pixels)
+
+    @classmethod
+    def of_pixbuf(cls, image):
+        """An RGBA GdkPixbuf's, as KWin's screenshots are, without the alpha."""
+        data, stride, width = image.read_pixel_bytes().get_data(), image.get_rowstride(), image.get_width()
+        rgb = bytearray(3 * width * image.get_height())
+        for y in range(image.get_height()):
+            row = data[y * stride:y * stride + 4 * width]
+            for channel in range(3):
+                rgb[3 * width * y + channel:3 * width * (y + 1):3] = row[channel::4]
+        return cls(width, image.get_height(), bytes(rgb))
 
     def row(self, y):
         return self.pixels[3 * self.width * y:3 * self.width * (y + 1)]
