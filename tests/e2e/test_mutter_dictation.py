@@ -20,6 +20,7 @@ BACKENDS = ("доступ к вводу — GNOME RemoteDesktop", "индика�
             "вставка — GNOME RemoteDesktop", "окна — AT-SPI (mutter)", "фокус — AT-SPI (mutter)")
 NO_CAPSULE = ("Композитор не даёт поверхность поверх окон (zwlr_layer_shell_v1), поэтому капсула диктовки видна "
               "разве что через Xwayland")
+BIND_THE_COMMAND = "назначьте в настройках клавиатуры своё сочетание на команду «dictation-helper --toggle»"
 TRIGGER = "триггер: команды --toggle и --history приходят по сеансовой шине"
 
 # The programs whose window is active, as the accessibility bus tells: mutter tells nobody.
@@ -60,6 +61,7 @@ class MutterDictationTest(SwayDictationCase):
         helper = self.started_helper(*BACKENDS)
         helper.wait_for_log(NO_CAPSULE)
         helper.wait_for_log(TRIGGER)
+        helper.wait_for_log(BIND_THE_COMMAND)  # mutter takes no hotkeys from other programs
         self.assertEqual(self.active_windows(), [field.pid])
 
         # Well into the recording, past the moment a capsule would show.
