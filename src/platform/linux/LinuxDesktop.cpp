@@ -21,9 +21,11 @@
 #include "platform/linux/dbus/PortalGlobalShortcuts.h"
 #include "platform/linux/dbus/SessionBusTrigger.h"
 #include "platform/linux/gnome/MutterClipboard.h"
+#include "platform/linux/gnome/MutterFocusWindows.h"
 #include "platform/linux/gnome/MutterPasteKeys.h"
 #include "platform/linux/gnome/MutterRemoteDesktop.h"
 #include "platform/linux/gnome/MutterTrust.h"
+#include "platform/linux/gnome/MutterWorkspace.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseOutputAudio.h"
@@ -245,6 +247,16 @@ std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     if (!b.mutter()) return nullptr;
     return std::make_unique<MutterPasteKeys>(*b.mutter(), activeProgramName);
 }
+std::unique_ptr<platform::Workspace> workspace(Backends& b) {
+    if (!b.mutter()) return nullptr;
+    return std::make_unique<MutterWorkspace>(b.wayland());
+}
+// AT-SPI reaches Wayland programs too; on mutter it is also what tells which one has the focus.
+std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
+    if (!b.mutter()) return nullptr;
+    b.focusWindows = std::make_unique<MutterFocusWindows>();
+    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
+}
 
 }  // namespace gnome
 
@@ -384,11 +396,11 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::Workspace> workspace =
         pick(backends, "окна",
              {Candidate{"sway IPC", sway::workspace}, Candidate{"KDE window management", kde::workspace},
-              Candidate{"X11", x11::workspace}});
+              Candidate{"AT-SPI (mutter)", gnome::workspace}, Candidate{"X11", x11::workspace}});
     std::unique_ptr<platform::FocusReader> focusReader =
         pick(backends, "фокус",
              {Candidate{"sway IPC", sway::focusReader}, Candidate{"KDE window management", kde::focusReader},
-              Candidate{"X11", x11::focusReader}});
+              Candidate{"AT-SPI (mutter)", gnome::focusReader}, Candidate{"X11", x11::focusReader}});
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
     platform::Desktop desktop{loop,         *trust,       *keyboard,       termination, sleep,

@@ -4,7 +4,7 @@
 
 namespace linuxlayer {
 
-std::optional<std::string> activeProgramName() {
+std::optional<ActiveProgram> activeProgram() {
     if (const int status = atspi_init(); status != 0 && status != 1) return std::nullopt;
     GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return std::nullopt;
@@ -19,11 +19,17 @@ std::optional<std::string> activeProgramName() {
         if (!window) continue;
         auto* name = attempt([&](GError** e) { return atspi_accessible_get_name(app.object, e); }).value_or(nullptr);
         if (!name) continue;
-        std::string program(name);
+        ActiveProgram program{name, 0};
         g_free(name);
+        program.pid = attempt([&](GError** e) { return atspi_accessible_get_process_id(app.object, e); }).value_or(0);
         return program;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> activeProgramName() {
+    auto program = activeProgram();
+    return program ? std::optional(std::move(program->name)) : std::nullopt;
 }
 
 }  // namespace linuxlayer

@@ -14,9 +14,10 @@ inline constexpr const char* dataControl =
 inline constexpr const char* layerShell =
     "Композитор не даёт поверхность поверх окон (zwlr_layer_shell_v1), поэтому капсула диктовки видна разве "
     "что через Xwayland: о ходе диктовки скажут звуки и значок в трее.";
+// GNOME's mutter is one such: its users bind the trigger command in the keyboard settings.
 inline constexpr const char* hotkeys =
-    "Сочетания клавиш здесь задать нечем (их дают только IPC sway и служба KGlobalAccel в KDE), поэтому сочетание "
-    "диктовки сработает разве "
-    "что в окнах X11: начинайте диктовку из меню значка в трее.";
+    "Сочетания клавиш здесь задать нечем (их дают только IPC sway, служба KGlobalAccel в KDE и портал "
+    "GlobalShortcuts), поэтому сочетание диктовки сработает разве что в окнах X11: назначьте в настройках "
+    "клавиатуры своё сочетание на команду «dictation-helper --toggle» или начинайте диктовку из меню значка в трее.";
 
 }  // namespace linuxlayer::waylandgaps
