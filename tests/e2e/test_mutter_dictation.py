@@ -13,8 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from helper_process import TIMEOUT, helper_binary  # noqa: E402
-from sway_fixtures import PYTHON, SwayTestCase  # noqa: E402
-from test_sway_dictation import EARLIER, TEXT, SwayDictationCase  # noqa: E402
+from wayland_fixtures import EARLIER, PYTHON, TEXT, DictationCase  # noqa: E402
 
 BACKENDS = ("доступ к вводу — GNOME RemoteDesktop", "индикатор — нет", "буфер обмена — GNOME RemoteDesktop",
             "вставка — GNOME RemoteDesktop", "окна — AT-SPI (mutter)", "фокус — AT-SPI (mutter)")
@@ -36,13 +35,8 @@ print(json.dumps(sorted(app.get_process_id() for app in apps if app
 """
 
 
-class MutterDictationTest(SwayDictationCase):
+class MutterDictationTest(DictationCase):
     parts = {"mutter", "sound", "a11y"}
-    programs = ("wl-paste", "espeak-ng", "paplay")
-
-    def setUp(self):
-        # Past the keyboard of sway's case: mutter offers no virtual keyboard, the binding stands for it.
-        SwayTestCase.setUp(self)
 
     def toggle(self):
         """What the user's key binding in GNOME's settings runs, as the session's user."""
