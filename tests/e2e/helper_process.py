@@ -17,6 +17,7 @@ import fcntl
 import glob
 import json
 import os
+import pathlib
 import queue
 import signal
 import subprocess
@@ -47,7 +48,9 @@ def schema_validators(direction):
         with open(path, encoding="utf-8") as f:
             schema = json.load(f)
         jsonschema.Draft202012Validator.check_schema(schema)
-        validators[os.path.basename(path)[:-len(".json")]] = jsonschema.Draft202012Validator(schema)
+        # References such as "../desktop.json" are files beside it, as a parent's own validator reads them.
+        resolver = jsonschema.RefResolver(pathlib.Path(os.path.abspath(path)).as_uri(), schema)
+        validators[os.path.basename(path)[:-len(".json")]] = jsonschema.Draft202012Validator(schema, resolver=resolver)
     return validators
 
 
