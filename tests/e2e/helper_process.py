@@ -57,6 +57,11 @@ def schema_validators(direction):
 EVENT_VALIDATORS = schema_validators("events")
 
 
+def without_desktop(events):
+    """The events as a parent that reads no desktop report sees them."""
+    return [{k: v for k, v in e.items() if k != "desktop"} for e in events]
+
+
 def event_error(event):
     """Why an event breaks the protocol reference, or None when it keeps to it."""
     validator = EVENT_VALIDATORS.get(event.get("type"))

@@ -24,6 +24,12 @@ EARLIER = {
 }
 LISTENING = (280, 72)  # the listening panel at scale 1
 ACCESS_NEEDED = (540, 148)
+# What the parent reads about sway: every service the compositor's own.
+SWAY_DESKTOP = {"hotkeys": {"backend": "sway IPC", "works": True},
+                "paste": {"backend": "Wayland virtual keyboard", "works": True},
+                "clipboard": {"backend": "Wayland data control", "works": True},
+                "focus": {"backend": "sway IPC", "works": True},
+                "indicator": {"backend": "Wayland layer shell", "works": True}}
 BACKENDS = ("хоткеи — sway IPC", "индикатор — Wayland layer shell", "буфер обмена — Wayland data control",
             "вставка — Wayland virtual keyboard", "окна — sway IPC")
 
@@ -92,6 +98,8 @@ class SwayDictationCase(SwayTestCase):
 class SwayDictationTest(SwayDictationCase):
     def test_the_text_lands_in_qt_and_gtk_fields_and_the_earlier_clipboard_comes_back(self):
         helper = self.started_helper(*BACKENDS)
+        self.assertEqual([e for e in helper.seen if e["type"] == "ready"],
+                         [{"type": "ready", "accessibility": True, "desktop": SWAY_DESKTOP}])
         for toolkit, start_field in (("Qt 6", self.qt_field), ("GTK 3", self.gtk_field)):
             with self.subTest(toolkit):
                 field = start_field("dictation-field")
@@ -169,7 +177,10 @@ class WithoutVirtualKeyboardTest(SwayDictationCase):
             field = self.gtk_field("dictation-field")
             helper = self.started_helper("доступ к вводу — Wayland без виртуальной клавиатуры",
                                          env=dict(self.env, WAYLAND_DISPLAY=proxy.display))
-            self.assertEqual([e for e in helper.seen if e["type"] == "ready"], [{"type": "ready", "accessibility": False}])
+            paste = {"backend": "Wayland без виртуальной клавиатуры", "works": False, "needs": "nothing",
+                     "message": "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры."}
+            self.assertEqual([e for e in helper.seen if e["type"] == "ready"],
+                             [{"type": "ready", "accessibility": False, "desktop": dict(SWAY_DESKTOP, paste=paste)}])
             helper.wait_for_log("Композитор не даёт программам виртуальную клавиатуру (zwp_virtual_keyboard_v1), "
                                 "поэтому в окна Wayland текст сам не вставится")
             before = self.steady_screen("no-keyboard-before")
