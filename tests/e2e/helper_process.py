@@ -157,9 +157,12 @@ class HelperProcess:
         "end of input"): reads stdout no more and sends `permissions` until that pipe is full, and
         on past_back_pressure until the helper holds back its own reading too (it queues at most
         1024 replies). What the helper does not take is written on in the background."""
+        # Enough replies to fill the pipe and the reader's chunk, by the size of this helper's reply.
+        self.send({"type": "permissions"})
+        reply = len(json.dumps(self.wait_for("permissions"), ensure_ascii=False, separators=(",", ":")).encode()) + 1
         self._stalled.set()  # this reader takes one more chunk of at most 8 KiB, then stops
         fd = self.proc.stdout.fileno()
-        count = (fcntl.fcntl(fd, fcntl.F_GETPIPE_SZ) + 8192) // 40 + (3000 if past_back_pressure else 300)
+        count = (fcntl.fcntl(fd, fcntl.F_GETPIPE_SZ) + 8192) // reply + (3000 if past_back_pressure else 300)
         data = b'{"type":"permissions"}\n' * count + (b'{"type":"quit"}\n' if ending == "quit" else b"")
 
         def write():
