@@ -17,3 +17,15 @@ const char* accessRefusalText(platform::TrustRefusal refusal) {
     // Allowed again by the time this is drawn: the paste by hand below is what is left to say.
     return "Система не дала нажать клавиши за вас. Покажу, что можно сделать.";
 }
+
+platform::Remedy accessRefusalRemedy(platform::TrustRefusal refusal) {
+    switch (refusal) {
+        case platform::TrustRefusal::none: return platform::Remedy::none;
+        case platform::TrustRefusal::noSyntheticInput: return platform::Remedy::setting;
+        case platform::TrustRefusal::notGranted: return platform::Remedy::login;
+        case platform::TrustRefusal::noDisplay:
+        case platform::TrustRefusal::noVirtualKeyboard:
+        case platform::TrustRefusal::noRemoteDesktop: break;
+    }
+    return platform::Remedy::nothing;
+}

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AudioInputDevice.h"
+#include "DesktopCapabilities.h"
 #include "Log.h"
 
 namespace {
@@ -56,7 +57,7 @@ void AppDelegate::start() {
     // Logged before `ready`: a parent may answer `ready` by closing our input at once, and the
     // reader's line about it must not come first.
     Diag::log(std::string("хелпер запущен, Универсальный доступ: ") + (desktop_.trust.isTrusted() ? "true" : "false"));
-    parent_.ready(desktop_.trust.isTrusted());
+    parent_.ready(desktop_.trust.isTrusted(), desktopCapabilities(desktop_));
 }
 
 void AppDelegate::requestTermination() {
@@ -113,7 +114,7 @@ void AppDelegate::handle(const Json& message) {
         hotkeys_.unregister(HotkeyManager::recordId);
         hotkeys_.unregister(HotkeyManager::transcriptsId);
     } else if (type == "permissions") {
-        parent_.permissions(desktop_.trust.isTrusted());
+        parent_.permissions(desktop_.trust.isTrusted(), desktopCapabilities(desktop_));
     } else if (type == "list_devices") {
         parent_.devices(AudioInputDevice::all(desktop_.audioDevices), "Системный микрофон по умолчанию");
     } else if (type == "request_accessibility") {

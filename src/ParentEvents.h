@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AudioInputDevice.h"
+#include "platform/DesktopReport.h"
 
 class ParentEvents {
 public:
@@ -13,10 +14,11 @@ public:
 
     virtual ~ParentEvents() = default;
 
-    // The start-up steps are done; whether the helper may send keystrokes and read the focus.
-    virtual void ready(bool accessibility) = 0;
-    // The answer to the parent's question about permissions.
-    virtual void permissions(bool accessibility) = 0;
+    // The start-up steps are done; whether the helper may send keystrokes and read the focus, and
+    // what works on this desktop.
+    virtual void ready(bool accessibility, const platform::CapabilityStates& desktop) = 0;
+    // The answer to the parent's question about permissions, with the same two.
+    virtual void permissions(bool accessibility, const platform::CapabilityStates& desktop) = 0;
     // The answer to the parent's question about microphones.
     virtual void devices(const std::vector<AudioInputDevice>& items, const std::string& defaultTitle) = 0;
     // Something the user should hear about that stops nothing, such as a hotkey that is taken.

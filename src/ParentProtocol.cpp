@@ -12,6 +12,38 @@ const char* name(ParentEvents::Permission what) {
     return "";
 }
 
+// The report's words on the wire, one table each: the parent reads these names.
+constexpr std::pair<platform::Capability, const char*> capabilityNames[] = {
+    {platform::Capability::hotkeys, "hotkeys"},     {platform::Capability::paste, "paste"},
+    {platform::Capability::clipboard, "clipboard"}, {platform::Capability::focus, "focus"},
+    {platform::Capability::indicator, "indicator"},
+};
+constexpr std::pair<platform::Remedy, const char*> remedyNames[] = {
+    {platform::Remedy::consent, "consent"},
+    {platform::Remedy::setting, "setting"},
+    {platform::Remedy::login, "login"},
+    {platform::Remedy::nothing, "nothing"},
+};
+
+Json capability(const platform::CapabilityState& state) {
+    Json entry{{"backend", state.backend}, {"works", state.works}};
+    if (state.works) return entry;
+    entry["needs"] = "nothing";
+    for (const auto& [remedy, word] : remedyNames) {
+        if (remedy == state.needs) entry["needs"] = word;
+    }
+    entry["message"] = state.message;
+    return entry;
+}
+
+Json desktopMember(const platform::CapabilityStates& states) {
+    Json members = Json::object();
+    for (const auto& [what, word] : capabilityNames) {
+        if (const auto it = states.find(what); it != states.end()) members[word] = capability(it->second);
+    }
+    return members;
+}
+
 }  // namespace
 
 ParentProtocol::ParentProtocol() : send_([](std::string line) { IPC::shared().send(std::move(line)); }) {}
@@ -24,10 +56,12 @@ void ParentProtocol::send(const Json& message) {
     send_(std::move(line));
 }
 
-void ParentProtocol::ready(bool accessibility) { send({{"type", "ready"}, {"accessibility", accessibility}}); }
+void ParentProtocol::ready(bool accessibility, const platform::CapabilityStates& desktop) {
+    send({{"type", "ready"}, {"accessibility", accessibility}, {"desktop", desktopMember(desktop)}});
+}
 
-void ParentProtocol::permissions(bool accessibility) {
-    send({{"type", "permissions"}, {"accessibility", accessibility}});
+void ParentProtocol::permissions(bool accessibility, const platform::CapabilityStates& desktop) {
+    send({{"type", "permissions"}, {"accessibility", accessibility}, {"desktop", desktopMember(desktop)}});
 }
 
 void ParentProtocol::devices(const std::vector<AudioInputDevice>& items, const std::string& defaultTitle) {

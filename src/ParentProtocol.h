@@ -15,8 +15,8 @@ public:
     ParentProtocol();
     explicit ParentProtocol(Sender send) : send_(std::move(send)) {}
 
-    void ready(bool accessibility) override;
-    void permissions(bool accessibility) override;
+    void ready(bool accessibility, const platform::CapabilityStates& desktop) override;
+    void permissions(bool accessibility, const platform::CapabilityStates& desktop) override;
     void devices(const std::vector<AudioInputDevice>& items, const std::string& defaultTitle) override;
     void warning(const std::string& message) override;
     void permissionNeeded(Permission what) override;

@@ -7,6 +7,7 @@
 #include "platform/AudioDevices.h"
 #include "platform/AudioFiles.h"
 #include "platform/Clipboard.h"
+#include "platform/DesktopReport.h"
 #include "platform/FocusReader.h"
 #include "platform/HotkeyService.h"
 #include "platform/IndicatorPanel.h"
@@ -46,6 +47,7 @@ struct Desktop {
     FocusReader& focusReader;
     SoundPlayer& sounds;
     StateJournal& journal;
+    DesktopReport& report;
 };
 
 }  // namespace platform

@@ -17,6 +17,7 @@ import fcntl
 import glob
 import json
 import os
+import pathlib
 import queue
 import signal
 import subprocess
@@ -47,11 +48,18 @@ def schema_validators(direction):
         with open(path, encoding="utf-8") as f:
             schema = json.load(f)
         jsonschema.Draft202012Validator.check_schema(schema)
-        validators[os.path.basename(path)[:-len(".json")]] = jsonschema.Draft202012Validator(schema)
+        # References such as "../desktop.json" are files beside it, as a parent's own validator reads them.
+        resolver = jsonschema.RefResolver(pathlib.Path(os.path.abspath(path)).as_uri(), schema)
+        validators[os.path.basename(path)[:-len(".json")]] = jsonschema.Draft202012Validator(schema, resolver=resolver)
     return validators
 
 
 EVENT_VALIDATORS = schema_validators("events")
+
+
+def without_desktop(events):
+    """The events as a parent that reads no desktop report sees them."""
+    return [{k: v for k, v in e.items() if k != "desktop"} for e in events]
 
 
 def event_error(event):
@@ -149,9 +157,12 @@ class HelperProcess:
         "end of input"): reads stdout no more and sends `permissions` until that pipe is full, and
         on past_back_pressure until the helper holds back its own reading too (it queues at most
         1024 replies). What the helper does not take is written on in the background."""
+        # Enough replies to fill the pipe and the reader's chunk, by the size of this helper's reply.
+        self.send({"type": "permissions"})
+        reply = len(json.dumps(self.wait_for("permissions"), ensure_ascii=False, separators=(",", ":")).encode()) + 1
         self._stalled.set()  # this reader takes one more chunk of at most 8 KiB, then stops
         fd = self.proc.stdout.fileno()
-        count = (fcntl.fcntl(fd, fcntl.F_GETPIPE_SZ) + 8192) // 40 + (3000 if past_back_pressure else 300)
+        count = (fcntl.fcntl(fd, fcntl.F_GETPIPE_SZ) + 8192) // reply + (3000 if past_back_pressure else 300)
         data = b'{"type":"permissions"}\n' * count + (b'{"type":"quit"}\n' if ending == "quit" else b"")
 
         def write():

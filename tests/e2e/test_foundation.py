@@ -7,10 +7,15 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import HelperTestCase, SharedSessionTestCase  # noqa: E402
+from helper_process import HelperTestCase, SharedSessionTestCase, without_desktop  # noqa: E402
 from desktop_session import DesktopSession  # noqa: E402
 
 DESKTOP = {"x", "dbus", "a11y", "wm", "sound"}
+# An X11 session: every service is X11's, the capsule a Qt window on it.
+X11_DESKTOP = dict({c: {"backend": "X11", "works": True} for c in ("hotkeys", "paste", "clipboard", "focus")},
+                   indicator={"backend": "Qt", "works": True})
+WITHOUT_XTEST = {"backend": "X11", "works": False, "needs": "setting",
+                 "message": "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."}
 END_OF_INPUT_LOG = "stdin закрыт — главный процесс завершился, выходим"
 TAKEN_ALT_SPACE = ("Сочетание Alt+Пробел уже занято другим приложением или системой. "
                    "Выберите другое в настройках.")
@@ -22,16 +27,19 @@ class StartupTest(HelperTestCase):
         for xtest in (True, False):
             with self.subTest(xtest=xtest), DesktopSession(parts=DESKTOP, xtest=xtest) as session:
                 helper = self.start_helper(session)
-                self.assertEqual(helper.events_until("ready"), [{"type": "ready", "accessibility": xtest}])
+                desktop = X11_DESKTOP if xtest else dict(X11_DESKTOP, paste=WITHOUT_XTEST)
+                self.assertEqual(helper.events_until("ready"),
+                                 [{"type": "ready", "accessibility": xtest, "desktop": desktop}])
                 helper.send({"type": "permissions"})
-                self.assertEqual(helper.wait_for("permissions"), {"type": "permissions", "accessibility": xtest})
+                self.assertEqual(helper.wait_for("permissions"),
+                                 {"type": "permissions", "accessibility": xtest, "desktop": desktop})
                 helper.wait_for_log(f"хелпер запущен, Универсальный доступ: {str(xtest).lower()}")
 
     def test_a_default_hotkey_held_by_another_client_warns_before_ready(self):
         # The stock openbox configuration binds Alt+Space to its window menu.
         with DesktopSession(parts=DESKTOP, stock_wm=True) as session:
             helper = self.start_helper(session)
-            self.assertEqual(helper.events_until("ready"),
+            self.assertEqual(without_desktop(helper.events_until("ready")),
                              [{"type": "warning", "message": TAKEN_ALT_SPACE},
                               {"type": "ready", "accessibility": True}])
             helper.wait_for_log("хоткей: " + TAKEN_ALT_SPACE)
@@ -40,7 +48,7 @@ class StartupTest(HelperTestCase):
 class AnswersTest(SharedSessionTestCase):
     def test_devices_lists_the_virtual_microphone_and_no_monitor(self):
         helper = self.start_helper(self.session)
-        self.assertEqual(helper.events_until("ready"), [{"type": "ready", "accessibility": True}])
+        self.assertEqual(without_desktop(helper.events_until("ready")), [{"type": "ready", "accessibility": True}])
         helper.send({"type": "list_devices"})
         devices = helper.wait_for("devices")
         self.assertEqual(devices["defaultTitle"], DEFAULT_MICROPHONE)
@@ -58,7 +66,7 @@ class AnswersTest(SharedSessionTestCase):
         for line in ('{"type": 5}', "[1, 2]", "not json", '{"type": "no_such_command"}', '{}', '"permissions"'):
             helper.send_raw(line)
         helper.send({"type": "permissions"})
-        self.assertEqual(helper.next_event(), {"type": "permissions", "accessibility": True})
+        self.assertEqual(without_desktop([helper.next_event()]), [{"type": "permissions", "accessibility": True}])
 
 
 class EndingTest(SharedSessionTestCase):

@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import taken  # noqa: E402
+from helper_process import taken, without_desktop  # noqa: E402
 from kglobalaccel_client import ALT, ALT_SHIFT_SPACE, ALT_SPACE, HELPER, KGlobalAccel  # noqa: E402
 from test_linux_hotkeys import DesktopTestCase, option_hotkey  # noqa: E402
 
@@ -99,7 +99,7 @@ class KGlobalAccelTakenTest(KGlobalAccelTestCase):
         self.addCleanup(self.kga.release, HOLDER, "record")
         self.assertEqual(self.kga.take(HOLDER, "record", ALT_SPACE), [ALT_SPACE])
         helper = self.start_helper(self.session)
-        self.assertEqual(helper.events_until("ready"),
+        self.assertEqual(without_desktop(helper.events_until("ready")),
                          [{"type": "warning", "message": taken("Alt+Пробел")}, {"type": "ready", "accessibility": True}])
         self.assertEqual(self.kga.held(HELPER), {"hotkey-2": [ALT_SHIFT_SPACE]})
         self.assertEqual(self.kga.held(HOLDER), {"record": [ALT_SPACE]})

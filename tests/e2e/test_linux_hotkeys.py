@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import TIMEOUT, SharedSessionTestCase, taken  # noqa: E402
+from helper_process import TIMEOUT, SharedSessionTestCase, taken, without_desktop  # noqa: E402
 from x_client import BAD_ACCESS, LOCK, MOD1, MOD2, SHIFT, XClient  # noqa: E402
 
 SPACE = 65  # the X keycode of the space bar (evdev)
@@ -76,7 +76,7 @@ class HotkeyGrabTest(DesktopTestCase):
         holder = self.x_client()
         self.assertEqual(holder.grab_key(SPACE, MOD1 | LOCK), 0)
         helper = self.start_helper(self.session)
-        self.assertEqual(helper.events_until("ready"),
+        self.assertEqual(without_desktop(helper.events_until("ready")),
                          [{"type": "warning", "message": taken("Alt+Пробел")}, {"type": "ready", "accessibility": True}])
         for locks in (0, MOD2):
             self.assertEqual(self.x_client().grab_key(SPACE, MOD1 | locks), 0, f"locks {locks}")

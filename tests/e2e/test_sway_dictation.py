@@ -14,6 +14,12 @@ from wayland_fixtures import TEXT, DictationCase  # noqa: E402
 from wayland_hiding_proxy import HidingProxy  # noqa: E402
 
 ACCESS_NEEDED = (540, 148)
+# What the parent reads about sway: every service the compositor's own.
+SWAY_DESKTOP = {"hotkeys": {"backend": "sway IPC", "works": True},
+                "paste": {"backend": "Wayland virtual keyboard", "works": True},
+                "clipboard": {"backend": "Wayland data control", "works": True},
+                "focus": {"backend": "sway IPC", "works": True},
+                "indicator": {"backend": "Wayland layer shell", "works": True}}
 BACKENDS = ("хоткеи — sway IPC", "индикатор — Wayland layer shell", "буфер обмена — Wayland data control",
             "вставка — Wayland virtual keyboard", "окна — sway IPC")
 
@@ -24,7 +30,10 @@ class SwayDictationCase(DictationCase):
 
 class SwayDictationTest(SwayDictationCase):
     def test_the_text_lands_in_qt_and_gtk_fields_and_the_earlier_clipboard_comes_back(self):
-        self.dictate_into_each_field(self.started_helper(*BACKENDS))
+        helper = self.started_helper(*BACKENDS)
+        self.assertEqual([e for e in helper.seen if e["type"] == "ready"],
+                         [{"type": "ready", "accessibility": True, "desktop": SWAY_DESKTOP}])
+        self.dictate_into_each_field(helper)
 
 
 class SwayOutcomesTest(SwayDictationCase):
@@ -82,7 +91,10 @@ class WithoutVirtualKeyboardTest(SwayDictationCase):
             field = self.gtk_field("dictation-field")
             helper = self.started_helper("доступ к вводу — Wayland без виртуальной клавиатуры",
                                          env=dict(self.env, WAYLAND_DISPLAY=proxy.display))
-            self.assertEqual([e for e in helper.seen if e["type"] == "ready"], [{"type": "ready", "accessibility": False}])
+            paste = {"backend": "Wayland без виртуальной клавиатуры", "works": False, "needs": "nothing",
+                     "message": "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры."}
+            self.assertEqual([e for e in helper.seen if e["type"] == "ready"],
+                             [{"type": "ready", "accessibility": False, "desktop": dict(SWAY_DESKTOP, paste=paste)}])
             helper.wait_for_log("Композитор не даёт программам виртуальную клавиатуру (zwp_virtual_keyboard_v1), "
                                 "поэтому в окна Wayland текст сам не вставится")
             before = self.steady_screen("no-keyboard-before")

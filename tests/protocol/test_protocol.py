@@ -24,10 +24,16 @@ def start():
     return HelperProcess(os.environ.copy(), SIM_HELPER)
 
 
+# The simulated desktop, where everything works.
+SIM_DESKTOP = {c: {"backend": "sim", "works": True} for c in ("hotkeys", "paste", "clipboard", "focus", "indicator")}
+READY = {"type": "ready", "accessibility": True, "desktop": SIM_DESKTOP}
+PERMISSIONS = {"type": "permissions", "accessibility": True, "desktop": SIM_DESKTOP}
+
+
 class StartUp(unittest.TestCase):
     def test_ready_comes_once_and_first(self):
         with start() as helper:
-            self.assertEqual(helper.next_event(), {"type": "ready", "accessibility": True})
+            self.assertEqual(helper.next_event(), READY)
             helper.close_stdin()
             self.assertEqual(helper.remaining_events(), [])
             self.assertEqual(helper.wait_exit(), 0)
@@ -55,14 +61,14 @@ class Reading(unittest.TestCase):
                 # A marker reply shows that everything before it has been handled.
                 helper.send({"type": "list_devices"})
                 before = helper.events_until("devices")[:-1]
-                self.assertEqual(before, [{"type": "permissions", "accessibility": True}] * replies)
+                self.assertEqual(before, [PERMISSIONS] * replies)
 
     def test_object_split_across_writes_arrives_once(self):
         with start() as helper:
             helper.wait_for("ready")
             for piece in (b'{"ty', b'pe":"perm', b'issions"}', b"\n"):
                 helper.write(piece)
-            self.assertEqual(helper.next_event(), {"type": "permissions", "accessibility": True})
+            self.assertEqual(helper.next_event(), PERMISSIONS)
 
     def test_replies_keep_the_order_of_commands(self):
         with start() as helper:
@@ -110,6 +116,14 @@ class Reference(unittest.TestCase):
         ("member not in the reference", {"type": "ready", "accessibility": True, "version": 1}),
         ("member missing", {"type": "recording_started"}),
         ("member of another kind", {"type": "permissions", "accessibility": "true"}),
+        ("capability the report does not have", dict(PERMISSIONS, desktop=dict(SIM_DESKTOP, camera=SIM_DESKTOP["paste"]))),
+        ("capability missing", dict(READY, desktop={"paste": SIM_DESKTOP["paste"]})),
+        ("failing without saying what it needs", dict(READY, desktop=dict(SIM_DESKTOP, paste={
+            "backend": "X11", "works": False, "message": "Нет XTEST."}))),
+        ("needs of another kind", dict(READY, desktop=dict(SIM_DESKTOP, paste={
+            "backend": "X11", "works": False, "needs": "reboot", "message": "Нет XTEST."}))),
+        ("working with a message", dict(READY, desktop=dict(SIM_DESKTOP, paste={
+            "backend": "X11", "works": True, "message": "Всё хорошо."}))),
         ("null for a string", dict(AUDIO, bundleId=None)),
         ("duration as a string", dict(AUDIO, duration="1.5")),
         ("file not named by the id", dict(AUDIO, path="/tmp/speech.wav")),
@@ -126,6 +140,9 @@ class Reference(unittest.TestCase):
 
     def test_wrong_events_are_rejected(self):
         self.assertIsNone(event_error(self.AUDIO))
+        # A parent written for helpers before the desktop report reads the same shape as before.
+        self.assertIsNone(event_error({"type": "ready", "accessibility": True}))
+        self.assertIsNone(event_error({"type": "permissions", "accessibility": False}))
         for name, event in self.WRONG:
             with self.subTest(name):
                 self.assertIsNotNone(event_error(event))

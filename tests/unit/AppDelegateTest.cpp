@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "AppDelegate.h"
@@ -31,6 +32,24 @@ struct ParentPipe {
         }
     }
 };
+
+// The desktop member of the sim desktop, where everything works but what `changed` says.
+Json desktopMember(const Json& changed = Json::object()) {
+    Json member = Json::object();
+    for (const char* capability : {"hotkeys", "paste", "clipboard", "focus", "indicator"}) {
+        member[capability] = {{"backend", "sim"}, {"works", true}};
+    }
+    member.update(changed);
+    return member;
+}
+
+// The paste as a sim desktop that refuses synthetic input, its default refusal, reports it.
+const Json noSyntheticInput = {
+    {"paste",
+     {{"backend", "sim"},
+      {"works", false},
+      {"needs", "setting"},
+      {"message", "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."}}}};
 
 class Delegate : public testing::Test {
 protected:
@@ -60,7 +79,10 @@ TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
         AppDelegate app(local.desktop, parent, pipe.read);
         app.start();
         local.loop.runPending();
-        EXPECT_EQ(parent.events(), (std::vector<Json>{{{"type", "ready"}, {"accessibility", trusted}}}));
+        EXPECT_EQ(parent.events(),
+                  (std::vector<Json>{{{"type", "ready"},
+                                      {"accessibility", trusted},
+                                      {"desktop", desktopMember(trusted ? Json::object() : noSyntheticInput)}}}));
         EXPECT_EQ(out.logLines(), (std::vector<std::string>{std::string("хелпер запущен, Универсальный доступ: ") +
                                                             (trusted ? "true" : "false")}));
     }
@@ -75,9 +97,10 @@ TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
     desk.hotkeys.takenByOthers.insert({platform::Key::space, {platform::Modifier::alt}});
     desk.hotkeys.refusals[{platform::Key::space, {platform::Modifier::alt, platform::Modifier::shift}}] = -9878;
     start();
-    EXPECT_EQ(parent.events(), (std::vector<Json>{{{"type", "warning"}, {"message", taken}},
-                                                  {{"type", "warning"}, {"message", refused}},
-                                                  {{"type", "ready"}, {"accessibility", true}}}));
+    EXPECT_EQ(parent.events(),
+              (std::vector<Json>{{{"type", "warning"}, {"message", taken}},
+                                 {{"type", "warning"}, {"message", refused}},
+                                 {{"type", "ready"}, {"accessibility", true}, {"desktop", desktopMember()}}}));
     const auto log = out.logLines();
     ASSERT_GE(log.size(), 2U);
     EXPECT_EQ(log[0], "хоткей: " + taken);
@@ -113,11 +136,73 @@ TEST_F(Delegate, AnswersPermissionsAtTheTimeAsked) {
     start();
     desk.trust.trusted = false;
     EXPECT_EQ(reply(R"({"type":"permissions"})"),
-              (std::vector<Json>{{{"type", "permissions"}, {"accessibility", false}}}));
+              (std::vector<Json>{
+                  {{"type", "permissions"}, {"accessibility", false}, {"desktop", desktopMember(noSyntheticInput)}}}));
     desk.trust.trusted = true;
     EXPECT_EQ(reply(R"({"type":"permissions","extra":1})"),
-              (std::vector<Json>{{{"type", "permissions"}, {"accessibility", true}}}));
+              (std::vector<Json>{{{"type", "permissions"}, {"accessibility", true}, {"desktop", desktopMember()}}}));
 }
+
+struct DesktopRow {
+    const char* name;
+    std::function<void(sim::SimDesktop&)> arrange;
+    Json changed;  // the desktop member's entries that differ from the all-working sim desktop's
+};
+
+class DesktopReport : public testing::TestWithParam<DesktopRow> {};
+
+// What the desktop layer found at start passes through as it is; the paste follows the trust.
+TEST_P(DesktopReport, SaysWhatWorksAndWhatToDo) {
+    CapturedLog out;
+    RecordedParent parent;
+    sim::SimDesktop desk;
+    ParentPipe pipe;
+    AppDelegate delegate(desk.desktop, parent, pipe.read);
+    GetParam().arrange(desk);
+    delegate.start();
+    desk.loop.runPending();
+    parent.events();
+    delegate.handle(Json::parse(R"({"type":"permissions"})"));
+    EXPECT_EQ(parent.events().at(0).at("desktop"), desktopMember(GetParam().changed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DesktopReport,
+    testing::Values(
+        DesktopRow{"AllWorking", [](sim::SimDesktop&) {}, Json::object()},
+        DesktopRow{"KWinBeforeANewLogin",
+                   [](sim::SimDesktop& d) {
+                       d.report.entries[platform::Capability::paste] =
+                           platform::CapabilityState::working("KWin fake input");
+                       d.trust.trusted = false;
+                       d.trust.reason = platform::TrustRefusal::notGranted;
+                   },
+                   {{"paste",
+                     {{"backend", "KWin fake input"},
+                      {"works", false},
+                      {"needs", "login"},
+                      {"message", "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс."}}}}},
+        DesktopRow{"NoDisplay",
+                   [](sim::SimDesktop& d) {
+                       d.trust.trusted = false;
+                       d.trust.reason = platform::TrustRefusal::noDisplay;
+                   },
+                   {{"paste",
+                     {{"backend", "sim"},
+                      {"works", false},
+                      {"needs", "nothing"},
+                      {"message", "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится."}}}}},
+        DesktopRow{"HotkeysOfXwaylandOnly",
+                   [](sim::SimDesktop& d) {
+                       d.report.entries[platform::Capability::hotkeys] = {"X11", false, platform::Remedy::setting,
+                                                                          "Назначьте сочетание в настройках."};
+                   },
+                   {{"hotkeys",
+                     {{"backend", "X11"},
+                      {"works", false},
+                      {"needs", "setting"},
+                      {"message", "Назначьте сочетание в настройках."}}}}}),
+    RowName{});
 
 TEST_F(Delegate, ListsInputDevicesOnly) {
     start();

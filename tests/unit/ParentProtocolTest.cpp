@@ -12,6 +12,9 @@
 namespace {
 
 const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const platform::CapabilityStates someDesktop{
+    {platform::Capability::paste, {"KWin fake input", false, platform::Remedy::login, "Войдите в сеанс снова."}},
+    {platform::Capability::hotkeys, platform::CapabilityState::working("X11")}};
 
 struct WireRow {
     const char* name;
@@ -31,11 +34,14 @@ TEST_P(EventLine, IsOneCompactObject) {
 INSTANTIATE_TEST_SUITE_P(
     Table, EventLine,
     testing::Values(
-        WireRow{"Ready", [](ParentEvents& e) { e.ready(true); }, R"({"accessibility":true,"type":"ready"})"},
-        WireRow{"ReadyWithoutAccess", [](ParentEvents& e) { e.ready(false); },
-                R"({"accessibility":false,"type":"ready"})"},
-        WireRow{"Permissions", [](ParentEvents& e) { e.permissions(false); },
-                R"({"accessibility":false,"type":"permissions"})"},
+        WireRow{
+            "Ready", [](ParentEvents& e) { e.ready(true, someDesktop); },
+            R"({"accessibility":true,"desktop":{"hotkeys":{"backend":"X11","works":true},"paste":{"backend":"KWin fake input","message":"Войдите в сеанс снова.","needs":"login","works":false}},"type":"ready"})"},
+        WireRow{"ReadyWithoutAccess", [](ParentEvents& e) { e.ready(false, {}); },
+                R"({"accessibility":false,"desktop":{},"type":"ready"})"},
+        WireRow{
+            "Permissions", [](ParentEvents& e) { e.permissions(false, someDesktop); },
+            R"({"accessibility":false,"desktop":{"hotkeys":{"backend":"X11","works":true},"paste":{"backend":"KWin fake input","message":"Войдите в сеанс снова.","needs":"login","works":false}},"type":"permissions"})"},
         WireRow{
             "Devices",
             [](ParentEvents& e) {

@@ -160,22 +160,44 @@ template <class Port>
 struct Candidate {
     const char* backend;
     std::unique_ptr<Port> (*make)(Backends&);
-    const char* lack = nullptr;  // what a Wayland session misses when this one serves it (waylandgaps)
+    const waylandgaps::Gap* lack = nullptr;  // what a Wayland session misses when this one serves it
 };
 template <class Port>
 Candidate(const char*, std::unique_ptr<Port> (*)(Backends&)) -> Candidate<Port>;
 template <class Port>
-Candidate(const char*, std::unique_ptr<Port> (*)(Backends&), const char*) -> Candidate<Port>;
+Candidate(const char*, std::unique_ptr<Port> (*)(Backends&), const waylandgaps::Gap*) -> Candidate<Port>;
 
-// The first candidate that serves, said once in the log. Each list ends in one that serves on any
-// desktop, answering as absent where its own is missing (X11's without a display), once the
-// services it builds on came from its backend too.
+// The backends chosen for the parent's report, as pick() found them.
+class PickedReport final : public platform::DesktopReport {
+public:
+    platform::CapabilityStates picked;
+    platform::CapabilityStates states() override { return picked; }
+    // Without any display the backends that stand in answer as absent: nothing of the desktop works.
+    void withoutDisplay() {
+        for (auto& [capability, state] : picked) {
+            state.works = false;
+            state.needs = platform::Remedy::nothing;
+            state.message = "Нет связи с дисплеем: помощник не видит окон и не может нажимать клавиши за вас.";
+        }
+    }
+};
+
+// The first candidate that serves, said once in the log and noted in `report` where it stands for
+// a capability. Each list ends in one that serves on any desktop, answering as absent where its own
+// is missing (X11's without a display), once the services it builds on came from its backend too.
 template <class Port>
-std::unique_ptr<Port> pick(Backends& backends, const char* service, std::initializer_list<Candidate<Port>> candidates) {
+std::unique_ptr<Port> pick(Backends& backends, const char* service, std::initializer_list<Candidate<Port>> candidates,
+                           platform::CapabilityState* report = nullptr) {
     for (const auto& candidate : candidates) {
         if (auto made = candidate.make(backends)) {
             Diag::log(std::string("рабочий стол: ") + service + " — " + candidate.backend);
-            if (candidate.lack && backends.wayland().usable()) Diag::log(candidate.lack);
+            const bool lacking = candidate.lack && backends.wayland().usable();
+            if (lacking) Diag::log(candidate.lack->sentence);
+            if (report) {
+                *report = lacking ? platform::CapabilityState{candidate.backend, false, candidate.lack->needs,
+                                                              candidate.lack->sentence}
+                                  : platform::CapabilityState::working(candidate.backend);
+            }
             return made;
         }
     }
@@ -353,18 +375,21 @@ std::unique_ptr<platform::KeySynth> keySynth(Backends& b) { return FakeInputPast
 struct LinuxDesktop::Parts {
     Parts(int& argc, char** argv) : app((chooseQtPlatform(), drawWithoutSharedMemory(), argc), argv) {
         QApplication::setQuitOnLastWindowClosed(false);
+        if (!backends.x().usable() && !backends.wayland().usable()) report.withoutDisplay();
     }
 
     SignalTermination termination;  // first: blocks the signals before Qt starts its threads
     QApplication app;
     QtRunLoop loop;
     Backends backends{loop};
+    PickedReport report;
     std::unique_ptr<platform::AccessibilityTrust> trust =
         pick(backends, "доступ к вводу",
              {Candidate{"Wayland virtual keyboard", wayland::trust}, Candidate{"KWin fake input", kwin::trust},
               Candidate{"GNOME RemoteDesktop", gnome::trust},
-              Candidate{"Wayland без виртуальной клавиатуры", wayland::trustWithoutX11, waylandgaps::virtualKeyboard},
-              Candidate{"X11", x11::trust, waylandgaps::virtualKeyboard}});
+              Candidate{"Wayland без виртуальной клавиатуры", wayland::trustWithoutX11, &waylandgaps::virtualKeyboard},
+              Candidate{"X11", x11::trust, &waylandgaps::virtualKeyboard}},
+             &report.picked[platform::Capability::paste]);
     std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, "раскладка", {Candidate{"X11", x11::keyboard}});
     LogindSleepWatcher sleep;
     PulseLoop audioLoop;  // its thread is the audio thread
@@ -374,20 +399,23 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::HotkeyService> hotkeys = pick(
         backends, "хоткеи",
         {Candidate{"sway IPC", sway::hotkeys}, Candidate{"KGlobalAccel", kde::hotkeys},
-         Candidate{"портал GlobalShortcuts", portal::hotkeys}, Candidate{"X11", x11::hotkeys, waylandgaps::hotkeys}});
+         Candidate{"портал GlobalShortcuts", portal::hotkeys}, Candidate{"X11", x11::hotkeys, &waylandgaps::hotkeys}},
+        &report.picked[platform::Capability::hotkeys]);
     SessionBusTrigger trigger;
     MprisPlayers musicPlayers;
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
         pick(backends, "индикатор",
              {Candidate{"Wayland layer shell", wayland::indicatorPanel},
-              Candidate{"Qt", qt::indicatorPanel, waylandgaps::layerShell},
-              Candidate{"нет", none::indicatorPanel, waylandgaps::layerShell}});
+              Candidate{"Qt", qt::indicatorPanel, &waylandgaps::layerShell},
+              Candidate{"нет", none::indicatorPanel, &waylandgaps::layerShell}},
+             &report.picked[platform::Capability::indicator]);
     QtTrayIcon trayIcon;
     std::unique_ptr<platform::Clipboard> clipboard =
         pick(backends, "буфер обмена",
              {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"GNOME RemoteDesktop", gnome::clipboard},
-              Candidate{"X11", x11::clipboard, waylandgaps::dataControl}});
+              Candidate{"X11", x11::clipboard, &waylandgaps::dataControl}},
+             &report.picked[platform::Capability::clipboard]);
     std::unique_ptr<platform::KeySynth> keySynth =
         pick(backends, "вставка",
              {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"KWin fake input", kwin::keySynth},
@@ -400,13 +428,14 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::FocusReader> focusReader =
         pick(backends, "фокус",
              {Candidate{"sway IPC", sway::focusReader}, Candidate{"KDE window management", kde::focusReader},
-              Candidate{"AT-SPI (mutter)", gnome::focusReader}, Candidate{"X11", x11::focusReader}});
+              Candidate{"AT-SPI (mutter)", gnome::focusReader}, Candidate{"X11", x11::focusReader}},
+             &report.picked[platform::Capability::focus]);
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
-    platform::Desktop desktop{loop,         *trust,       *keyboard,       termination, sleep,
-                              audioDevices, audioCapture, audioFiles,      *hotkeys,    trigger,
-                              musicPlayers, outputAudio,  *indicatorPanel, trayIcon,    *clipboard,
-                              *keySynth,    *workspace,   *focusReader,    sounds,      journal};
+    platform::Desktop desktop{
+        loop,       *trust,    *keyboard,  termination,  sleep,       audioDevices,    audioCapture,
+        audioFiles, *hotkeys,  trigger,    musicPlayers, outputAudio, *indicatorPanel, trayIcon,
+        *clipboard, *keySynth, *workspace, *focusReader, sounds,      journal,         report};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

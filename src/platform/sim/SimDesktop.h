@@ -44,6 +44,7 @@ public:
     SimWorkspace workspace{loop};
     SimSoundPlayer sounds{loop};
     SimStateJournal journal;
+    SimDesktopReport report;
 
     platform::Desktop desktop;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/AccessibilityTrust.h"
 #include "platform/AudioDevices.h"
+#include "platform/DesktopReport.h"
 #include "platform/SleepWatcher.h"
 #include "platform/StateJournal.h"
 #include "platform/Termination.h"
@@ -82,6 +83,17 @@ public:
         return writable;
     }
     void clear() override { record.reset(); }
+};
+
+// What the simulated desktop says works: everything, until a test says otherwise.
+class SimDesktopReport final : public platform::DesktopReport {
+public:
+    platform::CapabilityStates entries{{platform::Capability::hotkeys, platform::CapabilityState::working("sim")},
+                                       {platform::Capability::paste, platform::CapabilityState::working("sim")},
+                                       {platform::Capability::clipboard, platform::CapabilityState::working("sim")},
+                                       {platform::Capability::focus, platform::CapabilityState::working("sim")},
+                                       {platform::Capability::indicator, platform::CapabilityState::working("sim")}};
+    platform::CapabilityStates states() override { return entries; }
 };
 
 }  // namespace sim
