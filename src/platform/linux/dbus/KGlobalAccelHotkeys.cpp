@@ -8,6 +8,7 @@
 #include <QDBusServiceWatcher>
 
 #include "Log.h"
+#include "platform/linux/DesktopEntryId.h"
 #include "platform/linux/dbus/KGlobalAccelKeys.h"
 
 namespace linuxlayer {
@@ -36,7 +37,7 @@ const QString kPath = QStringLiteral("/kglobalaccel");
 const QString kInterface = QStringLiteral("org.kde.KGlobalAccel");
 const QString kComponentInterface = QStringLiteral("org.kde.kglobalaccel.Component");
 // The desktop entry's id and its Russian name: what KDE's shortcut settings list us under.
-const QString kComponent = QStringLiteral("dictation-helper");
+const QString kComponent = QString::fromLatin1(desktopEntryId);
 const QString kComponentTitle = QStringLiteral("Помощник диктовки");
 
 constexpr int kSequenceLength = 4;

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "Log.h"
+#include "platform/linux/DesktopEntryId.h"
 #include "platform/linux/dbus/PortalTriggers.h"
 
 namespace linuxlayer {
@@ -45,7 +46,7 @@ const QString kRegistry = QStringLiteral("org.freedesktop.host.portal.Registry")
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 // Our desktop entry's id: the portal names our shortcuts after that entry.
-const QString kAppId = QStringLiteral("dictation-helper");
+const QString kAppId = QString::fromLatin1(desktopEntryId);
 const QString kConnection = QStringLiteral("dictation-portal-shortcuts");
 
 // Only quick questions are asked synchronously, never one that may show a dialog.
