@@ -74,6 +74,12 @@ class LineProcess:
         self.send(command)
         return self.next_line()
 
+    def kill(self):
+        """Ends the process at once, as a crash does, and waits until the system has it gone: a
+        process merely sent the signal may still be exiting when the next step looks for it."""
+        self.proc.kill()
+        self.proc.wait()
+
     def stop(self):
         if self.proc.poll() is None:
             try:

@@ -30,7 +30,7 @@ class KwinDictationTest(DictationCase):
         rows = (
             # name, while recording, the inserted event, text in the target
             ("focus moved", lambda target, fields: fields.append(self.gtk_field("elsewhere")), {"ok": True}, TEXT),
-            ("target closed", lambda target, fields: target.proc.kill(),
+            ("target closed", lambda target, fields: target.kill(),
              {"ok": False, "reason": "приложение закрыто"}, None),
         )
         helper = self.started_helper(*BACKENDS)

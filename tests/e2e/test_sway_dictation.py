@@ -41,7 +41,7 @@ class SwayOutcomesTest(SwayDictationCase):
 
     def test_each_outcome_is_the_one_x11_gives(self):
         def close_target(target):
-            target.proc.kill()
+            target.kill()
             wait_until("the target gone", lambda: self.focused_app() != "target")
 
         def focus_elsewhere(_):

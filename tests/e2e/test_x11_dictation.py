@@ -127,7 +127,7 @@ class DictationTest(Dictation):
     def test_a_target_closed_while_recording_leaves_the_text_copied(self):
         target = self.window([PYTHON, RECORDER, "target", "Target"])
         target.next_line()
-        self.record(lambda: target.proc.kill())
+        self.record(target.kill)
         self.helper.send({"type": "result", "text": TEXT})
         self.assertEqual(self.helper.wait_for("inserted"), {"type": "inserted", "ok": False, "reason": "приложение закрыто"})
         self.assert_clipboard({"UTF8_STRING": TEXT.encode()})
