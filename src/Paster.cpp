@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "Log.h"
+
 using namespace std::chrono_literals;
 
 async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
@@ -42,7 +44,14 @@ async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboa
 
 void Paster::giveClipboardBack() {
     if (!loan_) return;
-    if (clipboard_.changeCount() == loan_->ourWrite) restoreClipboard(clipboard_, loan_->saved);
+    const auto now = clipboard_.changeCount();
+    if (now == loan_->ourWrite) {
+        restoreClipboard(clipboard_, loan_->saved);
+    } else {
+        // What was copied meanwhile is newer than what the user had, and stays.
+        Diag::log("буфер обмена не возвращён: за время вставки его сменили (" + std::to_string(now - loan_->ourWrite) +
+                  " раз)");
+    }
     loan_.reset();
 }
 

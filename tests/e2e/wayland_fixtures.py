@@ -299,7 +299,11 @@ class DictationCase(WaylandTestCase):
 
     def assert_clipboard(self, content):
         """The clipboard offers exactly `content`'s types, in order, each byte for byte."""
-        wait_until("the clipboard's content", lambda: self.offered() == list(content))
+        try:
+            wait_until("the clipboard's content", lambda: self.offered() == list(content))
+        except AssertionError as timeout:
+            logs = "\n".join(helper.stderr_text() for helper in self.helpers)
+            raise AssertionError(f"{timeout}: {self.offered()} offered; the helper's log:\n{logs}") from None
         for mime, data in content.items():
             self.assertEqual(digest(self.pasted(mime)), digest(data), mime)
 
