@@ -8,6 +8,8 @@
 
 using namespace std::chrono_literals;
 
+const char* const Paster::notGivenBack = "буфер обмена не возвращён: за время вставки в него скопировали другое";
+
 async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
                                            std::function<void()> received) {
     ClipboardSnapshot saved = snapshotClipboard(clipboard_);
@@ -44,13 +46,11 @@ async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboa
 
 void Paster::giveClipboardBack() {
     if (!loan_) return;
-    const auto now = clipboard_.changeCount();
-    if (now == loan_->ourWrite) {
+    if (clipboard_.changeCount() == loan_->ourWrite) {
         restoreClipboard(clipboard_, loan_->saved);
     } else {
         // What was copied meanwhile is newer than what the user had, and stays.
-        Diag::log("буфер обмена не возвращён: за время вставки его сменили (" + std::to_string(now - loan_->ourWrite) +
-                  " раз)");
+        Diag::log(notGivenBack);
     }
     loan_.reset();
 }

@@ -40,6 +40,8 @@ public:
     // Ends the loan of the user's clipboard at once, as an `error` or termination mid-paste must;
     // a copy the user made meanwhile is newer and stays.
     void giveClipboardBack();
+    // The log's line when that copy keeps the user's earlier clipboard from coming back.
+    static const char* const notGivenBack;
 
     // The text as a text field can hold it: without NUL, which would cut it short, and the other
     // control characters; line breaks and tabs stay.

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                      successShown,
                      plain("новое"),
                      1,
-                     {verdict("ok")}}),
+                     {verdict("ok"), Paster::notGivenBack}}),
     RowName{});
 
 TEST_F(Session, AnEmptyTextIsPastedLikeAnyOther) {
