@@ -12,11 +12,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from helper_process import TIMEOUT, helper_binary  # noqa: E402
+from helper_process import TIMEOUT  # noqa: E402
 from wayland_fixtures import EARLIER, PYTHON, TEXT, DictationCase  # noqa: E402
 
 BACKENDS = ("доступ к вводу — GNOME RemoteDesktop", "индикатор — нет", "буфер обмена — GNOME RemoteDesktop",
-            "вставка — GNOME RemoteDesktop", "окна — AT-SPI (mutter)", "фокус — AT-SPI (mutter)")
+            "вставка — GNOME RemoteDesktop", "окна — AT-SPI", "фокус — AT-SPI")
 NO_CAPSULE = ("Композитор не даёт поверхность поверх окон (zwlr_layer_shell_v1), поэтому капсула диктовки видна "
               "разве что через Xwayland")
 BIND_THE_COMMAND = "назначьте в настройках клавиатуры своё сочетание на команду «dictation-helper --toggle»"
@@ -37,12 +37,7 @@ print(json.dumps(sorted(app.get_process_id() for app in apps if app
 
 class MutterDictationTest(DictationCase):
     parts = {"mutter", "sound", "a11y"}
-
-    def toggle(self):
-        """What the user's key binding in GNOME's settings runs, as the session's user."""
-        run = subprocess.run(self.session.user_argv([helper_binary(), "--toggle"]), env=self.env,
-                             capture_output=True, text=True, timeout=TIMEOUT)
-        self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "", ""))
+    toggled_by_command = True
 
     def active_windows(self):
         out = subprocess.run(self.session.user_argv([PYTHON, "-c", ACTIVE_WINDOWS]), env=self.env,

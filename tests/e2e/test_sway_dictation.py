@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from line_process import wait_until  # noqa: E402
-from wayland_fixtures import TEXT, DictationCase  # noqa: E402
+from wayland_fixtures import EARLIER, TEXT, DictationCase  # noqa: E402
 from wayland_hiding_proxy import HidingProxy  # noqa: E402
 
 ACCESS_NEEDED = (540, 148)
@@ -110,6 +110,26 @@ class WithoutVirtualKeyboardTest(SwayDictationCase):
             self.assert_capsule(box, ACCESS_NEEDED)
             wait_until("the text left copied", lambda: self.pasted("text/plain;charset=utf-8") == TEXT.encode())
             self.assertTrue(field.lines.empty(), f"the field got {field.lines.queue}")
+
+
+class AnotherWlrootsCompositorTest(SwayDictationCase):
+    """A wlroots compositor the helper has no interface of its own to (Hyprland, labwc, wayfire):
+    sway without its IPC socket. The accessibility bus tells which program is in front, and the
+    user's own key binding runs the command."""
+    toggled_by_command = True
+
+    def test_the_text_lands_in_the_field_found_through_the_accessibility_bus(self):
+        field = self.gtk_field("dictation-field")
+        holder = self.hold(EARLIER)
+        env = {k: v for k, v in self.env.items() if k != "SWAYSOCK"}
+        helper = self.started_helper("вставка — Wayland virtual keyboard", "окна — AT-SPI", "фокус — AT-SPI", env=env)
+        self.record(helper)
+        helper.send({"type": "result", "text": TEXT})
+        inserted = helper.wait_for("inserted")
+        self.assertTrue(inserted["ok"], inserted)
+        self.assertEqual(self.field_text(field), TEXT)
+        self.assert_clipboard(EARLIER)
+        holder.stop()
 
 
 class WithoutLayerShellTest(SwayDictationCase):

@@ -21,7 +21,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from helper_process import DesktopSession, HelperProcess, SharedSessionTestCase  # noqa: E402  (puts tools/ on the path)
+from helper_process import TIMEOUT, DesktopSession, HelperProcess, SharedSessionTestCase, helper_binary  # noqa: E402  (puts tools/ on the path)
 from line_process import Driver, LineProcess, wait_until  # noqa: E402
 from session_kwin import KWIN_SIZE  # noqa: E402
 from wayland_keyboard import KEY_LEFTALT, KEY_SPACE, WaylandKeyboard  # noqa: E402
@@ -231,6 +231,7 @@ class DictationCase(WaylandTestCase):
     Alt+Space again; with another program's clipboard before and after, as wl-paste sees it."""
     parts = {"sway", "sound", "a11y"}
     programs = ("wl-paste", "espeak-ng", "paplay")
+    toggled_by_command = False  # where the desktop gives programs no global keys
 
     @classmethod
     def setUpClass(cls):
@@ -239,7 +240,12 @@ class DictationCase(WaylandTestCase):
         subprocess.run(["espeak-ng", "-w", cls.speech, "Dictation into the text field."], check=True)
 
     def toggle(self):
-        self.press([KEY_LEFTALT, KEY_SPACE])
+        if not self.toggled_by_command:
+            return self.press([KEY_LEFTALT, KEY_SPACE])
+        # What the user's own key binding in the desktop's settings runs, as the session's user.
+        run = subprocess.run(self.session.user_argv([helper_binary(), "--toggle"]), env=self.env,
+                             capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "", ""))
 
     def record(self, helper, meanwhile=lambda: None):
         """One recording, started and stopped with the keyboard; `meanwhile` runs while it records."""

@@ -13,6 +13,7 @@
 #include "platform/linux/NoIndicatorPanel.h"
 #include "platform/linux/XkbKeys.h"
 #include "platform/linux/atspi/ActiveProgram.h"
+#include "platform/linux/atspi/ActiveProgramWindows.h"
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/audio/LoadedAudioFiles.h"
 #include "platform/linux/dbus/KGlobalAccelHotkeys.h"
@@ -21,11 +22,9 @@
 #include "platform/linux/dbus/PortalGlobalShortcuts.h"
 #include "platform/linux/dbus/SessionBusTrigger.h"
 #include "platform/linux/gnome/MutterClipboard.h"
-#include "platform/linux/gnome/MutterFocusWindows.h"
 #include "platform/linux/gnome/MutterPasteKeys.h"
 #include "platform/linux/gnome/MutterRemoteDesktop.h"
 #include "platform/linux/gnome/MutterTrust.h"
-#include "platform/linux/gnome/MutterWorkspace.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseOutputAudio.h"
@@ -35,6 +34,7 @@
 #include "platform/linux/qt/QtTrayIcon.h"
 #include "platform/linux/system/RuntimeStateJournal.h"
 #include "platform/linux/system/SignalTermination.h"
+#include "platform/linux/wayland/AtspiWorkspace.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
 #include "platform/linux/wayland/FakeInputPaste.h"
 #include "platform/linux/wayland/FakeInputTrust.h"
@@ -269,18 +269,24 @@ std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     if (!b.mutter()) return nullptr;
     return std::make_unique<MutterPasteKeys>(*b.mutter(), activeProgramName);
 }
+
+}  // namespace gnome
+
+namespace atspi {
+
+// Where the compositor tells programs nothing of its windows (mutter, Hyprland, labwc...), the
+// accessibility bus still tells which program is active: Xwayland's windows would be only some.
 std::unique_ptr<platform::Workspace> workspace(Backends& b) {
-    if (!b.mutter()) return nullptr;
-    return std::make_unique<MutterWorkspace>(b.wayland());
+    if (!b.wayland().usable()) return nullptr;
+    return std::make_unique<AtspiWorkspace>(b.wayland());
 }
-// AT-SPI reaches Wayland programs too; on mutter it is also what tells which one has the focus.
 std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
-    if (!b.mutter()) return nullptr;
-    b.focusWindows = std::make_unique<MutterFocusWindows>();
+    if (!b.wayland().usable()) return nullptr;
+    b.focusWindows = std::make_unique<ActiveProgramWindows>();
     return std::make_unique<AtspiFocusReader>(*b.focusWindows);
 }
 
-}  // namespace gnome
+}  // namespace atspi
 
 namespace x11 {
 
@@ -424,11 +430,11 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::Workspace> workspace =
         pick(backends, "окна",
              {Candidate{"sway IPC", sway::workspace}, Candidate{"KDE window management", kde::workspace},
-              Candidate{"AT-SPI (mutter)", gnome::workspace}, Candidate{"X11", x11::workspace}});
+              Candidate{"AT-SPI", atspi::workspace}, Candidate{"X11", x11::workspace}});
     std::unique_ptr<platform::FocusReader> focusReader =
         pick(backends, "фокус",
              {Candidate{"sway IPC", sway::focusReader}, Candidate{"KDE window management", kde::focusReader},
-              Candidate{"AT-SPI (mutter)", gnome::focusReader}, Candidate{"X11", x11::focusReader}},
+              Candidate{"AT-SPI", atspi::focusReader}, Candidate{"X11", x11::focusReader}},
              &report.picked[platform::Capability::focus]);
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;

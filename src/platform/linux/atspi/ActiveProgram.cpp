@@ -5,7 +5,7 @@
 namespace linuxlayer {
 
 std::optional<ActiveProgram> activeProgram() {
-    if (const int status = atspi_init(); status != 0 && status != 1) return std::nullopt;
+    if (!atspiConnected()) return std::nullopt;
     GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return std::nullopt;
     const auto count =

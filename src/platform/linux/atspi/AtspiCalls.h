@@ -19,6 +19,16 @@ struct GObjectRef {
     explicit operator bool() const { return object != nullptr; }
 };
 
+// Whether libatspi reached the accessibility bus. It tries once: after a failed first try a second
+// atspi_init() answers "done already", and the next call that needs the bus aborts the process.
+inline bool atspiConnected() {
+    static const bool connected = [] {
+        const int status = atspi_init();
+        return status == 0 || status == 1;
+    }();
+    return connected;
+}
+
 // Runs one AT-SPI call with an error slot; a failure is nothing.
 template <typename Call>
 auto attempt(Call call) -> std::optional<decltype(call(std::declval<GError**>()))> {

@@ -112,8 +112,7 @@ void forEachApplication(std::int64_t pid, Visit visit) {
 }  // namespace
 
 AtspiFocusReader::AtspiFocusReader(FocusWindows& windows) : windows_(windows) {
-    const int status = atspi_init();
-    available_ = status == 0 || status == 1;
+    available_ = atspiConnected();
     if (!available_) return;
     atspi_set_timeout(kRequestTimeoutMs, kRequestTimeoutMs);
     listener_ = atspi_event_listener_new(&AtspiFocusReader::onFocusEvent, this, nullptr);

@@ -1,7 +1,8 @@
 #pragma once
-// The workspace on GNOME's mutter, which tells no other program of its windows: the program in
-// front is the one whose window the accessibility bus calls active, and the screens are the
-// compositor's outputs. Mutter lets no program bring another's window to the front.
+// The workspace on a Wayland compositor that tells other programs nothing of its windows (GNOME's
+// mutter; Hyprland, labwc and others without an interface of ours): the program in front is the
+// one whose window the accessibility bus calls active, and the screens are the compositor's
+// outputs. No program may bring another's window to the front there.
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,17 +13,17 @@
 
 namespace linuxlayer {
 
-class MutterWorkspace final : public platform::Workspace {
+class AtspiWorkspace final : public platform::Workspace {
 public:
     // `wayland` must outlive this.
-    explicit MutterWorkspace(WaylandConnection& wayland);
+    explicit AtspiWorkspace(WaylandConnection& wayland);
 
     std::optional<platform::Application> frontmostApplication() override;
     bool isTerminated(const platform::Application& app) override;
     // Nothing to ask for: whether the program is back in front shows all the same.
     void activate(const platform::Application& app) override;
     std::vector<platform::Screen> screens() override;
-    // The first output: mutter says neither where the active window is nor where the pointer is.
+    // The first output: the compositor says neither where the active window is nor where the pointer is.
     std::optional<platform::Screen> mainScreen() override;
     platform::Point mouseLocation() override;
     std::string temporaryDirectory() override;

@@ -1,4 +1,4 @@
-#include "platform/linux/gnome/MutterWorkspace.h"
+#include "platform/linux/wayland/AtspiWorkspace.h"
 
 #include <QLocale>
 
@@ -8,39 +8,39 @@
 
 namespace linuxlayer {
 
-MutterWorkspace::MutterWorkspace(WaylandConnection& wayland)
+AtspiWorkspace::AtspiWorkspace(WaylandConnection& wayland)
     : outputs_(wayland), entries_(DesktopEntries::defaultDirectories(), QLocale::system().name().toStdString()) {}
 
-std::optional<platform::Application> MutterWorkspace::frontmostApplication() {
+std::optional<platform::Application> AtspiWorkspace::frontmostApplication() {
     const auto program = activeProgram();
     if (!program || program->pid <= 0) return std::nullopt;
     // The name a GTK or Qt program gives the bus is its program name, which is its Wayland app id too.
     return applicationOf(ProcessIdentity::of(static_cast<pid_t>(program->pid)), entries_, program->name, program->name);
 }
 
-bool MutterWorkspace::isTerminated(const platform::Application& app) {
+bool AtspiWorkspace::isTerminated(const platform::Application& app) {
     const auto process = processOf(app);
     return !process || !process->isRunning();
 }
 
-void MutterWorkspace::activate(const platform::Application&) {}
+void AtspiWorkspace::activate(const platform::Application&) {}
 
-std::vector<platform::Screen> MutterWorkspace::screens() {
+std::vector<platform::Screen> AtspiWorkspace::screens() {
     std::vector<platform::Screen> screens;
     for (const auto& output : outputs_.all()) screens.push_back({output->name, output->frame, output->frame});
     return screens;
 }
 
-std::optional<platform::Screen> MutterWorkspace::mainScreen() {
+std::optional<platform::Screen> AtspiWorkspace::mainScreen() {
     auto all = screens();
     return all.empty() ? std::nullopt : std::optional(all.front());
 }
 
-platform::Point MutterWorkspace::mouseLocation() {
+platform::Point AtspiWorkspace::mouseLocation() {
     const auto main = mainScreen();
     return main ? main->frame.center() : platform::Point{};
 }
 
-std::string MutterWorkspace::temporaryDirectory() { return userTemporaryDirectory(); }
+std::string AtspiWorkspace::temporaryDirectory() { return userTemporaryDirectory(); }
 
 }  // namespace linuxlayer
