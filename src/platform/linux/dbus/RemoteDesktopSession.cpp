@@ -7,11 +7,18 @@ namespace linuxlayer {
 
 void RemoteDesktopSession::handleSignals() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }
 
+void RemoteDesktopSession::onStarted(std::function<void()> started) {
+    started_.push_back(std::move(started));
+    if (running_) started_.back()();
+}
+
 void RemoteDesktopSession::announceStarted() {
+    running_ = true;
     for (const auto& started : started_) started();
 }
 
 void RemoteDesktopSession::announceClosed() {
+    running_ = false;
     for (const auto& closed : closed_) closed();
 }
 

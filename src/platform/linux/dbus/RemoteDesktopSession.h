@@ -41,8 +41,9 @@ public:
     // A descriptor the owner's bytes come through, or an error.
     virtual QDBusMessage selectionRead(const QString& type) = 0;
 
-    // Runs for each session once it has started, before ready() returns.
-    void onStarted(std::function<void()> started) { started_.push_back(std::move(started)); }
+    // Runs for each session once it has started, before ready() returns; at once for one started
+    // already.
+    void onStarted(std::function<void()> started);
     // Runs when the session has gone (closed by the desktop, or gone with it).
     void onClosed(std::function<void()> closed) { closed_.push_back(std::move(closed)); }
     // The desktop's signals that have come wait for the loop: they are handled here, as the loop
@@ -65,6 +66,7 @@ protected:
 private:
     std::vector<std::function<void()>> started_;
     std::vector<std::function<void()>> closed_;
+    bool running_ = false;
 };
 
 }  // namespace linuxlayer
