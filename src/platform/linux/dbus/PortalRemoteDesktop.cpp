@@ -8,7 +8,9 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QRandomGenerator>
-#include <QThread>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include "Log.h"
 #include "platform/RunLoop.h"
@@ -230,12 +232,15 @@ void PortalRemoteDesktop::fail(Failure failure, const std::string& why) {
     failure_ = failure;
 }
 
-// The signals that bring the answer wait for the loop: they are handled here, as the loop would.
+// The answers come as signals that only the loop delivers (QtDBus hands them over from its own
+// thread, through the loop's wake-up): the loop runs here, for a moment at most. What else it runs
+// meanwhile is what it would have run a moment later; no input of the user's is taken.
 void PortalRemoteDesktop::awaitStart() {
     const auto by = platform::Clock::now() + kStartTimeout;
+    QTimer tick;  // wakes the wait where nothing else comes, to see the time
+    tick.start(50);
     while (step_ != Step::none && step_ != Step::started && platform::Clock::now() < by) {
-        handleSignals();
-        if (step_ != Step::none && step_ != Step::started) QThread::msleep(2);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 
