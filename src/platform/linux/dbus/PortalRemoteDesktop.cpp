@@ -2,15 +2,15 @@
 
 #include <chrono>
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include "Log.h"
 #include "platform/RunLoop.h"

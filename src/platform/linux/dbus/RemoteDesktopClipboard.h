@@ -45,7 +45,7 @@ public:
     void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
 private slots:
-    void ownerChanged(const QStringList& types, bool ours);
+    void ownerChanged(const QStringList& offered, bool ours);
     void transferAsked(const QString& type, uint serial);
 
 private:
