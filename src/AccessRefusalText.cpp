@@ -8,6 +8,8 @@ const char* accessRefusalText(platform::TrustRefusal refusal) {
             return "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры.";
         case platform::TrustRefusal::noRemoteDesktop:
             return "GNOME не дал сеанс удалённого управления: нажать клавиши за вас не получится.";
+        case platform::TrustRefusal::consentNeeded:
+            return "Разрешите помощнику управлять вводом: GNOME спросит об этом один раз.";
         case platform::TrustRefusal::notGranted:
             return "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс.";
         case platform::TrustRefusal::noDisplay:
@@ -23,6 +25,7 @@ platform::Remedy accessRefusalRemedy(platform::TrustRefusal refusal) {
         case platform::TrustRefusal::none: return platform::Remedy::none;
         case platform::TrustRefusal::noSyntheticInput: return platform::Remedy::setting;
         case platform::TrustRefusal::notGranted: return platform::Remedy::login;
+        case platform::TrustRefusal::consentNeeded: return platform::Remedy::consent;
         case platform::TrustRefusal::noDisplay:
         case platform::TrustRefusal::noVirtualKeyboard:
         case platform::TrustRefusal::noRemoteDesktop: break;

@@ -21,7 +21,7 @@ session_packages=(
   pipewire pipewire-bin pipewire-pulse wireplumber
   trayer imagemagick ffmpeg procps pocketsphinx pocketsphinx-en-us xcompmgr
   sway wtype grim wl-clipboard wayland-utils foot python3-pyqt6 qt6-wayland
-  kwin-wayland libkf5service-bin kde-cli-tools libkf5globalaccel-bin gir1.2-gdkpixbuf-2.0 mutter
+  kwin-wayland libkf5service-bin kde-cli-tools libkf5globalaccel-bin gir1.2-gdkpixbuf-2.0 mutter xdg-dbus-proxy
 )
 
 sudo_cmd=()

@@ -12,6 +12,7 @@ enum class TrustRefusal {
     noVirtualKeyboard,  // the Wayland compositor offers programs no virtual keyboard
     notGranted,         // the compositor types only for programs granted at login (KWin: a desktop entry)
     noRemoteDesktop,    // GNOME's compositor gave no remote desktop session (it refused, or it is gone)
+    consentNeeded,      // the desktop types for us once the user allows it in its dialog (the portal's)
 };
 
 class AccessibilityTrust {

@@ -25,6 +25,8 @@ import time
 
 from gi.repository import Gio, GLib
 
+from fake_remote_desktop import RemoteDesktopPortal
+
 NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
 CONTROL_PATH = "/test/portal"
@@ -274,7 +276,7 @@ def main():
         address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
         None, None)
     loop = GLib.MainLoop()
-    Portal(conn)
+    RemoteDesktopPortal(Portal(conn), SESSION)
 
     def acquired(*_):
         print("ready", flush=True)

@@ -25,8 +25,8 @@
 #include "fake-input-client.h"
 #include "platform/linux/atspi/ActiveProgram.h"
 #include "platform/linux/atspi/AtspiFocusReader.h"
-#include "platform/linux/gnome/MutterClipboard.h"
-#include "platform/linux/gnome/MutterPasteKeys.h"
+#include "platform/linux/dbus/RemoteDesktopClipboard.h"
+#include "platform/linux/dbus/RemoteDesktopPasteKeys.h"
 #include "platform/linux/gnome/MutterRemoteDesktop.h"
 #include "platform/linux/qt/QtRunLoop.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::Clipboard> clipboard = linuxlayer::DataControlClipboard::create(wayland, loop);
     std::optional<linuxlayer::MutterRemoteDesktop> mutter;
     if (!clipboard && linuxlayer::MutterRemoteDesktop::offered()) {
-        clipboard = std::make_unique<linuxlayer::MutterClipboard>(mutter.emplace(), loop);
+        clipboard = std::make_unique<linuxlayer::RemoteDesktopClipboard>(mutter.emplace(), loop);
     }
     std::optional<ClipboardCommands> commands;
     if (clipboard) commands.emplace(*clipboard);
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::KeySynth> keys;
     const auto paste = [&]() -> json {
         if (!keys && mutter)
-            keys = std::make_unique<linuxlayer::MutterPasteKeys>(*mutter, linuxlayer::activeProgramName);
+            keys = std::make_unique<linuxlayer::RemoteDesktopPasteKeys>(*mutter, linuxlayer::activeProgramName);
         if (!keys) keys = linuxlayer::VirtualKeyboardPaste::create(wayland, sway.usable() ? &sway : nullptr);
         if (!keys) keys = linuxlayer::FakeInputPaste::create(wayland);
         if (!keys) return {{"error", "no virtual keyboard"}};

@@ -20,11 +20,12 @@
 #include "platform/linux/dbus/LogindSleepWatcher.h"
 #include "platform/linux/dbus/MprisPlayers.h"
 #include "platform/linux/dbus/PortalGlobalShortcuts.h"
+#include "platform/linux/dbus/PortalRemoteDesktop.h"
+#include "platform/linux/dbus/RemoteDesktopClipboard.h"
+#include "platform/linux/dbus/RemoteDesktopPasteKeys.h"
+#include "platform/linux/dbus/RemoteDesktopTrust.h"
 #include "platform/linux/dbus/SessionBusTrigger.h"
-#include "platform/linux/gnome/MutterClipboard.h"
-#include "platform/linux/gnome/MutterPasteKeys.h"
 #include "platform/linux/gnome/MutterRemoteDesktop.h"
-#include "platform/linux/gnome/MutterTrust.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseOutputAudio.h"
@@ -32,6 +33,7 @@
 #include "platform/linux/qt/QtIndicatorPanel.h"
 #include "platform/linux/qt/QtRunLoop.h"
 #include "platform/linux/qt/QtTrayIcon.h"
+#include "platform/linux/system/ConsentTokenFile.h"
 #include "platform/linux/system/RuntimeStateJournal.h"
 #include "platform/linux/system/SignalTermination.h"
 #include "platform/linux/wayland/AtspiWorkspace.h"
@@ -103,6 +105,8 @@ struct Backends {
     bool plasmaTried = false;
     std::optional<MutterRemoteDesktop> mutterSession;
     bool mutterTried = false;
+    std::unique_ptr<PortalRemoteDesktop> portalSession;
+    bool portalTried = false;
 
     XcbConnection& x() {
         if (!xcb) xcb.emplace();
@@ -144,13 +148,24 @@ struct Backends {
         }
         return plasmaWindows.get();
     }
-    // Mutter's remote desktop where mutter serves it now, which only GNOME's compositor does.
+    // Mutter's remote desktop where mutter serves it now, which only GNOME's compositor does, and
+    // makes a session for us.
     MutterRemoteDesktop* mutter() {
         if (!mutterTried) {
             mutterTried = true;
             if (MutterRemoteDesktop::offered()) mutterSession.emplace();
+            if (mutterSession && !mutterSession->ready()) mutterSession.reset();
         }
         return mutterSession ? &*mutterSession : nullptr;
+    }
+    // The portal's remote desktop on a Wayland session where mutter's own is not ours to use (a
+    // sandbox hides it).
+    PortalRemoteDesktop* portal() {
+        if (!portalTried) {
+            portalTried = true;
+            if (!mutter() && wayland().usable()) portalSession = PortalRemoteDesktop::create(consentTokenFile());
+        }
+        return portalSession.get();
     }
 };
 
@@ -252,22 +267,35 @@ std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
     return PortalGlobalShortcuts::create([&b] { return b.userKeymap(); });
 }
 
+std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
+    if (!b.portal()) return nullptr;
+    return std::make_unique<RemoteDesktopTrust>(*b.portal());
+}
+std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
+    if (!b.portal() || !b.portal()->hasClipboard()) return nullptr;
+    return std::make_unique<RemoteDesktopClipboard>(*b.portal(), b.loop);
+}
+std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
+    if (!b.portal()) return nullptr;
+    return std::make_unique<RemoteDesktopPasteKeys>(*b.portal(), activeProgramName);
+}
+
 }  // namespace portal
 
 namespace gnome {
 
 std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
     if (!b.mutter()) return nullptr;
-    return std::make_unique<MutterTrust>(*b.mutter());
+    return std::make_unique<RemoteDesktopTrust>(*b.mutter());
 }
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
     if (!b.mutter()) return nullptr;
-    return std::make_unique<MutterClipboard>(*b.mutter(), b.loop);
+    return std::make_unique<RemoteDesktopClipboard>(*b.mutter(), b.loop);
 }
 // Mutter tells no program which window has the focus; the accessibility bus names its program.
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     if (!b.mutter()) return nullptr;
-    return std::make_unique<MutterPasteKeys>(*b.mutter(), activeProgramName);
+    return std::make_unique<RemoteDesktopPasteKeys>(*b.mutter(), activeProgramName);
 }
 
 }  // namespace gnome
@@ -392,7 +420,7 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::AccessibilityTrust> trust =
         pick(backends, "доступ к вводу",
              {Candidate{"Wayland virtual keyboard", wayland::trust}, Candidate{"KWin fake input", kwin::trust},
-              Candidate{"GNOME RemoteDesktop", gnome::trust},
+              Candidate{"GNOME RemoteDesktop", gnome::trust}, Candidate{"портал RemoteDesktop", portal::trust},
               Candidate{"Wayland без виртуальной клавиатуры", wayland::trustWithoutX11, &waylandgaps::virtualKeyboard},
               Candidate{"X11", x11::trust, &waylandgaps::virtualKeyboard}},
              &report.picked[platform::Capability::paste]);
@@ -420,13 +448,14 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::Clipboard> clipboard =
         pick(backends, "буфер обмена",
              {Candidate{"Wayland data control", wayland::clipboard}, Candidate{"GNOME RemoteDesktop", gnome::clipboard},
+              Candidate{"портал RemoteDesktop", portal::clipboard},
               Candidate{"X11", x11::clipboard, &waylandgaps::dataControl}},
              &report.picked[platform::Capability::clipboard]);
     std::unique_ptr<platform::KeySynth> keySynth =
         pick(backends, "вставка",
              {Candidate{"Wayland virtual keyboard", wayland::keySynth}, Candidate{"KWin fake input", kwin::keySynth},
-              Candidate{"GNOME RemoteDesktop", gnome::keySynth}, Candidate{"X11", x11::keySynth},
-              Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
+              Candidate{"GNOME RemoteDesktop", gnome::keySynth}, Candidate{"портал RemoteDesktop", portal::keySynth},
+              Candidate{"X11", x11::keySynth}, Candidate{"X11", x11::keySynthBesideAnotherClipboard}});
     std::unique_ptr<platform::Workspace> workspace =
         pick(backends, "окна",
              {Candidate{"sway IPC", sway::workspace}, Candidate{"KDE window management", kde::workspace},

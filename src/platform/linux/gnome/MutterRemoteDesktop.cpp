@@ -27,8 +27,6 @@ bool MutterRemoteDesktop::offered() {
     return bus && bus->isServiceRegistered(kService).value();
 }
 
-const QString& MutterRemoteDesktop::sessionInterface() { return kSessionInterface; }
-
 MutterRemoteDesktop::MutterRemoteDesktop() : bus_(QDBusConnection::sessionBus()) {}
 
 MutterRemoteDesktop::~MutterRemoteDesktop() {
@@ -37,13 +35,11 @@ MutterRemoteDesktop::~MutterRemoteDesktop() {
               kCallTimeoutMs);
 }
 
-void MutterRemoteDesktop::onStarted(std::function<void(const QString&)> started) {
-    started_.push_back(std::move(started));
-}
-
-void MutterRemoteDesktop::onClosed(std::function<void()> closed) { closed_.push_back(std::move(closed)); }
-
 bool MutterRemoteDesktop::ready() { return !path_.isEmpty() || start(); }
+
+platform::TrustRefusal MutterRemoteDesktop::refusal() {
+    return ready() ? platform::TrustRefusal::none : platform::TrustRefusal::noRemoteDesktop;
+}
 
 bool MutterRemoteDesktop::start() {
     const auto created = bus_.call(QDBusMessage::createMethodCall(kService, kPath, kInterface, "CreateSession"),
@@ -54,19 +50,25 @@ bool MutterRemoteDesktop::start() {
         return false;
     }
     const auto path = created.arguments().at(0).value<QDBusObjectPath>().path();
-    // Connected before Start, so that a close right after it is heard.
+    // Connected before Start, so that a close right after it is heard, and mutter's announcement
+    // of the clipboard it has, which follows EnableClipboard.
     bus_.connect(kService, path, kSessionInterface, QStringLiteral("Closed"), this, SLOT(closed()));
+    bus_.connect(kService, path, kSessionInterface, QStringLiteral("SelectionOwnerChanged"), this,
+                 SLOT(ownerChanged(QVariantMap)));
+    bus_.connect(kService, path, kSessionInterface, QStringLiteral("SelectionTransfer"), this,
+                 SLOT(transferAsked(QString, uint)));
     const auto started = bus_.call(QDBusMessage::createMethodCall(kService, path, kSessionInterface, "Start"),
                                    QDBus::Block, kCallTimeoutMs);
     if (started.type() != QDBusMessage::ReplyMessage) {
-        bus_.disconnect(kService, path, kSessionInterface, QStringLiteral("Closed"), this, SLOT(closed()));
+        path_ = path;
+        forget();
         if (!failureSaid_) Diag::log("gnome: сеанс удалённого управления не запущен: " + described(started));
         failureSaid_ = true;
         return false;
     }
     path_ = path;
     failureSaid_ = false;
-    for (const auto& listener : started_) listener(path_);
+    announceStarted();
     return true;
 }
 
@@ -91,8 +93,53 @@ void MutterRemoteDesktop::closed() {
 void MutterRemoteDesktop::forget() {
     if (path_.isEmpty()) return;
     bus_.disconnect(kService, path_, kSessionInterface, QStringLiteral("Closed"), this, SLOT(closed()));
+    bus_.disconnect(kService, path_, kSessionInterface, QStringLiteral("SelectionOwnerChanged"), this,
+                    SLOT(ownerChanged(QVariantMap)));
+    bus_.disconnect(kService, path_, kSessionInterface, QStringLiteral("SelectionTransfer"), this,
+                    SLOT(transferAsked(QString, uint)));
     path_.clear();
-    for (const auto& closed : closed_) closed();
+    announceClosed();
+}
+
+void MutterRemoteDesktop::ownerChanged(const QVariantMap& options) {
+    emit selectionOwnerChanged(types(options.value(QStringLiteral("mime-types"))),
+                               options.value(QStringLiteral("session-is-owner")).toBool());
+}
+
+void MutterRemoteDesktop::transferAsked(const QString& type, uint serial) { emit selectionTransfer(type, serial); }
+
+bool MutterRemoteDesktop::keysym(unsigned keysym, bool pressed) {
+    return call(QStringLiteral("NotifyKeyboardKeysym"), {keysym, pressed}).type() == QDBusMessage::ReplyMessage;
+}
+
+bool MutterRemoteDesktop::keycode(unsigned keycode, bool pressed) {
+    return call(QStringLiteral("NotifyKeyboardKeycode"), {keycode, pressed}).type() == QDBusMessage::ReplyMessage;
+}
+
+bool MutterRemoteDesktop::enableClipboard(QString& error) {
+    const auto reply = call(QStringLiteral("EnableClipboard"), {QVariantMap()});
+    error = reply.errorMessage();
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void MutterRemoteDesktop::disableClipboard() { call(QStringLiteral("DisableClipboard")); }
+
+QDBusMessage MutterRemoteDesktop::setSelection(const QStringList& types) {
+    QVariantMap options;
+    if (!types.isEmpty()) options.insert(QStringLiteral("mime-types"), types);
+    return call(QStringLiteral("SetSelection"), {options});
+}
+
+QDBusMessage MutterRemoteDesktop::selectionWrite(uint serial) {
+    return call(QStringLiteral("SelectionWrite"), {serial});
+}
+
+void MutterRemoteDesktop::selectionWriteDone(uint serial, bool written) {
+    call(QStringLiteral("SelectionWriteDone"), {serial, written});
+}
+
+QDBusMessage MutterRemoteDesktop::selectionRead(const QString& type) {
+    return call(QStringLiteral("SelectionRead"), {type});
 }
 
 }  // namespace linuxlayer

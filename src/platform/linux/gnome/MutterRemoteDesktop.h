@@ -5,18 +5,17 @@
 // for the helper's life; one that mutter closes (it restarted, or another program inhibits remote
 // desktops) is made anew at the next need. It is stopped at exit, which also gives up whatever
 // clipboard content it held.
-#include <functional>
-#include <vector>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
+
+#include "platform/linux/dbus/RemoteDesktopSession.h"
 
 namespace linuxlayer {
 
-class MutterRemoteDesktop final : public QObject {
+class MutterRemoteDesktop final : public RemoteDesktopSession {
     Q_OBJECT
 public:
     // Whether mutter serves its remote desktop on the session bus now. Asked without starting it:
@@ -28,32 +27,34 @@ public:
     MutterRemoteDesktop(const MutterRemoteDesktop&) = delete;
     MutterRemoteDesktop& operator=(const MutterRemoteDesktop&) = delete;
 
-    // Whether a session is started, making one when there is none; said once in the log when
-    // making one fails.
-    bool ready();
-    // A method of the session's interface, waited for; an error reply where there is no session.
-    QDBusMessage call(const QString& method, const QVariantList& arguments = {});
-    // Runs for each session once it has started, before ready() returns: those who listen to its
-    // signals connect to them there, by its path.
-    void onStarted(std::function<void(const QString& path)> started);
-    // Runs when the session has gone (mutter closed it, or it went with mutter).
-    void onClosed(std::function<void()> closed);
-
-    QDBusConnection& bus() { return bus_; }
-    static const QString& sessionInterface();
+    // Said once in the log when making one fails.
+    bool ready() override;
+    // Mutter asks the user nothing: the prompt has nothing to ask for.
+    platform::TrustRefusal refusal() override;
+    void askConsent() override {}
+    bool keysym(unsigned keysym, bool pressed) override;
+    bool keycode(unsigned keycode, bool pressed) override;
+    bool enableClipboard(QString& error) override;
+    void disableClipboard() override;
+    QDBusMessage setSelection(const QStringList& types) override;
+    QDBusMessage selectionWrite(uint serial) override;
+    void selectionWriteDone(uint serial, bool written) override;
+    QDBusMessage selectionRead(const QString& type) override;
 
 private slots:
     void closed();
+    void ownerChanged(const QVariantMap& options);
+    void transferAsked(const QString& type, uint serial);
 
 private:
     bool start();
     void forget();
+    // A method of the session's interface, waited for; an error reply where there is no session.
+    QDBusMessage call(const QString& method, const QVariantList& arguments = {});
 
     QDBusConnection bus_;
     QString path_;  // the started session's object; empty when there is none
     bool failureSaid_ = false;
-    std::vector<std::function<void(const QString&)>> started_;
-    std::vector<std::function<void()>> closed_;
 };
 
 }  // namespace linuxlayer

@@ -2,20 +2,20 @@
 #include <string>
 
 #include "platform/StateJournal.h"
+#include "platform/linux/system/PrivateFile.h"
 
 namespace linuxlayer {
 
-// The journal as a file of its own, mode 0600, in the per-user temporary directory; replaced
-// atomically so that a crash mid-write leaves the old record or the new one, never a torn one.
+// The journal as a private file of its own in the per-user temporary directory.
 class RuntimeStateJournal final : public platform::StateJournal {
 public:
     RuntimeStateJournal();
-    std::optional<std::string> read() override;
-    bool write(const std::string& record) override;
-    void clear() override;
+    std::optional<std::string> read() override { return file_.read(); }
+    bool write(const std::string& record) override { return file_.write(record); }
+    void clear() override { file_.clear(); }
 
 private:
-    std::string path_;
+    PrivateFile file_;
 };
 
 }  // namespace linuxlayer

@@ -1,6 +1,6 @@
 #pragma once
-// The paste shortcut on GNOME, typed through the session of Mutter's remote desktop into whatever
-// has the keyboard focus: Control and V, or Control+Shift+V in terminals. Mutter knows which
+// The paste shortcut on GNOME, typed through a remote desktop session (mutter's own or the
+// portal's) into whatever has the keyboard focus: Control and V, or Control+Shift+V in terminals. Mutter knows which
 // program that is but tells no other; the accessibility bus names the program whose window is
 // active, looked up in the same table of terminals as on X11.
 //
@@ -22,14 +22,14 @@
 
 namespace linuxlayer {
 
-class MutterRemoteDesktop;
+class RemoteDesktopSession;
 
-class MutterPasteKeys final : public platform::KeySynth {
+class RemoteDesktopPasteKeys final : public platform::KeySynth {
 public:
     // The name of the program whose window is active; nothing where none is known.
     using ActiveProgram = std::function<std::optional<std::string>()>;
 
-    MutterPasteKeys(MutterRemoteDesktop& remote, ActiveProgram activeProgram);
+    RemoteDesktopPasteKeys(RemoteDesktopSession& remote, ActiveProgram activeProgram);
 
     // Types the shortcut and returns once mutter has taken every key.
     void sendPaste() override;
@@ -37,10 +37,8 @@ public:
 
 private:
     X11PasteKeystroke::Shortcut shortcutForFocus();
-    bool keysym(unsigned keysym, bool pressed);
-    bool keycode(unsigned keycode, bool pressed);
 
-    MutterRemoteDesktop& remote_;
+    RemoteDesktopSession& remote_;
     ActiveProgram activeProgram_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// The general clipboard on GNOME through the clipboard of Mutter's remote desktop session, the one
-// way mutter gives a program without a focused window: the selection is read byte-exact in every
+// The general clipboard on GNOME through the clipboard of a remote desktop session (mutter's own or
+// the portal's, which hands it on to mutter), the one way mutter gives a program without a focused
+// window: the selection is read byte-exact in every
 // type (mutter pipes the owner's bytes to us), and what we write is served from memory whenever
 // mutter asks for a type of it. Like X11's, the clipboard holds one item with every type.
 //
@@ -16,7 +17,7 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
+#include <QStringList>
 
 #include "platform/Clipboard.h"
 #include "platform/FetchReceipt.h"
@@ -26,15 +27,15 @@
 
 namespace linuxlayer {
 
-class MutterRemoteDesktop;
+class RemoteDesktopSession;
 
-class MutterClipboard final : public QObject, public platform::Clipboard {
+class RemoteDesktopClipboard final : public QObject, public platform::Clipboard {
     Q_OBJECT
 public:
-    MutterClipboard(MutterRemoteDesktop& remote, platform::RunLoop& loop);
-    ~MutterClipboard() override;
-    MutterClipboard(const MutterClipboard&) = delete;
-    MutterClipboard& operator=(const MutterClipboard&) = delete;
+    RemoteDesktopClipboard(RemoteDesktopSession& remote, platform::RunLoop& loop);
+    ~RemoteDesktopClipboard() override;
+    RemoteDesktopClipboard(const RemoteDesktopClipboard&) = delete;
+    RemoteDesktopClipboard& operator=(const RemoteDesktopClipboard&) = delete;
 
     void writeText(const std::string& text) override;
     std::int64_t changeCount() override;
@@ -44,7 +45,7 @@ public:
     void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
 private slots:
-    void ownerChanged(const QVariantMap& options);
+    void ownerChanged(const QStringList& offered, bool ours);
     void transferAsked(const QString& type, uint serial);
 
 private:
@@ -57,7 +58,7 @@ private:
         std::uint64_t serial = 0;  // tells a source from a later one
     };
 
-    void started(const QString& path);
+    void started();
     void closed();
     void own(Content content, bool isOurText);
     bool setSelection(const std::vector<std::string>& types);
@@ -66,7 +67,7 @@ private:
     void awaitAnnouncement();
     std::optional<std::string> read(const std::string& type);
 
-    MutterRemoteDesktop& remote_;
+    RemoteDesktopSession& remote_;
     bool enabled_ = false;              // the session's clipboard is on
     std::vector<std::string> offered_;  // the types of somebody else's selection; none when empty
     std::unique_ptr<Source> source_;    // ours, while it is the selection
@@ -75,6 +76,7 @@ private:
     int echoes_ = 0;                  // our selections whose announcement has not come back yet
     bool mutterCopyPending_ = false;  // the next read of our text is mutter's own copy
     bool announcing_ = false;         // the announcement of the clipboard at the start may be on its way
+    bool announced_ = false;          // it came already, before the session said it had started
     platform::TimePoint announcedBy_{};
     PipeSender sender_;
     platform::FetchReceipt receipt_;

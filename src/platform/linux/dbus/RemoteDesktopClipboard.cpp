@@ -1,20 +1,19 @@
-#include "platform/linux/gnome/MutterClipboard.h"
+#include "platform/linux/dbus/RemoteDesktopClipboard.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
-#include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusUnixFileDescriptor>
 #include <QStringList>
 #include <QThread>
 
 #include "Log.h"
 #include "platform/linux/ClipboardText.h"
-#include "platform/linux/gnome/MutterRemoteDesktop.h"
+#include "platform/linux/dbus/RemoteDesktopSession.h"
 
 namespace linuxlayer {
 
@@ -25,31 +24,16 @@ namespace {
 constexpr auto kStepTimeout = std::chrono::seconds(2);
 // How long mutter's announcement of the clipboard it has may take to reach us.
 constexpr auto kAnnouncementTimeout = std::chrono::seconds(1);
-const QString kTypes = QStringLiteral("mime-types");
-
 QStringList qtStrings(const std::vector<std::string>& strings) {
     QStringList list;
     for (const auto& string : strings) list.append(QString::fromStdString(string));
     return list;
 }
 
-// Mutter 43 sends the types of a new selection wrapped in a structure, "(as)"; a plain "as" is
-// taken too.
-std::vector<std::string> types(const QVariant& value) {
-    QStringList list = value.toStringList();
-    if (value.canConvert<QDBusArgument>()) {
-        const auto argument = value.value<QDBusArgument>();
-        if (argument.currentType() == QDBusArgument::StructureType) {
-            argument.beginStructure();
-            argument >> list;
-            argument.endStructure();
-        } else {
-            argument >> list;
-        }
-    }
-    std::vector<std::string> types;
-    for (const auto& type : list) types.push_back(type.toStdString());
-    return types;
+std::vector<std::string> strings(const QStringList& list) {
+    std::vector<std::string> strings;
+    for (const auto& string : list) strings.push_back(string.toStdString());
+    return strings;
 }
 
 // The descriptor of a reply that carries one, a copy of our own; -1 otherwise.
@@ -61,40 +45,36 @@ int descriptor(const QDBusMessage& reply) {
 
 }  // namespace
 
-MutterClipboard::MutterClipboard(MutterRemoteDesktop& remote, platform::RunLoop& loop)
+RemoteDesktopClipboard::RemoteDesktopClipboard(RemoteDesktopSession& remote, platform::RunLoop& loop)
     : remote_(remote), sender_(loop), receipt_(loop) {
-    remote_.onStarted([this](const QString& path) { started(path); });
+    connect(&remote_, &RemoteDesktopSession::selectionOwnerChanged, this, &RemoteDesktopClipboard::ownerChanged);
+    connect(&remote_, &RemoteDesktopSession::selectionTransfer, this, &RemoteDesktopClipboard::transferAsked);
+    remote_.onStarted([this] { started(); });
     remote_.onClosed([this] { closed(); });
     remote_.ready();
 }
 
-MutterClipboard::~MutterClipboard() {
-    if (enabled_) remote_.call(QStringLiteral("DisableClipboard"));
+RemoteDesktopClipboard::~RemoteDesktopClipboard() {
+    if (enabled_) remote_.disableClipboard();
 }
 
-// Mutter announces the current selection, where there is one, before it answers. The answer reaches
-// us first, the announcement a moment later: it is awaited at the first use, if that comes soon.
-void MutterClipboard::started(const QString& path) {
-    auto& bus = remote_.bus();
-    const auto& interface = MutterRemoteDesktop::sessionInterface();
-    const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
-    bus.connect(service, path, interface, QStringLiteral("SelectionOwnerChanged"), this,
-                SLOT(ownerChanged(QVariantMap)));
-    bus.connect(service, path, interface, QStringLiteral("SelectionTransfer"), this,
-                SLOT(transferAsked(QString, uint)));
+// The desktop announces the current selection, where there is one, as it turns the session's
+// clipboard on. Mutter's answer reaches us first, the announcement a moment later: it is awaited
+// at the first use, if that comes soon. The portal may hand the announcement on before its answer.
+void RemoteDesktopClipboard::started() {
     echoes_ = 0;
-    const auto reply = remote_.call(QStringLiteral("EnableClipboard"), {QVariantMap()});
-    enabled_ = reply.type() == QDBusMessage::ReplyMessage;
+    QString error;
+    enabled_ = remote_.enableClipboard(error);
     if (!enabled_) {
-        Diag::log("gnome: буфер обмена сеанса не включён: " + reply.errorMessage().toStdString());
+        Diag::log("удалённый рабочий стол: буфер обмена сеанса не включён: " + error.toStdString());
         return;
     }
-    announcing_ = true;
+    announcing_ = !std::exchange(announced_, false);
     announcedBy_ = platform::Clock::now() + kAnnouncementTimeout;
 }
 
 // An empty clipboard is announced by nothing: past the limit, none is awaited.
-void MutterClipboard::awaitAnnouncement() {
+void RemoteDesktopClipboard::awaitAnnouncement() {
     while (announcing_ && platform::Clock::now() < announcedBy_) {
         handleSignals();
         if (announcing_) QThread::msleep(1);
@@ -103,28 +83,27 @@ void MutterClipboard::awaitAnnouncement() {
 }
 
 // Whatever the session owned went with it.
-void MutterClipboard::closed() {
+void RemoteDesktopClipboard::closed() {
     enabled_ = false;
+    announced_ = false;
     offered_.clear();
     source_.reset();
     if (receipt_.holdsOurText()) receipt_.lost();
 }
 
-// The signals that have come wait for the loop: they are handled here, as the loop would handle
-// them, so that what we answer now follows what mutter said.
-void MutterClipboard::handleSignals() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }
+void RemoteDesktopClipboard::handleSignals() { remote_.handleSignals(); }
 
-void MutterClipboard::catchUp() {
+void RemoteDesktopClipboard::catchUp() {
     handleSignals();
     if (announcing_) awaitAnnouncement();
 }
 
-// Mutter's signals come to us in its order, though not in order with its answers to our calls:
+// The desktop's signals come to us in its order, though not in order with its answers to our calls:
 // the echo of our own selection tells which changes came before it.
-void MutterClipboard::ownerChanged(const QVariantMap& options) {
-    const bool ours = options.value(QStringLiteral("session-is-owner")).toBool();
-    auto now = types(options.value(kTypes));
-    if (announcing_) {
+void RemoteDesktopClipboard::ownerChanged(const QStringList& offered, bool ours) {
+    auto now = strings(offered);
+    if (announcing_ || !enabled_) {
+        announced_ = !enabled_;
         announcing_ = false;  // the clipboard as it was at the start: no change
         offered_ = std::move(now);
         return;
@@ -145,40 +124,42 @@ void MutterClipboard::ownerChanged(const QVariantMap& options) {
     }
 }
 
-void MutterClipboard::transferAsked(const QString& type, uint serial) {
+void RemoteDesktopClipboard::transferAsked(const QString& type, uint serial) {
     const auto wanted = type.toStdString();
     const auto found = source_ ? std::find_if(source_->content.begin(), source_->content.end(),
                                               [&](const auto& served) { return served.first == wanted; })
                                : Content::iterator();
     if (!source_ || found == source_->content.end()) {
-        remote_.call(QStringLiteral("SelectionWriteDone"), {serial, false});
+        remote_.selectionWriteDone(serial, false);
         return;
     }
-    const int fd = descriptor(remote_.call(QStringLiteral("SelectionWrite"), {serial}));
+    const int fd = descriptor(remote_.selectionWrite(serial));
     if (fd < 0) {
-        remote_.call(QStringLiteral("SelectionWriteDone"), {serial, false});
+        remote_.selectionWriteDone(serial, false);
         return;
     }
     const bool mutters = mutterCopyPending_;
     mutterCopyPending_ = false;
     const bool counts = source_->isOurText && wanted != kSecretHint && !mutters;
     sender_.send(fd, found->second, [this, serial, counts, number = source_->serial](bool written) {
-        remote_.call(QStringLiteral("SelectionWriteDone"), {serial, written});
+        remote_.selectionWriteDone(serial, written);
         // Only a whole read of the text now on the clipboard is the paste target's.
         if (written && counts && source_ && source_->serial == number) receipt_.fetched();
     });
 }
 
-std::int64_t MutterClipboard::changeCount() {
+std::int64_t RemoteDesktopClipboard::changeCount() {
     catchUp();
     return changes_;
 }
 
-void MutterClipboard::writeText(const std::string& text) { own(servedText(text), true); }
+void RemoteDesktopClipboard::writeText(const std::string& text) { own(servedText(text), true); }
 
-void MutterClipboard::write(const std::vector<platform::ClipboardItem>& items) { own(servedItems(items), false); }
+void RemoteDesktopClipboard::write(const std::vector<platform::ClipboardItem>& items) {
+    own(servedItems(items), false);
+}
 
-void MutterClipboard::own(Content content, bool isOurText) {
+void RemoteDesktopClipboard::own(Content content, bool isOurText) {
     catchUp();  // a selection that came before ours counts before it
     if (!remote_.ready() || !enabled_) {
         receipt_.replaced(false);
@@ -203,20 +184,18 @@ void MutterClipboard::own(Content content, bool isOurText) {
     receipt_.replaced(isOurText && source_);
 }
 
-bool MutterClipboard::setSelection(const std::vector<std::string>& types) {
-    QVariantMap options;
-    if (!types.empty()) options.insert(kTypes, qtStrings(types));
-    const auto reply = remote_.call(QStringLiteral("SetSelection"), {options});
+bool RemoteDesktopClipboard::setSelection(const std::vector<std::string>& types) {
+    const auto reply = remote_.setSelection(qtStrings(types));
     if (reply.type() == QDBusMessage::ReplyMessage) {
         ++echoes_;
         mutterCopyPending_ = false;
         return true;
     }
-    Diag::log("gnome: буфер обмена не занят: " + reply.errorMessage().toStdString());
+    Diag::log("удалённый рабочий стол: буфер обмена не занят: " + reply.errorMessage().toStdString());
     return false;
 }
 
-std::vector<std::vector<std::string>> MutterClipboard::itemTypes() {
+std::vector<std::vector<std::string>> RemoteDesktopClipboard::itemTypes() {
     catchUp();
     if (source_) {
         std::vector<std::string> types;
@@ -227,7 +206,7 @@ std::vector<std::vector<std::string>> MutterClipboard::itemTypes() {
     return {offered_};
 }
 
-std::optional<platform::ClipboardData> MutterClipboard::data(std::size_t item, const std::string& type) {
+std::optional<platform::ClipboardData> RemoteDesktopClipboard::data(std::size_t item, const std::string& type) {
     if (item != 0) return std::nullopt;
     if (source_) {
         const auto& content = source_->content;
@@ -242,10 +221,10 @@ std::optional<platform::ClipboardData> MutterClipboard::data(std::size_t item, c
     return platform::ClipboardData{std::move(*bytes), {}};
 }
 
-// Mutter pipes the owner's bytes to us as they come and closes the pipe at their end. It reads
+// The desktop pipes the owner's bytes to us as they come and closes the pipe at their end. It reads
 // one type at a time: the pipe is read to its end (or dropped, which mutter notices) before the next.
-std::optional<std::string> MutterClipboard::read(const std::string& type) {
-    const int fd = descriptor(remote_.call(QStringLiteral("SelectionRead"), {QString::fromStdString(type)}));
+std::optional<std::string> RemoteDesktopClipboard::read(const std::string& type) {
+    const int fd = descriptor(remote_.selectionRead(QString::fromStdString(type)));
     if (fd < 0) return std::nullopt;
     std::string bytes;
     char buffer[65536];
@@ -265,7 +244,7 @@ std::optional<std::string> MutterClipboard::read(const std::string& type) {
     }
 }
 
-void MutterClipboard::whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) {
+void RemoteDesktopClipboard::whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) {
     receipt_.whenFetched(limit, std::move(done));
 }
 
