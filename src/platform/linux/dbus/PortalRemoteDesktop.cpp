@@ -27,8 +27,8 @@ const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 // Questions that show no dialog; a portal that does not answer them is stuck, and the helper must not be.
 constexpr int kQuickTimeoutMs = 5000;
-// How long a start with a kept token is awaited where a session is needed now: the portal answers
-// at once then, unless the token no longer serves and its dialog is up, whose answer comes later.
+// How long a start with a kept token is awaited as the helper starts: the portal answers at once then, unless the token
+// no longer serves and its dialog is up, whose answer comes later.
 constexpr auto kStartTimeout = std::chrono::seconds(5);
 constexpr uint kKeyboard = 1;
 constexpr uint kPersistUntilRevoked = 2;
@@ -72,7 +72,15 @@ std::unique_ptr<PortalRemoteDesktop> PortalRemoteDesktop::create(PrivateFile tok
     const bool clipboard = version(bus, kClipboard).has_value();
     Diag::log("портал RemoteDesktop: версия " + std::to_string(*offered) +
               (clipboard ? ", с буфером обмена" : ", без буфера обмена"));
-    return std::unique_ptr<PortalRemoteDesktop>(new PortalRemoteDesktop(bus, std::move(tokens), clipboard));
+    const bool kept = tokens.read().has_value();
+    std::unique_ptr<PortalRemoteDesktop> remote(new PortalRemoteDesktop(bus, std::move(tokens), clipboard));
+    // Awaited here only, while the helper starts and nothing of its own runs yet: the first report
+    // to the parent then tells whether the kept consent still serves.
+    if (kept) {
+        remote->begin();
+        remote->awaitStart();
+    }
+    return remote;
 }
 
 PortalRemoteDesktop::PortalRemoteDesktop(QDBusConnection bus, PrivateFile tokens, bool clipboard)
@@ -91,10 +99,11 @@ PortalRemoteDesktop::~PortalRemoteDesktop() {
               kQuickTimeoutMs);
 }
 
+// Never waits: a wait would run the loop in the middle of whatever asks. A session the portal
+// closed is made anew with the kept token for the needs after this one. A refused token is dropped,
+// and a portal that failed is not asked again on its own: only the user's prompt asks again.
 bool PortalRemoteDesktop::ready() {
-    // A refused token is dropped: only the user's prompt asks again.
-    if (step_ == Step::none && tokens_.read()) begin();
-    if (step_ != Step::none && step_ != Step::started) awaitStart();
+    if (step_ == Step::none && failure_ == Failure::none && tokens_.read()) begin();
     return step_ == Step::started;
 }
 
@@ -233,8 +242,8 @@ void PortalRemoteDesktop::fail(Failure failure, const std::string& why) {
 }
 
 // The answers come as signals that only the loop delivers (QtDBus hands them over from its own
-// thread, through the loop's wake-up): the loop runs here, for a moment at most. What else it runs
-// meanwhile is what it would have run a moment later; no input of the user's is taken.
+// thread, through the loop's wake-up): the loop runs here, for a moment at most, before the helper's
+// own work has begun. No input of the user's is taken.
 void PortalRemoteDesktop::awaitStart() {
     const auto by = platform::Clock::now() + kStartTimeout;
     QTimer tick;  // wakes the wait where nothing else comes, to see the time

@@ -8,8 +8,8 @@
 // A session is made without a question only where a token is kept: at start, and at the next need
 // after the portal closed one. Otherwise it waits for the prompt (the parent's request for access),
 // never at a paste, whose keys a dialog would take the focus from. Each step answers late, through
-// a Request object's Response signal; a start is awaited for a moment where it is needed now,
-// and the rest of the answer is taken whenever it comes.
+// a Request object's Response signal. A start with a kept token is awaited for a moment once, as the
+// helper starts; every later answer is taken whenever it comes, and nothing waits for it.
 #include <memory>
 #include <optional>
 #include <string>
