@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* notReceived = "приложение не приняло текст";
+constexpr const char* clipboardUnavailable = "буфер обмена недоступен";
 constexpr const char* microphoneRefused = "Нет доступа к микрофону — открыли окно Орванта, там что делать.";
 constexpr double shortestUsableSeconds = 0.4;
 // A timer counts in 64-bit nanoseconds, which overflow after 292 years and would fire at once;
@@ -314,14 +315,18 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     switch (outcome) {
         case Paster::Outcome::abandoned: co_return;
         case Paster::Outcome::notReceived: showCopied(notReceived); break;
+        case Paster::Outcome::notCopied: showNotCopied(clipboardUnavailable); break;
         case Paster::Outcome::pasted: break;
     }
     finishInsertion(id);
 }
 
 void Coordinator::markCopied(const std::string& text, const std::string& reason) {
-    desktop_.clipboard.writeText(text);
-    showCopied(reason);
+    if (desktop_.clipboard.writeText(text)) {
+        showCopied(reason);
+    } else {
+        showNotCopied(reason);
+    }
 }
 
 void Coordinator::showCopied(const std::string& reason) {
@@ -332,15 +337,30 @@ void Coordinator::showCopied(const std::string& reason) {
     } else {
         indicator_.update(IndicatorState::accessNeeded());
         indicator_.hide(14.0);
-        if (!accessHintShown_) {
-            accessHintShown_ = true;
-            parent_.permissionNeeded(ParentEvents::Permission::accessibility);
-        }
+        notePermissionNeeded();
     }
     parent_.notInserted(reason);
     Diag::log("вставка не выполнена (" + reason + "), текст скопирован");
     if (!desktop_.trust.isTrusted())
         Diag::log(std::string("доступ к вводу: ") + accessRefusalText(desktop_.trust.refusal()));
+}
+
+void Coordinator::showNotCopied(const std::string& reason) {
+    std::string message = "Текст не вставлен и не скопирован: буфер обмена недоступен.";
+    if (!desktop_.trust.isTrusted()) {
+        message += std::string(" ") + accessRefusalText(desktop_.trust.refusal());
+        notePermissionNeeded();
+    }
+    indicator_.update(IndicatorState::error(message));
+    indicator_.hide(6.0);
+    parent_.notInserted(reason);
+    Diag::log("вставка не выполнена (" + reason + "), текст не скопирован: " + clipboardUnavailable);
+}
+
+void Coordinator::notePermissionNeeded() {
+    if (accessHintShown_) return;
+    accessHintShown_ = true;
+    parent_.permissionNeeded(ParentEvents::Permission::accessibility);
 }
 
 void Coordinator::finishInsertion(const std::optional<std::string>& id) {

@@ -60,6 +60,9 @@ private:
     void markCopied(const std::string& text, const std::string& reason);
     // The text is on the clipboard already: says so to the user and the parent.
     void showCopied(const std::string& reason);
+    // The text reached neither the field nor the clipboard: only the parent has it now.
+    void showNotCopied(const std::string& reason);
+    void notePermissionNeeded();
     void finishInsertion(const std::optional<std::string>& id);
 
     // Wraps `action` so that it does nothing once the coordinator is gone.

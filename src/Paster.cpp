@@ -13,7 +13,7 @@ const char* const Paster::notGivenBack = "буфер обмена не возв�
 async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
                                            std::function<void()> received) {
     ClipboardSnapshot saved = snapshotClipboard(clipboard_);
-    clipboard_.writeText(text);
+    if (!clipboard_.writeText(text)) co_return Outcome::notCopied;
     loan_ = Loan{std::move(saved), clipboard_.changeCount()};
 
     co_await async::sleepFor(loop_, 120ms, alive_);  // the target must see the new content before the keystroke

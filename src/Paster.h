@@ -22,6 +22,7 @@ public:
         pasted,
         notReceived,  // no target read the text: it stays on the clipboard for the user
         abandoned,    // the dictation ended meanwhile: the paste stopped where it stood
+        notCopied,    // the clipboard did not take the text: no keys, which would paste what it held
     };
 
     // The services must outlive it.

@@ -27,13 +27,14 @@ struct ClipboardRepresentation {
 
 using ClipboardItem = std::vector<ClipboardRepresentation>;
 
-// Main thread only; every operation completes before it returns and reports no error.
+// Main thread only; every operation completes before it returns.
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
 
-    // Replaces the whole content with exactly this text as plain text.
-    virtual void writeText(const std::string& text) = 0;
+    // Replaces the whole content with exactly this text as plain text; whether the clipboard holds
+    // it now (a desktop may give the helper no clipboard, or take it away).
+    virtual bool writeText(const std::string& text) = 0;
     // Changes whenever any program, this one included, writes the clipboard.
     virtual std::int64_t changeCount() = 0;
 

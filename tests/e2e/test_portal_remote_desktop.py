@@ -70,6 +70,7 @@ class PortalRemoteDesktopTest(DictationCase):
         events = self.dictate()
         self.assertIn({"type": "permission_needed", "what": "accessibility"}, events)
         self.assertFalse(events[-1]["ok"], events[-1])
+        self.helper.wait_for_log("текст не скопирован: буфер обмена недоступен")  # and not said to be
         self.assert_clipboard(EARLIER)
         self.assertTrue(field.lines.empty(), f"the field got {field.lines.queue}")
 

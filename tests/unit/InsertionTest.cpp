@@ -21,6 +21,9 @@ std::string verdict(const std::string& name, bool trusted = true) {
     return "вставка: verdict=" + name + " app=org.example.Editor axTrusted=" + (trusted ? "true" : "false");
 }
 std::string notPasted(const std::string& reason) { return "вставка не выполнена (" + reason + "), текст скопирован"; }
+std::string notCopied(const std::string& reason) {
+    return "вставка не выполнена (" + reason + "), текст не скопирован: буфер обмена недоступен";
+}
 // The simulated desktop refuses as an X display without XTEST does.
 const std::string noAccess =
     "доступ к вводу: Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
@@ -83,6 +86,10 @@ const Setup otherAppInFront = [](SessionFixture& s) {
 const Shows successShown{{520, "success"}, {1720, "hidden"}};
 Shows copiedShown(long long at) { return {{at, "successCopied"}, {at + 1800, "hidden"}}; }
 const Shows accessShown{{0, "accessNeeded"}, {14000, "hidden"}};
+// The desktop gives the helper no clipboard (a remote desktop the user has not allowed yet).
+const Setup noClipboard = [](SessionFixture& s) { s.sim.clipboard.refusesWrites = true; };
+const std::string notCopiedText = "error: Текст не вставлен и не скопирован: буфер обмена недоступен.";
+Shows notCopiedShown(const std::string& message) { return {{0, message}, {6000, "hidden"}}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Insertion,
@@ -198,7 +205,29 @@ INSTANTIATE_TEST_SUITE_P(
                      successShown,
                      plain("новое"),
                      1,
-                     {verdict("ok"), Paster::notGivenBack}}),
+                     {verdict("ok"), Paster::notGivenBack}},
+        // No keys where the clipboard did not take the text: they would paste what it held.
+        InsertionRow{"ClipboardRefusesTheText",
+                     standard,
+                     nothing,
+                     noClipboard,
+                     {copied("буфер обмена недоступен")},
+                     notCopiedShown(notCopiedText),
+                     before,
+                     0,
+                     {verdict("ok"), notCopied("буфер обмена недоступен")}},
+        InsertionRow{"ClipboardRefusesTheTextLeftToCopy",
+                     with(false, true),
+                     nothing,
+                     [](SessionFixture& s) {
+                         noClipboard(s);
+                         distrusted(s);
+                     },
+                     {accessibilityNeeded, copied("автовставка выключена")},
+                     notCopiedShown(notCopiedText + " " + noAccess.substr(noAccess.find(": ") + 2)),
+                     before,
+                     0,
+                     {notCopied("автовставка выключена")}}),
     RowName{});
 
 TEST_F(Session, AnEmptyTextIsPastedLikeAnyOther) {

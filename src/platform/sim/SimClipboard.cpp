@@ -32,7 +32,11 @@ std::optional<std::string> SimClipboard::plainText() const {
     return std::nullopt;
 }
 
-void SimClipboard::writeText(const std::string& text) { replace({textItem(text)}, true); }
+bool SimClipboard::writeText(const std::string& text) {
+    if (refusesWrites) return false;
+    replace({textItem(text)}, true);
+    return true;
+}
 
 std::vector<std::vector<std::string>> SimClipboard::itemTypes() {
     std::vector<std::vector<std::string>> types;
@@ -51,6 +55,8 @@ std::optional<platform::ClipboardData> SimClipboard::data(std::size_t item, cons
     return std::nullopt;
 }
 
-void SimClipboard::write(const std::vector<platform::ClipboardItem>& newItems) { userCopies(newItems); }
+void SimClipboard::write(const std::vector<platform::ClipboardItem>& newItems) {
+    if (!refusesWrites) userCopies(newItems);
+}
 
 }  // namespace sim

@@ -17,6 +17,8 @@ public:
     std::vector<platform::ClipboardItem> items;
     // Types whose data cannot be read, in any item.
     std::set<std::string> unreadableTypes;
+    // The desktop gives the helper no clipboard: its writes change nothing.
+    bool refusesWrites = false;
 
     // What another program does when the user copies.
     void userCopies(std::vector<platform::ClipboardItem> newItems);
@@ -29,7 +31,7 @@ public:
     // What the target of a paste does: it reads the clipboard.
     void targetFetches();
 
-    void writeText(const std::string& text) override;
+    bool writeText(const std::string& text) override;
     std::int64_t changeCount() override { return changeCount_; }
     std::vector<std::vector<std::string>> itemTypes() override;
     std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;

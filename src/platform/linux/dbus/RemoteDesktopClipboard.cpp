@@ -153,7 +153,10 @@ std::int64_t RemoteDesktopClipboard::changeCount() {
     return changes_;
 }
 
-void RemoteDesktopClipboard::writeText(const std::string& text) { own(servedText(text), true); }
+bool RemoteDesktopClipboard::writeText(const std::string& text) {
+    own(servedText(text), true);
+    return receipt_.holdsOurText();
+}
 
 void RemoteDesktopClipboard::write(const std::vector<platform::ClipboardItem>& items) {
     own(servedItems(items), false);

@@ -37,7 +37,7 @@ public:
     RemoteDesktopClipboard(const RemoteDesktopClipboard&) = delete;
     RemoteDesktopClipboard& operator=(const RemoteDesktopClipboard&) = delete;
 
-    void writeText(const std::string& text) override;
+    bool writeText(const std::string& text) override;
     std::int64_t changeCount() override;
     std::vector<std::vector<std::string>> itemTypes() override;
     std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;

@@ -113,7 +113,10 @@ std::int64_t DataControlClipboard::changeCount() {
     return changes_;
 }
 
-void DataControlClipboard::writeText(const std::string& text) { own(servedText(text), true); }
+bool DataControlClipboard::writeText(const std::string& text) {
+    own(servedText(text), true);
+    return receipt_.holdsOurText();
+}
 
 void DataControlClipboard::write(const std::vector<platform::ClipboardItem>& items) { own(servedItems(items), false); }
 

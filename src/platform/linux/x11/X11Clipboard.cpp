@@ -87,7 +87,7 @@ std::int64_t X11Clipboard::changeCount() {
     return clipboard_.watch.changes();
 }
 
-void X11Clipboard::writeText(const std::string& text) {
+bool X11Clipboard::writeText(const std::string& text) {
     const auto utf8 = std::make_shared<const std::string>(text);
     X11Representations content;
     for (const auto& [target, type] : kUtf8Targets) content.push_back({x_.atom(target), x_.atom(type), 8, utf8});
@@ -97,6 +97,7 @@ void X11Clipboard::writeText(const std::string& text) {
     // xterm and its kin paste PRIMARY, by hand (Shift+Insert, the middle button) as with our keys:
     // while one has the focus, a text left for the user to paste must be on PRIMARY too.
     if (X11PasteKeystroke::shortcutForFocus(x_) == X11PasteKeystroke::Shortcut::shiftInsert) offerTextAsPrimary();
+    return receipt_.holdsOurText();
 }
 
 void X11Clipboard::write(const std::vector<platform::ClipboardItem>& items) {

@@ -23,7 +23,7 @@ public:
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
 
-    void writeText(const std::string& text) override;
+    bool writeText(const std::string& text) override;
     std::int64_t changeCount() override;
     std::vector<std::vector<std::string>> itemTypes() override;
     std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;
