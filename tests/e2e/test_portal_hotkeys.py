@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Hotkeys of the shipped helper through the desktop portal's GlobalShortcuts, against a portal of
 the tests' own on a headless session's bus (fake_portal.py): both shortcuts bound in one session
-under our app id with their preferred triggers, presses, a trigger the user changed, refusals
-answered late, and no session left once the helper has suspended its hotkeys or exited."""
+under our app id with their preferred triggers, presses, a trigger the user changed (in the
+portal's dialog or later in the desktop's settings), a portal that restarts, refusals answered
+late, and no session left once the helper has suspended its hotkeys or exited."""
 import os
 import sys
 import unittest
@@ -100,6 +101,29 @@ class PortalHotkeysTest(PortalHotkeysTestCase):
         self.portal.activate("hotkey-1")  # the chosen trigger fires the same shortcut
         outcome, detail = helper.wait_recording_attempt()
         self.assertEqual(outcome, "started", detail)
+
+    def test_a_trigger_changed_later_in_the_desktops_settings_is_reported_once(self):
+        helper, _ = self.start_ready_helper()
+        self.portal.wait(bound_session, "a bound session")
+        self.portal.change("hotkey-1", "Ctrl+Alt+D")
+        self.assertEqual(helper.wait_for("warning")["message"],
+                         "Вместо сочетания Alt+Пробел рабочий стол назначил Ctrl+Alt+D.")
+        self.portal.change("hotkey-1", "Ctrl+Alt+D")  # the same again: nothing new to say
+        self.assertEqual(self.warnings(self.settle(helper)), [])
+        self.portal.activate("hotkey-1")  # the new trigger fires the same shortcut
+        outcome, detail = helper.wait_recording_attempt()
+        self.assertEqual(outcome, "started", detail)
+
+    def test_a_restarted_portal_gets_the_shortcuts_bound_in_a_new_session(self):
+        helper, _ = self.start_ready_helper()
+        self.portal.wait(bound_session, "a bound session")
+        self.portal.restart()
+        state = self.portal.wait(bound_session, "a session bound in the new portal")
+        self.assertEqual(list(state["registered"].values()), [APP_ID])
+        self.assertEqual(state["sessions"][0]["asked"], ASKED)
+        self.assertEqual(self.warnings(self.settle(helper)), [])
+        self.portal.activate("hotkey-2")
+        self.assertEqual([e["type"] for e in helper.events_until("open_transcripts")], ["open_transcripts"])
 
     # How the user refused, and the warnings. The portal answers only after `ready`, while the
     # helper keeps answering its parent.
