@@ -5,7 +5,8 @@
 platform::CapabilityStates desktopCapabilities(platform::Desktop& desktop,
                                                const std::optional<std::string>& hotkeyFailure) {
     auto states = desktop.report.states();
-    if (hotkeyFailure) {
+    // Without a display nothing the user sets would help, and the report already says so.
+    if (hotkeyFailure && states[platform::Capability::hotkeys].needs != platform::Remedy::nothing) {
         auto& hotkeys = states[platform::Capability::hotkeys];
         hotkeys.works = false;
         hotkeys.needs = platform::Remedy::setting;

@@ -177,6 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
                         "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -1)."}),
     RowName{});
 
+// Without a display the report's hotkeys say so, whatever the refusals' warnings say.
+TEST_F(Delegate, HotkeyRefusalsLeaveAReportOfNoDisplayAsItIs) {
+    const platform::CapabilityState noDisplay{"нет", false, platform::Remedy::nothing, "Нет связи с дисплеем."};
+    desk.report.entries[platform::Capability::hotkeys] = noDisplay;
+    desk.hotkeys.takenByOthers.insert({platform::Key::space, {platform::Modifier::alt}});
+    start();
+    EXPECT_EQ(reply(R"({"type":"permissions"})"),
+              (std::vector<Json>{{{"type", "permissions"},
+                                  {"accessibility", true},
+                                  {"desktop", desktopMember({{"hotkeys",
+                                                              {{"backend", "нет"},
+                                                               {"works", false},
+                                                               {"needs", "nothing"},
+                                                               {"message", "Нет связи с дисплеем."}}}})}}}));
+}
+
 // A grab released and taken again would let a press through to the focused program meanwhile.
 TEST_F(Delegate, AConfigWithTheSameHotkeysLeavesTheirGrabsAlone) {
     start();
