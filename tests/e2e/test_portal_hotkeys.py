@@ -90,29 +90,32 @@ class PortalHotkeysTest(PortalHotkeysTestCase):
         self.portal.activate("hotkey-2")
         self.assertEqual([e["type"] for e in helper.events_until("open_transcripts")], ["open_transcripts"])
 
-    def test_a_trigger_the_user_chose_instead_is_reported(self):
-        self.portal.plan(triggers={"hotkey-1": "Ctrl+Alt+D"})
-        helper, _ = self.start_ready_helper()
-        self.assertEqual(helper.wait_for("warning")["message"],
-                         "Вместо сочетания Alt+Пробел рабочий стол назначил Ctrl+Alt+D.")
-        self.assertEqual(self.portal.wait(bound_session, "a bound session")["sessions"][0]["bound"],
-                         {"hotkey-1": "Ctrl+Alt+D", "hotkey-2": BOUND["hotkey-2"]})
-        self.assertEqual(self.warnings(self.settle(helper)), [])
-        self.portal.activate("hotkey-1")  # the chosen trigger fires the same shortcut
-        outcome, detail = helper.wait_recording_attempt()
-        self.assertEqual(outcome, "started", detail)
+    # Where the user gave the record hotkey another trigger: before the helper starts, the answer of
+    # the portal's dialog; after it has bound, the desktop's settings, then the same trigger again.
+    CHOSEN = [
+        ("in the portal's dialog", lambda portal: portal.plan(triggers={"hotkey-1": "Ctrl+Alt+D"}), lambda _: None),
+        ("later in the desktop's settings", lambda _: None, lambda portal: portal.change("hotkey-1", "Ctrl+Alt+D")),
+    ]
 
-    def test_a_trigger_changed_later_in_the_desktops_settings_is_reported_once(self):
-        helper, _ = self.start_ready_helper()
-        self.portal.wait(bound_session, "a bound session")
-        self.portal.change("hotkey-1", "Ctrl+Alt+D")
-        self.assertEqual(helper.wait_for("warning")["message"],
-                         "Вместо сочетания Alt+Пробел рабочий стол назначил Ctrl+Alt+D.")
-        self.portal.change("hotkey-1", "Ctrl+Alt+D")  # the same again: nothing new to say
-        self.assertEqual(self.warnings(self.settle(helper)), [])
-        self.portal.activate("hotkey-1")  # the new trigger fires the same shortcut
-        outcome, detail = helper.wait_recording_attempt()
-        self.assertEqual(outcome, "started", detail)
+    def test_a_trigger_the_user_chose_instead_is_reported_once_and_fires_the_shortcut(self):
+        for name, before_start, once_bound in self.CHOSEN:
+            with self.subTest(name):
+                before_start(self.portal)
+                helper, _ = self.start_ready_helper()
+                self.portal.wait(bound_session, "a bound session")
+                once_bound(self.portal)
+                self.assertEqual(helper.wait_for("warning")["message"],
+                                 "Вместо сочетания Alt+Пробел рабочий стол назначил Ctrl+Alt+D.")
+                self.assertEqual(self.portal.state()["sessions"][0]["bound"],
+                                 {"hotkey-1": "Ctrl+Alt+D", "hotkey-2": BOUND["hotkey-2"]})
+                once_bound(self.portal)  # nothing new to say
+                self.assertEqual(self.warnings(self.settle(helper)), [])
+                self.portal.activate("hotkey-1")  # the chosen trigger fires the same shortcut
+                outcome, detail = helper.wait_recording_attempt()
+                self.assertEqual(outcome, "started", detail)
+                helper.send({"type": "quit"})
+                self.assertEqual(helper.wait_exit(), 0)
+                self.portal.wait(lambda s: not s["sessions"], "no session")
 
     def test_a_restarted_portal_gets_the_shortcuts_bound_in_a_new_session(self):
         helper, _ = self.start_ready_helper()
