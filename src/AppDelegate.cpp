@@ -57,7 +57,7 @@ void AppDelegate::start() {
     // Logged before `ready`: a parent may answer `ready` by closing our input at once, and the
     // reader's line about it must not come first.
     Diag::log(std::string("хелпер запущен, Универсальный доступ: ") + (desktop_.trust.isTrusted() ? "true" : "false"));
-    parent_.ready(desktop_.trust.isTrusted(), desktopCapabilities(desktop_));
+    parent_.ready(desktop_.trust.isTrusted(), desktopCapabilities(desktop_, hotkeys_.failure()));
 }
 
 void AppDelegate::requestTermination() {
@@ -114,7 +114,7 @@ void AppDelegate::handle(const Json& message) {
         hotkeys_.unregister(HotkeyManager::recordId);
         hotkeys_.unregister(HotkeyManager::transcriptsId);
     } else if (type == "permissions") {
-        parent_.permissions(desktop_.trust.isTrusted(), desktopCapabilities(desktop_));
+        parent_.permissions(desktop_.trust.isTrusted(), desktopCapabilities(desktop_, hotkeys_.failure()));
     } else if (type == "list_devices") {
         parent_.devices(AudioInputDevice::all(desktop_.audioDevices), "Системный микрофон по умолчанию");
     } else if (type == "request_accessibility") {

@@ -2,8 +2,16 @@
 
 #include "AccessRefusalText.h"
 
-platform::CapabilityStates desktopCapabilities(platform::Desktop& desktop) {
+platform::CapabilityStates desktopCapabilities(platform::Desktop& desktop,
+                                               const std::optional<std::string>& hotkeyFailure) {
     auto states = desktop.report.states();
+    // Without a display nothing the user sets would help, and the report already says so.
+    if (hotkeyFailure && states[platform::Capability::hotkeys].needs != platform::Remedy::nothing) {
+        auto& hotkeys = states[platform::Capability::hotkeys];
+        hotkeys.works = false;
+        hotkeys.needs = platform::Remedy::setting;
+        hotkeys.message = *hotkeyFailure;
+    }
     const auto refusal = desktop.trust.refusal();
     if (refusal == platform::TrustRefusal::none) return states;
     auto& paste = states[platform::Capability::paste];

@@ -57,7 +57,12 @@ std::optional<std::string> HotkeyManager::registerHotkey(const HotkeySpec& spec,
         refs_[id] = {answer.value(), spec};
         return std::nullopt;
     }
-    return refusalText(spec, answer.reason());
+    return failures_[id] = refusalText(spec, answer.reason());
+}
+
+std::optional<std::string> HotkeyManager::failure() const {
+    if (failures_.empty()) return std::nullopt;
+    return failures_.begin()->second;
 }
 
 std::string HotkeyManager::refusalText(const HotkeySpec& spec, const platform::HotkeyRefusal& refusal) {
@@ -70,6 +75,9 @@ std::string HotkeyManager::refusalText(const HotkeySpec& spec, const platform::H
             return "Рабочий стол не назначил сочетание " + title + ": запрос отклонён. Выберите другое в настройках.";
         case Kind::failed: break;
     }
+    if (const auto why = service_.unavailableText(); !why.empty()) {
+        return "Сочетание " + title + " не зарегистрировано. " + why;
+    }
     return "Не удалось зарегистрировать сочетание " + title + " (ошибка " + std::to_string(refusal.status) + ").";
 }
 
@@ -80,7 +88,7 @@ void HotkeyManager::answeredLate(const platform::HotkeyLateAnswer& answer) {
     const auto title = it->second.spec.display(keyboard_);
     std::string text;
     if (answer.refusal) {
-        text = refusalText(it->second.spec, *answer.refusal);
+        text = failures_[it->first] = refusalText(it->second.spec, *answer.refusal);
         refs_.erase(it);  // tried again by the next apply
     } else if (answer.trigger.empty()) {
         text = "Рабочий стол принял сочетание " + title + " без клавиш: назначьте их в настройках рабочего стола.";
@@ -91,6 +99,7 @@ void HotkeyManager::answeredLate(const platform::HotkeyLateAnswer& answer) {
 }
 
 void HotkeyManager::unregister(std::uint32_t id) {
+    failures_.erase(id);
     const auto it = refs_.find(id);
     if (it == refs_.end()) return;
     service_.unregisterHotkey(it->second.ref);

@@ -38,6 +38,9 @@ public:
     std::vector<std::string> apply(const HotkeySpec& record, const std::optional<HotkeySpec>& transcripts);
 
     bool isRegistered(std::uint32_t id) const { return refs_.contains(id); }
+    // The text of the lowest id's refusal while that id holds nothing for it: the hotkeys do not
+    // all work until a later registration of it is made. Nothing once every asked id holds its own.
+    std::optional<std::string> failure() const;
 
 private:
     struct Held {
@@ -58,6 +61,7 @@ private:
     platform::Trigger& trigger_;
     platform::KeyboardLayout& keyboard_;
     std::map<std::uint32_t, Held> refs_;
+    std::map<std::uint32_t, std::string> failures_;  // the refusal text of each id asked in vain
     bool handlerInstalled_ = false;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -50,6 +50,9 @@ public:
     // (By value like onPress, for the backends that keep it.)
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void onLateAnswer(std::function<void(const HotkeyLateAnswer&)> /*handler*/) {}
+    // Where the desktop takes no hotkeys from any program, and refuses every registration: why,
+    // and what the user can do instead, in Russian. Empty elsewhere.
+    virtual std::string unavailableText() const { return {}; }
 };
 
 }  // namespace platform

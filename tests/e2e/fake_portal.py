@@ -12,6 +12,8 @@ A test steers it over the bus, on CONTROL_PATH with CONTROL_INTERFACE:
                       described in Qt's words ("ALT+space" -> "Alt+Space").
     Release()         answers the held binds
     Activate(s id), Deactivate(s id)   the user presses or lets go of a bound shortcut
+    Change(s id, s description)        the user gives a bound shortcut another trigger in the
+                      desktop's settings: ShortcutsChanged on each session that has it bound
     State() -> s json {"registered": {sender: app_id}, "sessions": [{"handle", "app_id", "asked",
                       "bound"}], "closed": [{"handle", "by": "client"|"peer"}], "binds": n, "held": n}
 
@@ -42,6 +44,7 @@ XML = f"""
     </method>
     <signal name="Activated"><arg type="o"/><arg type="s"/><arg type="t"/><arg type="a{{sv}}"/></signal>
     <signal name="Deactivated"><arg type="o"/><arg type="s"/><arg type="t"/><arg type="a{{sv}}"/></signal>
+    <signal name="ShortcutsChanged"><arg type="o"/><arg type="a(sa{{sv}})"/></signal>
     <property name="version" type="u" access="read"/>
   </interface>
   <interface name="org.freedesktop.host.portal.Registry">
@@ -65,6 +68,7 @@ CONTROL_XML = f"""
   <method name="Release"/>
   <method name="Activate"><arg type="s" direction="in"/></method>
   <method name="Deactivate"><arg type="s" direction="in"/></method>
+  <method name="Change"><arg type="s" direction="in"/><arg type="s" direction="in"/></method>
   <method name="State"><arg type="s" direction="out"/></method>
 </interface></node>"""
 
@@ -210,6 +214,15 @@ class Portal:
                 if session["bound"] and sid in session["bound"]:
                     conn.emit_signal(None, PATH, "org.freedesktop.portal.GlobalShortcuts", method + "d",
                                      GLib.Variant("(osta{sv})", (handle, sid, self.time, {})))
+        elif method == "Change":
+            sid, trigger = params.unpack()
+            for handle, session in self.sessions.items():
+                if session["bound"] and sid in session["bound"]:
+                    session["bound"][sid] = trigger
+                    changed = [(sid, {"description": GLib.Variant("s", session["asked"][sid].get("description", "")),
+                                      "trigger_description": GLib.Variant("s", trigger)})]
+                    conn.emit_signal(None, PATH, "org.freedesktop.portal.GlobalShortcuts", "ShortcutsChanged",
+                                     GLib.Variant("(oa(sa{sv}))", (handle, changed)))
         elif method == "State":
             state = {"registered": self.registered, "closed": self.closed, "binds": self.binds,
                      "held": len(self.held),
@@ -224,13 +237,17 @@ class FakePortal:
     """The portal as a process of the test's, with its control calls."""
 
     def __init__(self, env, timeout=30.0):
+        self.env = env
         self.timeout = timeout
-        self.proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), env["DBUS_SESSION_BUS_ADDRESS"]],
-                                     stdout=subprocess.PIPE, env=env)
+        self.start()
+
+    def start(self):
+        self.proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), self.env["DBUS_SESSION_BUS_ADDRESS"]],
+                                     stdout=subprocess.PIPE, env=self.env)
         if self.proc.stdout.readline().strip() != b"ready":
             raise RuntimeError("the fake portal did not start")
         self.bus = Gio.DBusConnection.new_for_address_sync(
-            env["DBUS_SESSION_BUS_ADDRESS"],
+            self.env["DBUS_SESSION_BUS_ADDRESS"],
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 
     def close(self):
@@ -238,6 +255,11 @@ class FakePortal:
         self.proc.kill()
         self.proc.wait()
         self.proc.stdout.close()
+
+    def restart(self):
+        """The portal ends as a crash ends it, and a new one, which knows nobody, takes the name."""
+        self.close()
+        self.start()
 
     def _call(self, method, args=None, reply="()"):
         return self.bus.call_sync(NAME, CONTROL_PATH, CONTROL_INTERFACE, method, args, GLib.VariantType(reply),
@@ -254,6 +276,9 @@ class FakePortal:
 
     def deactivate(self, shortcut):
         self._call("Deactivate", GLib.Variant("(s)", (shortcut,)))
+
+    def change(self, shortcut, trigger):
+        self._call("Change", GLib.Variant("(ss)", (shortcut, trigger)))
 
     def state(self):
         return json.loads(self._call("State", None, "(s)")[0])

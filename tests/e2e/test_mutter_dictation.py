@@ -15,11 +15,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from helper_process import TIMEOUT  # noqa: E402
 from wayland_fixtures import EARLIER, PYTHON, TEXT, DictationCase  # noqa: E402
 
-BACKENDS = ("доступ к вводу — GNOME RemoteDesktop", "индикатор — нет", "буфер обмена — GNOME RemoteDesktop",
+BACKENDS = ("доступ к вводу — GNOME RemoteDesktop", "раскладка — xkbcommon, раскладка по умолчанию",
+            "хоткеи — нет", "индикатор — нет", "буфер обмена — GNOME RemoteDesktop",
             "вставка — GNOME RemoteDesktop", "окна — AT-SPI", "фокус — AT-SPI")
 NO_CAPSULE = ("Композитор не даёт поверхность поверх окон (zwlr_layer_shell_v1), поэтому капсула диктовки видна "
               "разве что через Xwayland")
 BIND_THE_COMMAND = "назначьте в настройках клавиатуры своё сочетание на команду «dictation-helper --toggle»"
+NO_GLOBAL_KEYS = "не зарегистрировано. Этот рабочий стол не даёт программам глобальных сочетаний клавиш"
 TRIGGER = "триггер: команды --toggle и --history приходят по сеансовой шине"
 
 # The programs whose window is active, as the accessibility bus tells: mutter tells nobody.
@@ -51,6 +53,16 @@ class MutterDictationTest(DictationCase):
         helper.wait_for_log(NO_CAPSULE)
         helper.wait_for_log(TRIGGER)
         helper.wait_for_log(BIND_THE_COMMAND)  # mutter takes no hotkeys from other programs
+        # Each hotkey is refused in words that say so, and the report gives the first of them.
+        warnings = [e["message"] for e in helper.seen if e["type"] == "warning"]
+        self.assertEqual([w.split(" не зарегистрировано")[0] for w in warnings],
+                         ["Сочетание Alt+Пробел", "Сочетание Alt+Shift+Пробел"])
+        for warning in warnings:
+            self.assertIn(NO_GLOBAL_KEYS, warning)
+            self.assertIn(BIND_THE_COMMAND, warning)
+        ready = next(e for e in helper.seen if e["type"] == "ready")
+        self.assertEqual(ready["desktop"]["hotkeys"],
+                         {"backend": "нет", "works": False, "needs": "setting", "message": warnings[0]})
         self.assertEqual(self.active_windows(), [field.pid])
 
         # Well into the recording, past the moment a capsule would show.

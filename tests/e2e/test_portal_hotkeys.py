@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Hotkeys of the shipped helper through the desktop portal's GlobalShortcuts, against a portal of
 the tests' own on a headless session's bus (fake_portal.py): both shortcuts bound in one session
-under our app id with their preferred triggers, presses, a trigger the user changed, refusals
-answered late, and no session left once the helper has suspended its hotkeys or exited."""
+under our app id with their preferred triggers, presses, a trigger the user changed (in the
+portal's dialog or later in the desktop's settings), a portal that restarts, refusals answered
+late, and no session left once the helper has suspended its hotkeys or exited."""
 import os
 import sys
 import unittest
@@ -89,17 +90,43 @@ class PortalHotkeysTest(PortalHotkeysTestCase):
         self.portal.activate("hotkey-2")
         self.assertEqual([e["type"] for e in helper.events_until("open_transcripts")], ["open_transcripts"])
 
-    def test_a_trigger_the_user_chose_instead_is_reported(self):
-        self.portal.plan(triggers={"hotkey-1": "Ctrl+Alt+D"})
+    # Where the user gave the record hotkey another trigger: before the helper starts, the answer of
+    # the portal's dialog; after it has bound, the desktop's settings, then the same trigger again.
+    CHOSEN = [
+        ("in the portal's dialog", lambda portal: portal.plan(triggers={"hotkey-1": "Ctrl+Alt+D"}), lambda _: None),
+        ("later in the desktop's settings", lambda _: None, lambda portal: portal.change("hotkey-1", "Ctrl+Alt+D")),
+    ]
+
+    def test_a_trigger_the_user_chose_instead_is_reported_once_and_fires_the_shortcut(self):
+        for name, before_start, once_bound in self.CHOSEN:
+            with self.subTest(name):
+                before_start(self.portal)
+                helper, _ = self.start_ready_helper()
+                self.portal.wait(bound_session, "a bound session")
+                once_bound(self.portal)
+                self.assertEqual(helper.wait_for("warning")["message"],
+                                 "Вместо сочетания Alt+Пробел рабочий стол назначил Ctrl+Alt+D.")
+                self.assertEqual(self.portal.state()["sessions"][0]["bound"],
+                                 {"hotkey-1": "Ctrl+Alt+D", "hotkey-2": BOUND["hotkey-2"]})
+                once_bound(self.portal)  # nothing new to say
+                self.assertEqual(self.warnings(self.settle(helper)), [])
+                self.portal.activate("hotkey-1")  # the chosen trigger fires the same shortcut
+                outcome, detail = helper.wait_recording_attempt()
+                self.assertEqual(outcome, "started", detail)
+                helper.send({"type": "quit"})
+                self.assertEqual(helper.wait_exit(), 0)
+                self.portal.wait(lambda s: not s["sessions"], "no session")
+
+    def test_a_restarted_portal_gets_the_shortcuts_bound_in_a_new_session(self):
         helper, _ = self.start_ready_helper()
-        self.assertEqual(helper.wait_for("warning")["message"],
-                         "Вместо сочетания Alt+Пробел рабочий стол назначил Ctrl+Alt+D.")
-        self.assertEqual(self.portal.wait(bound_session, "a bound session")["sessions"][0]["bound"],
-                         {"hotkey-1": "Ctrl+Alt+D", "hotkey-2": BOUND["hotkey-2"]})
+        self.portal.wait(bound_session, "a bound session")
+        self.portal.restart()
+        state = self.portal.wait(bound_session, "a session bound in the new portal")
+        self.assertEqual(list(state["registered"].values()), [APP_ID])
+        self.assertEqual(state["sessions"][0]["asked"], ASKED)
         self.assertEqual(self.warnings(self.settle(helper)), [])
-        self.portal.activate("hotkey-1")  # the chosen trigger fires the same shortcut
-        outcome, detail = helper.wait_recording_attempt()
-        self.assertEqual(outcome, "started", detail)
+        self.portal.activate("hotkey-2")
+        self.assertEqual([e["type"] for e in helper.events_until("open_transcripts")], ["open_transcripts"])
 
     # How the user refused, and the warnings. The portal answers only after `ready`, while the
     # helper keeps answering its parent.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Hotkeys of the shipped helper on a headless sway: bound over sway's IPC, pressed from a virtual
-keyboard, refused where the user's own configuration binds the combination, and gone from sway
-once the helper has exited."""
+keyboard, refused where the user's own configuration binds the combination (and said so in the
+desktop report), and gone from sway once the helper has exited."""
 import os
 import subprocess
 import sys
@@ -47,6 +47,8 @@ class SwayTakenTest(SwayHotkeysCase):
         events = helper.events_until("ready")
         self.assertEqual([e for e in events if e["type"] == "warning"],
                          [{"type": "warning", "message": taken("Alt+Пробел")}])
+        self.assertEqual(events[-1]["desktop"]["hotkeys"], {"backend": "sway IPC", "works": False,
+                                                            "needs": "setting", "message": taken("Alt+Пробел")})
         self.assertEqual([c for c in OURS if self.still_bound(c)], ["Mod1+Shift+65"])
         self.assertIn("bindsym $mod+space exec true", self.session.swaymsg("-t", "get_config")["config"])
 

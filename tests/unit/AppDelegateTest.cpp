@@ -51,6 +51,11 @@ const Json noSyntheticInput = {
       {"needs", "setting"},
       {"message", "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."}}}};
 
+// The hotkeys' entry while one of them is refused with `warning`.
+Json hotkeysRefused(const std::string& warning) {
+    return {{"hotkeys", {{"backend", "sim"}, {"works", false}, {"needs", "setting"}, {"message", warning}}}};
+}
+
 class Delegate : public testing::Test {
 protected:
     void start() {
@@ -98,9 +103,10 @@ TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
     desk.hotkeys.refusals[{platform::Key::space, {platform::Modifier::alt, platform::Modifier::shift}}] = -9878;
     start();
     EXPECT_EQ(parent.events(),
-              (std::vector<Json>{{{"type", "warning"}, {"message", taken}},
-                                 {{"type", "warning"}, {"message", refused}},
-                                 {{"type", "ready"}, {"accessibility", true}, {"desktop", desktopMember()}}}));
+              (std::vector<Json>{
+                  {{"type", "warning"}, {"message", taken}},
+                  {{"type", "warning"}, {"message", refused}},
+                  {{"type", "ready"}, {"accessibility", true}, {"desktop", desktopMember(hotkeysRefused(taken))}}}));
     const auto log = out.logLines();
     ASSERT_GE(log.size(), 2U);
     EXPECT_EQ(log[0], "хоткей: " + taken);
@@ -115,6 +121,76 @@ TEST_F(Delegate, HotkeyFailuresComeAsWarningsBeforeReadyAndAfterEachConfig) {
     EXPECT_TRUE(reply(R"({"type":"config"})").empty());
     EXPECT_TRUE(desk.hotkeys.registered(1));
     EXPECT_TRUE(desk.hotkeys.registered(2));
+}
+
+// The report's hotkeys follow the registrations: refused at start or in the desktop's late answer,
+// they do not work until a `config` makes them; the first refused one's warning is the message.
+struct HotkeyReportRow {
+    const char* name;
+    std::function<void(sim::SimDesktop&)> beforeStart;
+    std::optional<std::pair<std::uint32_t, platform::HotkeyRefusal>> late;
+    std::string warning;
+};
+
+class HotkeyReport : public Delegate, public testing::WithParamInterface<HotkeyReportRow> {};
+
+TEST_P(HotkeyReport, SaysTheRefusalUntilAConfigRegistersThemAgain) {
+    const auto& row = GetParam();
+    if (row.beforeStart) row.beforeStart(desk);
+    start();
+    if (row.late) desk.hotkeys.answerLate(row.late->first, row.late->second, "");
+    desk.loop.runPending();
+    EXPECT_EQ(reply(R"({"type":"permissions"})"),
+              (std::vector<Json>{{{"type", "permissions"},
+                                  {"accessibility", true},
+                                  {"desktop", desktopMember(hotkeysRefused(row.warning))}}}));
+    desk.hotkeys.takenByOthers.clear();
+    desk.hotkeys.refusals.clear();
+    EXPECT_TRUE(reply(R"({"type":"config","config":{}})").empty());
+    EXPECT_EQ(reply(R"({"type":"permissions"})"),
+              (std::vector<Json>{{{"type", "permissions"}, {"accessibility", true}, {"desktop", desktopMember()}}}));
+}
+
+constexpr platform::Modifiers altShift{platform::Modifier::alt, platform::Modifier::shift};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HotkeyReport,
+    testing::Values(
+        HotkeyReportRow{"Taken",
+                        [](sim::SimDesktop& d) {
+                            d.hotkeys.takenByOthers.insert({platform::Key::space, altShift});
+                        },
+                        std::nullopt,
+                        "Сочетание Alt+Shift+Пробел уже занято другим приложением или системой. Выберите другое в "
+                        "настройках."},
+        HotkeyReportRow{"FailedBothTheFirstSaid",
+                        [](sim::SimDesktop& d) {
+                            d.hotkeys.refusals[{platform::Key::space, altShift}] = -5;
+                            d.hotkeys.refusals[{platform::Key::space, {platform::Modifier::alt}}] = -7;
+                        },
+                        std::nullopt, "Не удалось зарегистрировать сочетание Alt+Пробел (ошибка -7)."},
+        HotkeyReportRow{
+            "DeclinedLate", nullptr, std::pair{1U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::declined, 1}},
+            "Рабочий стол не назначил сочетание Alt+Пробел: запрос отклонён. Выберите другое в настройках."},
+        HotkeyReportRow{"FailedLate", nullptr,
+                        std::pair{2U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed, -1}},
+                        "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -1)."}),
+    RowName{});
+
+// Without a display the report's hotkeys say so, whatever the refusals' warnings say.
+TEST_F(Delegate, HotkeyRefusalsLeaveAReportOfNoDisplayAsItIs) {
+    const platform::CapabilityState noDisplay{"нет", false, platform::Remedy::nothing, "Нет связи с дисплеем."};
+    desk.report.entries[platform::Capability::hotkeys] = noDisplay;
+    desk.hotkeys.takenByOthers.insert({platform::Key::space, {platform::Modifier::alt}});
+    start();
+    EXPECT_EQ(reply(R"({"type":"permissions"})"),
+              (std::vector<Json>{{{"type", "permissions"},
+                                  {"accessibility", true},
+                                  {"desktop", desktopMember({{"hotkeys",
+                                                              {{"backend", "нет"},
+                                                               {"works", false},
+                                                               {"needs", "nothing"},
+                                                               {"message", "Нет связи с дисплеем."}}}})}}}));
 }
 
 // A grab released and taken again would let a press through to the focused program meanwhile.

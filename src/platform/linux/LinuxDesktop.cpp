@@ -10,6 +10,8 @@
 
 #include "Log.h"
 
+#include "platform/linux/KeymapKeyboardLayout.h"
+#include "platform/linux/NoHotkeys.h"
 #include "platform/linux/NoIndicatorPanel.h"
 #include "platform/linux/XkbKeys.h"
 #include "platform/linux/atspi/ActiveProgram.h"
@@ -60,7 +62,6 @@
 #include "platform/linux/x11/XTestTrust.h"
 #include "platform/linux/x11/XcbConnection.h"
 #include "platform/linux/x11/XkbKeyboard.h"
-#include "platform/linux/x11/XkbKeyboardLayout.h"
 
 namespace linuxlayer {
 
@@ -319,8 +320,14 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 namespace x11 {
 
 std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) { return std::make_unique<XTestTrust>(b.x()); }
-std::unique_ptr<platform::KeyboardLayout> keyboard(Backends& b) { return std::make_unique<XkbKeyboardLayout>(b.xkb()); }
-std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) { return std::make_unique<X11Hotkeys>(b.x(), b.xkb()); }
+std::unique_ptr<platform::KeyboardLayout> keyboard(Backends& b) {
+    if (!b.x().usable()) return nullptr;
+    return std::make_unique<KeymapKeyboardLayout>([&b]() -> std::shared_ptr<xkb_keymap> { return b.xkb().keymap(); });
+}
+std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
+    if (!b.x().usable()) return nullptr;
+    return std::make_unique<X11Hotkeys>(b.x(), b.xkb());
+}
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
     auto clipboard = std::make_unique<X11Clipboard>(b.x(), b.loop);
     b.x11Clipboard = clipboard.get();
@@ -362,9 +369,21 @@ std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends&) {
 
 }  // namespace qt
 
+namespace xkbcommon {
+
+// The layout a compositor takes unless its own configuration names another, read once.
+std::unique_ptr<platform::KeyboardLayout> keyboard(Backends&) {
+    return std::make_unique<KeymapKeyboardLayout>([keymap = defaultKeymap()] { return keymap; });
+}
+
+}  // namespace xkbcommon
+
 namespace none {
 
 std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends&) { return std::make_unique<NoIndicatorPanel>(); }
+std::unique_ptr<platform::HotkeyService> hotkeys(Backends&) {
+    return std::make_unique<NoHotkeys>(waylandgaps::hotkeys.sentence);
+}
 
 }  // namespace none
 
@@ -424,7 +443,9 @@ struct LinuxDesktop::Parts {
               Candidate{"Wayland без виртуальной клавиатуры", wayland::trustWithoutX11, &waylandgaps::virtualKeyboard},
               Candidate{"X11", x11::trust, &waylandgaps::virtualKeyboard}},
              &report.picked[platform::Capability::paste]);
-    std::unique_ptr<platform::KeyboardLayout> keyboard = pick(backends, "раскладка", {Candidate{"X11", x11::keyboard}});
+    std::unique_ptr<platform::KeyboardLayout> keyboard =
+        pick(backends, "раскладка",
+             {Candidate{"X11", x11::keyboard}, Candidate{"xkbcommon, раскладка по умолчанию", xkbcommon::keyboard}});
     LogindSleepWatcher sleep;
     PulseLoop audioLoop;  // its thread is the audio thread
     PulseAudioDevices audioDevices{audioLoop};
@@ -433,7 +454,8 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::HotkeyService> hotkeys = pick(
         backends, "хоткеи",
         {Candidate{"sway IPC", sway::hotkeys}, Candidate{"KGlobalAccel", kde::hotkeys},
-         Candidate{"портал GlobalShortcuts", portal::hotkeys}, Candidate{"X11", x11::hotkeys, &waylandgaps::hotkeys}},
+         Candidate{"портал GlobalShortcuts", portal::hotkeys}, Candidate{"X11", x11::hotkeys, &waylandgaps::hotkeys},
+         Candidate{"нет", none::hotkeys, &waylandgaps::hotkeys}},
         &report.picked[platform::Capability::hotkeys]);
     SessionBusTrigger trigger;
     MprisPlayers musicPlayers;

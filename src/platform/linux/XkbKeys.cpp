@@ -7,6 +7,11 @@
 
 namespace linuxlayer {
 
+xkb_keycode_t xkbKeycode(platform::Key key) {
+    constexpr std::uint32_t kXkbKeycodeOffset = 8;
+    return evdevKey(key) + kXkbKeycodeOffset;
+}
+
 xkb_keycode_t keyWithSymbol(xkb_keymap* keymap, xkb_keysym_t wanted) {
     for (auto key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap); ++key) {
         const xkb_keysym_t* symbols = nullptr;
@@ -42,8 +47,7 @@ std::optional<xkb_layout_index_t> firstLatinGroup(xkb_keymap* keymap) {
 }
 
 xkb_keysym_t shortcutSymbol(xkb_keymap* keymap, platform::Key key) {
-    constexpr std::uint32_t kXkbKeycodeOffset = 8;
-    return firstLevelSymbol(keymap, evdevKey(key) + kXkbKeycodeOffset, firstLatinGroup(keymap).value_or(0));
+    return firstLevelSymbol(keymap, xkbKeycode(key), firstLatinGroup(keymap).value_or(0));
 }
 
 std::shared_ptr<xkb_keymap> defaultKeymap() {

@@ -9,6 +9,10 @@
 
 namespace linuxlayer {
 
+// The key at this position as xkb numbers it: the kernel's code plus 8, in every keymap made by
+// the evdev rules (the X servers' and the compositors').
+xkb_keycode_t xkbKeycode(platform::Key key);
+
 // The first key that types `wanted` unshifted in the keymap's first layout; 0 when none does.
 xkb_keycode_t keyWithSymbol(xkb_keymap* keymap, xkb_keysym_t wanted);
 // The key typing `left`, else the one typing `right` (the two Controls, the two Shifts).

@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -110,6 +111,18 @@ std::optional<uint> version(QDBusConnection& bus) {
     return reply.arguments().front().value<QDBusVariant>().variant().toUInt();
 }
 
+// Ties our connection to our desktop entry's id where the portal has the host registry; once for
+// each portal process, before anything else is asked of it.
+void registerApp(QDBusConnection& bus) {
+    auto registration = QDBusMessage::createMethodCall(kService, kPath, kRegistry, QStringLiteral("Register"));
+    registration << kAppId << QVariantMap{};
+    const auto reply = bus.call(registration, QDBus::Block, kQuickTimeoutMs);
+    // The portal may still find the app id itself (a systemd unit named after it).
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        Diag::log("хоткей: портал не зарегистрировал помощника: " + described(QDBusError(reply)));
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<PortalGlobalShortcuts> PortalGlobalShortcuts::create(Keymap keymap) {
@@ -120,15 +133,7 @@ std::unique_ptr<PortalGlobalShortcuts> PortalGlobalShortcuts::create(Keymap keym
     if (!owned.isValid() || !owned.value()) return drop(), nullptr;
     const auto interfaces = introspection(bus);
     if (!hasInterface(interfaces, kInterface)) return drop(), nullptr;
-    if (hasInterface(interfaces, kRegistry)) {
-        auto registration = QDBusMessage::createMethodCall(kService, kPath, kRegistry, QStringLiteral("Register"));
-        registration << kAppId << QVariantMap{};
-        const auto reply = bus.call(registration, QDBus::Block, kQuickTimeoutMs);
-        // The portal may still find the app id itself (a systemd unit named after it).
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            Diag::log("хоткей: портал не зарегистрировал помощника: " + described(QDBusError(reply)));
-        }
-    }
+    if (hasInterface(interfaces, kRegistry)) registerApp(bus);
     const auto offered = version(bus);
     if (!offered) return drop(), nullptr;
     Diag::log("хоткей: портал GlobalShortcuts версии " + std::to_string(*offered));
@@ -141,9 +146,13 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, Keymap keymap)
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     if (!bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage))) ||
         !bus_.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), this,
-                      SLOT(deactivated(QDBusMessage)))) {
+                      SLOT(deactivated(QDBusMessage))) ||
+        !bus_.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+                      SLOT(shortcutsChanged(QDBusMessage)))) {
         Diag::log("хоткей: не удалось подписаться на нажатия портала");
     }
+    auto* watcher = new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &PortalGlobalShortcuts::portalOwnerChanged);
 }
 
 PortalGlobalShortcuts::~PortalGlobalShortcuts() {
@@ -174,7 +183,7 @@ platform::Result<platform::HotkeyRef, HotkeyRefusal> PortalGlobalShortcuts::regi
     const auto text = QString::fromStdString(*trigger);
     if (declined_.contains({id, text})) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::declined, 0});
     std::erase_if(shortcuts_, [id](const auto& held) { return held.second.id == id; });
-    shortcuts_.emplace(nextRef_, Shortcut{id, text});
+    shortcuts_.emplace(nextRef_, Shortcut{id, text, {}, false});
     scheduleBind();
     return nextRef_++;
 }
@@ -199,7 +208,7 @@ void PortalGlobalShortcuts::bind() {
     for (auto& [ref, shortcut] : shortcuts_) shortcut.held = false;
     asked_.clear();
     step_ = Step::none;
-    if (shortcuts_.empty()) return;
+    if (shortcuts_.empty() || !portalPresent_) return;  // bound when the portal is back
     for (const auto& [ref, shortcut] : shortcuts_) asked_.push_back(ref);
     createSession();
 }
@@ -334,6 +343,7 @@ void PortalGlobalShortcuts::shortcutsBound(std::uint32_t response, const QVarian
         }
         Diag::log("хоткей: портал назначил " + shortcutId(it->second.id).toStdString() + " на «" +
                   got->second.toStdString() + "»");
+        it->second.got = got->second;
         if (!sameTrigger(got->second.toStdString(), it->second.trigger.toStdString())) {
             answer({ref, std::nullopt, got->second.toStdString()});
         }
@@ -365,6 +375,40 @@ void PortalGlobalShortcuts::activated(const QDBusMessage& message) {
         shortcut.held = true;
         if (handler_) handler_(shortcut.id);
     }
+}
+
+// The user gave one of our shortcuts another trigger in the desktop's settings.
+void PortalGlobalShortcuts::shortcutsChanged(const QDBusMessage& message) {
+    if (step_ != Step::bound || message.arguments().size() < 2) return;
+    if (handle(message.arguments().at(0)) != session_) return;
+    QList<PortalShortcut> changed;
+    message.arguments().at(1).value<QDBusArgument>() >> changed;
+    for (const auto& shortcut : changed) {
+        const auto trigger = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+        for (auto& [ref, ours] : shortcuts_) {
+            if (shortcutId(ours.id) != shortcut.id || ours.got == trigger) continue;
+            Diag::log("хоткей: в настройках рабочего стола " + shortcut.id.toStdString() + " теперь на «" +
+                      trigger.toStdString() + "»");
+            ours.got = trigger;
+            answer({ref, std::nullopt, trigger.toStdString()});
+        }
+    }
+}
+
+// A portal that leaves the bus takes our session with it; its successor knows nothing of us.
+void PortalGlobalShortcuts::portalOwnerChanged(const QString&, const QString& before, const QString& now) {
+    if (!before.isEmpty()) {
+        Diag::log("хоткей: портал ушёл с шины, сочетания назначим заново, когда он вернётся");
+        forgetRequest(true);
+        session_.clear();
+        portalPresent_ = false;
+        bind();
+    }
+    if (now.isEmpty()) return;
+    Diag::log("хоткей: портал снова на шине");
+    portalPresent_ = true;
+    if (hasInterface(introspection(bus_), kRegistry)) registerApp(bus_);
+    bind();
 }
 
 void PortalGlobalShortcuts::deactivated(const QDBusMessage& message) {

@@ -3,7 +3,9 @@
 // Plasma, Hyprland). The portal binds a session's shortcuts once, and mostly asks the user in a
 // dialog of its own, who may give a shortcut another trigger or refuse it; so every change of
 // ours binds all our shortcuts in a session made anew, and the answer, which may come minutes
-// later, arrives as a late answer (HotkeyService.h). Nothing here waits for it.
+// later, arrives as a late answer (HotkeyService.h). Nothing here waits for it. A trigger the user
+// changes later in the desktop's settings comes as a late answer too; a portal that restarts has
+// lost our session, and gets every shortcut of ours bound anew once it is back on the bus.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,11 +56,14 @@ private slots:
     void requestAnswered(const QDBusMessage& message);
     void activated(const QDBusMessage& message);
     void deactivated(const QDBusMessage& message);
+    void shortcutsChanged(const QDBusMessage& message);
+    void portalOwnerChanged(const QString& service, const QString& before, const QString& now);
 
 private:
     struct Shortcut {
         std::uint32_t id = 0;
         QString trigger;    // as asked: "CTRL+ALT+d"
+        QString got;        // what the portal says it has, in its own words, once bound
         bool held = false;  // activated and not deactivated yet
     };
     enum class Step { none, creating, binding, bound };
@@ -92,6 +97,7 @@ private:
     QString session_;                         // the current session's handle, once the portal made it
     QString request_;                         // the request whose Response comes next
     bool bindScheduled_ = false;
+    bool portalPresent_ = true;  // the portal's name has an owner
     std::uint64_t tokens_ = 0;
     std::function<void(std::uint32_t)> handler_;
     std::function<void(const platform::HotkeyLateAnswer&)> lateHandler_;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "Log.h"
-#include "platform/linux/EvdevKeys.h"
 #include "platform/linux/XkbKeys.h"
 
 namespace linuxlayer {
@@ -19,7 +18,6 @@ using platform::Modifier;
 
 constexpr std::int32_t kNoSway = -1;
 constexpr std::int32_t kRefused = 1;
-constexpr std::uint32_t kXkbKeycodeOffset = 8;
 
 constexpr std::pair<Modifier, std::uint32_t> kModifiers[] = {
     {Modifier::control, swaymod::ctrl},
@@ -62,7 +60,7 @@ SwayHotkeys::~SwayHotkeys() {
 
 SwayCombination SwayHotkeys::combination(platform::Key key, platform::Modifiers modifiers) {
     SwayCombination combination;
-    combination.keycode = evdevKey(key) + kXkbKeycodeOffset;
+    combination.keycode = xkbKeycode(key);
     for (const auto& [modifier, bit] : kModifiers) {
         if (modifiers.has(modifier)) combination.modifiers |= bit;
     }

@@ -24,10 +24,12 @@ inline constexpr Gap layerShell{
     "Композитор не даёт поверхность поверх окон (zwlr_layer_shell_v1), поэтому капсула диктовки видна разве "
     "что через Xwayland: о ходе диктовки скажут звуки и значок в трее.",
     platform::Remedy::nothing};
-// GNOME's mutter is one such: its users bind the trigger command in the keyboard settings.
+// GNOME's mutter before the portal's GlobalShortcuts is one such: its users bind the trigger command
+// in the keyboard settings. Xwayland's grabs, where it runs, reach its own windows only.
 inline constexpr Gap hotkeys{
-    "Сочетания клавиш здесь задать нечем (их дают только IPC sway, служба KGlobalAccel в KDE и портал "
-    "GlobalShortcuts), поэтому сочетание диктовки сработает разве что в окнах X11: назначьте в настройках "
+    "Этот рабочий стол не даёт программам глобальных сочетаний клавиш (их дают только IPC sway, служба "
+    "KGlobalAccel в KDE и портал GlobalShortcuts), поэтому сочетание диктовки сработает разве что в окнах "
+    "Xwayland: назначьте в настройках "
     "клавиатуры своё сочетание на команду «dictation-helper --toggle» или начинайте диктовку из меню значка в трее.",
     platform::Remedy::setting};
 

@@ -1,16 +1,15 @@
-#include "platform/linux/x11/XkbKeyboardLayout.h"
+#include "platform/linux/KeymapKeyboardLayout.h"
 
 #include "platform/linux/XkbKeys.h"
-#include "platform/linux/x11/XKeycodes.h"
 
 namespace linuxlayer {
 
-std::optional<std::string> XkbKeyboardLayout::latinLabel(platform::Key key) {
-    const auto keymap = keyboard_.keymap();
+std::optional<std::string> KeymapKeyboardLayout::latinLabel(platform::Key key) {
+    const auto keymap = keymap_();
     if (!keymap) return std::nullopt;
     const auto group = firstLatinGroup(keymap.get());
     if (!group) return std::nullopt;
-    const auto symbol = firstLevelSymbol(keymap.get(), xKeycode(key), *group);
+    const auto symbol = firstLevelSymbol(keymap.get(), xkbKeycode(key), *group);
     char text[16] = {};
     const int size = xkb_keysym_to_utf8(symbol, text, sizeof text);  // counts the final NUL
     if (size <= 1) return std::nullopt;
