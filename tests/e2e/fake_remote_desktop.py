@@ -118,8 +118,10 @@ class RemoteDesktopPortal:
             return
         try:
             getattr(self, method)(session, args, invocation)
-        except GLib.Error as error:
-            invocation.return_dbus_error("org.freedesktop.portal.Error.Failed", error.message)
+        except GLib.Error as error:  # mutter's own, passed on by its name
+            name = Gio.DBusError.get_remote_error(error) or "org.freedesktop.portal.Error.Failed"
+            Gio.DBusError.strip_remote_error(error)
+            invocation.return_dbus_error(name, error.message)
 
     def SelectDevices(self, session, args, invocation):
         options = args[1]

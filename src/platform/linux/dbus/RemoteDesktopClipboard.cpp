@@ -226,9 +226,27 @@ std::optional<platform::ClipboardData> RemoteDesktopClipboard::data(std::size_t 
 
 // The desktop pipes the owner's bytes to us as they come and closes the pipe at their end. It reads
 // one type at a time: the pipe is read to its end (or dropped, which mutter notices) before the next.
+// Mutter reads one type at a time, and ends a read in its own loop a moment after it closed the
+// pipe: the next type asked for before then is refused as a read in parallel, and is asked again.
+QDBusMessage RemoteDesktopClipboard::askToRead(const std::string& type) {
+    const auto by = platform::Clock::now() + kStepTimeout;
+    for (;;) {
+        auto reply = remote_.selectionRead(QString::fromStdString(type));
+        if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded") ||
+            platform::Clock::now() >= by) {
+            return reply;
+        }
+        QThread::msleep(5);
+    }
+}
+
 std::optional<std::string> RemoteDesktopClipboard::read(const std::string& type) {
-    const int fd = descriptor(remote_.selectionRead(QString::fromStdString(type)));
-    if (fd < 0) return std::nullopt;
+    const auto reply = askToRead(type);
+    const int fd = descriptor(reply);
+    if (fd < 0) {
+        Diag::log("буфер обмена: " + type + " не прочитан: " + reply.errorMessage().toStdString());
+        return std::nullopt;
+    }
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -243,6 +261,7 @@ std::optional<std::string> RemoteDesktopClipboard::read(const std::string& type)
         if (got < 0 && ready > 0 && (errno == EINTR || errno == EAGAIN)) continue;
         ::close(fd);
         if (got == 0) return bytes;
+        Diag::log("буфер обмена: " + type + " не прочитан: " + (ready == 0 ? "владелец молчит" : "ошибка чтения"));
         return std::nullopt;
     }
 }

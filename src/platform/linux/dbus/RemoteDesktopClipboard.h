@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,7 @@ private:
     void catchUp();
     void awaitAnnouncement();
     std::optional<std::string> read(const std::string& type);
+    QDBusMessage askToRead(const std::string& type);
 
     RemoteDesktopSession& remote_;
     bool enabled_ = false;              // the session's clipboard is on
