@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A headless X11 desktop session for end-to-end tests and demos, brought up without systemd.
 
-Parts, each optional (``PARTS`` below), started in this order:
+Parts, each optional (``PARTS`` below), started in this order, each by a mixin of the module that
+names it (x, wm, kglobalaccel, compositor: tools/session_x11.py; dbus, a11y: tools/session_buses.py;
+sound: tools/session_sound.py; tray, sni: tools/session_tray.py; field: tools/session_field.py):
 
   x      Xvfb on a free display (lock file and /proc/net/unix checked), RANDR; optionally without
          XTEST (``xtest=False``) or as two monitors LEFT (primary) and RIGHT (``two_monitors=True``);
@@ -80,7 +82,6 @@ Options: --parts x,dbus,... --no-xtest --two-monitors --scale N --stock-wm --fie
 import argparse
 import json
 import os
-import select
 import shlex
 import shutil
 import signal
@@ -88,14 +89,17 @@ import subprocess
 import sys
 import tempfile
 
-from session_config import (SOUND_SERVERS, STOCK_OPENBOX_RC, free_display_numbers, openbox_config_without_alt_space,
-                            selection_owner, sound_server_from_environment)
-from session_processes import SessionError, die_with_parent, proc_start_time, terminate, wait_until
-from session_sound import START_TIMEOUT, SoundServer
-from session_kwin import KwinSession, bus_config
+from session_buses import BusSession
+from session_config import SOUND_SERVERS, sound_server_from_environment
+from session_field import FieldSession
+from session_kwin import KwinSession
 from session_mutter import MutterSession
+from session_processes import SessionError, die_with_parent, proc_start_time, terminate, wait_until
+from session_sound import SoundServer
 from session_sway import SwaySession, remove_sway_runtime_dir
-from session_user import TEST_USER, test_user, user_command
+from session_tray import TraySession
+from session_user import UserSession, test_user
+from session_x11 import X11Session
 
 PARTS = ("x", "dbus", "a11y", "wm", "kglobalaccel", "compositor", "sound", "tray", "sni", "field", "sway", "kwin", "mutter")
 NEEDS = {"wm": {"x"}, "kglobalaccel": {"x", "dbus"}, "compositor": {"x"}, "tray": {"x"}, "field": {"x"},
@@ -109,15 +113,14 @@ DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_AD
                 "GDK_SCALE", "GDK_DPI_SCALE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                 "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI")
 
-TOOLS_DIR = os.path.dirname(os.path.abspath(__file__))
-FIELD_SCRIPT = os.path.join(TOOLS_DIR, "gtk_text_field.py")
-SNI_WATCHER_SCRIPT = os.path.join(TOOLS_DIR, "status_notifier_watcher.py")
-PYTHON = "/usr/bin/python3"
-
 
 # ---------------------------------------------------------------- the session
 
-class DesktopSession(SoundServer, SwaySession, KwinSession, MutterSession):
+class DesktopSession(UserSession, X11Session, BusSession, SoundServer, TraySession, FieldSession, SwaySession,
+                     KwinSession, MutterSession):
+    """The parts asked for and those they need, started in the order of PARTS by their mixins'
+    ``_start_<part>``, in one environment rebuilt after each; stopped in the reverse order."""
+
     def __init__(self, parts=DEFAULT_PARTS, directory=None, xtest=True, two_monitors=False,
                  stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1, sound_server=None,
                  sway_config="", kwin_programs=()):
@@ -164,27 +167,6 @@ class DesktopSession(SoundServer, SwaySession, KwinSession, MutterSession):
     @property
     def runtime_dir(self):
         return self.vars.get("XDG_RUNTIME_DIR")
-
-    # -- the session's user
-    def user_argv(self, argv):
-        """The command as the session's user runs it: itself where the session is root's, else
-        under that user with its own HOME."""
-        if self.user is None:
-            return list(argv)
-        uid, gid, home = self.user
-        return user_command(uid, gid, self.detached) + ["env", f"HOME={home}", f"USER={TEST_USER}",
-                                                        f"LOGNAME={TEST_USER}"] + list(argv)
-
-    def give_to_user(self, *paths):
-        """Hands directories of the session, and what they hold, to the session's user."""
-        if self.user is None:
-            return
-        uid, gid, _ = self.user
-        for path in paths:
-            os.chown(path, uid, gid)
-            for parent, dirs, files in os.walk(path):
-                for name in dirs + files:
-                    os.chown(os.path.join(parent, name), uid, gid, follow_symlinks=False)
 
     # -- start
     def start(self):
@@ -264,159 +246,8 @@ class DesktopSession(SoundServer, SwaySession, KwinSession, MutterSession):
     def _alive(self, proc):
         return lambda: proc.poll() is None
 
-    def _start_x(self):
-        width = 3840 if self.two_monitors else 1920
-        for attempt, n in enumerate(free_display_numbers()):
-            display = f":{n}"
-            argv = ["Xvfb", display, "-screen", "0", f"{width}x1080x24", "-dpi", "96",
-                    "+extension", "RANDR", "-nolisten", "tcp", "-noreset"]
-            if not self.xtest:
-                argv += ["-extension", "XTEST"]
-            proc = self.spawn("xvfb", argv)
-            try:
-                wait_until(lambda: subprocess.run(["xdpyinfo", "-display", display],
-                                                  stdout=subprocess.DEVNULL,
-                                                  stderr=subprocess.DEVNULL).returncode == 0,
-                           START_TIMEOUT, "Xvfb", alive=self._alive(proc))
-                break
-            except SessionError:
-                if proc.poll() is None or attempt >= 20:
-                    raise
-                self.pids.pop()  # lost a race for this display number: take the next
-        self.vars["DISPLAY"] = display
-        self.vars["XDG_SESSION_TYPE"] = "x11"
-        self.vars["QT_QPA_PLATFORM"] = "xcb"
-        self.vars["GDK_BACKEND"] = "x11"
-        if self.two_monitors:
-            for monitor in (["*LEFT", "1920/508x1080/286+0+0", "screen"],
-                            ["RIGHT", "1920/508x1080/286+1920+0", "none"]):
-                self._run(["xrandr", "--display", display, "--setmonitor"] + monitor)
-        if self.scale != 1:
-            subprocess.run(["xrdb", "-display", display, "-merge"], input=f"Xft.dpi: {round(96 * self.scale)}\n",
-                           text=True, env=self.env, check=True, timeout=30)
-            self.vars["GDK_SCALE"] = str(self.scale)
-            self.vars["GDK_DPI_SCALE"] = str(1 / self.scale)
-
     def _run(self, argv):
         subprocess.run(argv, env=self.env, check=True, stdout=subprocess.DEVNULL, timeout=30)
-
-    def _start_dbus(self):
-        address = f"unix:path={self.runtime_dir}/bus"
-        config = ["--session"]
-        if self.user is not None:
-            with open(self.path("bus.conf"), "w") as f:
-                f.write(bus_config(["root", TEST_USER]))
-            config = [f"--config-file={self.path('bus.conf')}"]
-        proc = self.spawn("dbus", ["dbus-daemon", *config, "--nofork", "--nopidfile",
-                                   f"--address={address}", "--print-address=1"],
-                          stdout=subprocess.PIPE)
-        ready, _, _ = select.select([proc.stdout], [], [], START_TIMEOUT)
-        line = proc.stdout.readline().decode().strip() if ready else ""
-        proc.stdout.close()
-        if not line:
-            raise SessionError("dbus-daemon gave no address")
-        self.vars["DBUS_SESSION_BUS_ADDRESS"] = line
-
-    def _start_a11y(self):
-        from gi.repository import GLib  # only sessions with a bus need gi
-        # The accessibility bus lets in its own user and root: the session's user, whose programs
-        # join it.
-        self.spawn("at-spi-bus-launcher",
-                   self.user_argv(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"]))
-        bus = connect_bus(self.vars["DBUS_SESSION_BUS_ADDRESS"])
-        wait_until(lambda: bus_has_owner(bus, "org.a11y.Bus"), START_TIMEOUT, "org.a11y.Bus")
-        bus_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                 GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))))
-        address = bus_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                           None, "(s)")[0]
-        a11y = connect_bus(address)
-
-        def pid_of(name):
-            return bus_call(a11y, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                            "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                            GLib.Variant("(s)", (name,)), "(u)")[0]
-
-        self.record("a11y-bus", pid_of("org.freedesktop.DBus"))
-        bus_call(a11y, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                 "org.freedesktop.DBus.Peer", "Ping")  # activates the registry daemon
-        self.record("at-spi2-registryd", pid_of("org.a11y.atspi.Registry"))
-        a11y.close_sync(None)
-        bus.close_sync(None)
-        self.vars["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        self.vars["QT_ACCESSIBILITY"] = "1"
-
-    def _start_wm(self):
-        config = STOCK_OPENBOX_RC if self.stock_wm else \
-            openbox_config_without_alt_space(self.path("openbox-rc.xml"))
-        # Openbox runs the startup command once it has grabbed its keybinds; the EWMH check
-        # window comes earlier, too early for a test that relies on a held combination.
-        started = self.path("openbox-started")
-        if os.path.exists(started):
-            os.unlink(started)
-        proc = self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", config,
-                                      "--startup", f"touch {shlex.quote(started)}"])
-        wait_until(lambda: os.path.exists(started), START_TIMEOUT, "openbox", alive=self._alive(proc))
-
-    def _start_kglobalaccel(self):
-        # Its shortcuts file goes to the session's XDG_CONFIG_HOME.
-        proc = self.spawn("kglobalaccel", ["kglobalaccel5"])
-        bus = connect_bus(self.vars["DBUS_SESSION_BUS_ADDRESS"])
-        wait_until(lambda: bus_has_owner(bus, "org.kde.kglobalaccel"), START_TIMEOUT, "kglobalaccel5",
-                   alive=self._alive(proc))
-        bus.close_sync(None)
-
-    def _start_compositor(self):
-        proc = self.spawn("xcompmgr", ["xcompmgr"])
-        display = self.vars["DISPLAY"]
-        wait_until(lambda: selection_owner(display, "_NET_WM_CM_S0"), START_TIMEOUT, "xcompmgr",
-                   alive=self._alive(proc))
-
-    def _start_tray(self):
-        proc = self.spawn("trayer", ["trayer", "--edge", "top", "--align", "right",
-                                     "--widthtype", "request", "--height", "28",
-                                     "--SetDockType", "true", "--SetPartialStrut", "true"])
-        display = self.vars["DISPLAY"]
-        wait_until(lambda: selection_owner(display, "_NET_SYSTEM_TRAY_S0"), START_TIMEOUT,
-                   "trayer", alive=self._alive(proc))
-
-    def _start_sni(self):
-        proc = self.spawn("status-notifier-watcher", [PYTHON, SNI_WATCHER_SCRIPT], stdout=subprocess.PIPE)
-        ready, _, _ = select.select([proc.stdout], [], [], START_TIMEOUT)
-        line = proc.stdout.readline().decode().strip() if ready else ""
-        proc.stdout.close()
-        if line != "ready":
-            raise SessionError("the StatusNotifierWatcher did not start")
-
-    def _start_field(self):
-        for name in ("field.json", "field.cmd"):
-            if os.path.lexists(self.path(name)):
-                os.unlink(self.path(name))
-        os.mkfifo(self.path("field.cmd"), 0o600)
-        proc = self.spawn("gtk-text-field", [PYTHON, FIELD_SCRIPT, "--kind", self.field_kind,
-                                             "--state", self.path("field.json"),
-                                             "--commands", self.path("field.cmd")])
-        self.wait_field(lambda f: f.get("ready"), alive=self._alive(proc))
-
-    # -- the text field
-    def field_state(self):
-        """The field's last published state: text, focused, xid, pid, kind (see the fixture)."""
-        try:
-            with open(self.path("field.json")) as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return {}
-
-    def wait_field(self, predicate, timeout=START_TIMEOUT, alive=None):
-        return wait_until(lambda: (lambda s: s if s and predicate(s) else None)(self.field_state()),
-                          timeout, "text field", alive=alive)
-
-    def field_command(self, command, **args):
-        """Sends a command to the field: focus, set (text=...), clear, quit."""
-        fd = os.open(self.path("field.cmd"), os.O_WRONLY | os.O_NONBLOCK)
-        try:
-            os.write(fd, (json.dumps(dict(args, cmd=command)) + "\n").encode())
-        finally:
-            os.close(fd)
 
     # -- stop
     def stop(self):
@@ -426,26 +257,6 @@ class DesktopSession(SoundServer, SwaySession, KwinSession, MutterSession):
         self.pids = []
         if self._own_dir and not self.keep:
             shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def connect_bus(address):
-    from gi.repository import Gio  # only sessions with a bus need gi
-    return Gio.DBusConnection.new_for_address_sync(
-        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-        None, None)
-
-
-def bus_call(conn, dest, path, iface, method, args=None, reply="()"):
-    from gi.repository import Gio, GLib
-    return conn.call_sync(dest, path, iface, method, args, GLib.VariantType(reply),
-                          Gio.DBusCallFlags.NONE, 10000, None).unpack()
-
-
-def bus_has_owner(conn, name):
-    """Whether a bus name has an owner now; never starts a service for it."""
-    from gi.repository import GLib
-    return bus_call(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                    "NameHasOwner", GLib.Variant("(s)", (name,)), "(b)")[0]
 
 
 def stop_recorded(directory, children=None):

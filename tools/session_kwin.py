@@ -5,20 +5,18 @@ executable it reads in /proc/PID/exe, which it cannot read for a root process, s
 the programs it types into run as that user too.
 
 KWin lives on the session bus (its KGlobalAccel and its screenshots are there): the bus, which runs
-as root, takes that user too. The programs named in ``kwin_programs`` get the helper's desktop entry
-(packaging/dictation-helper.desktop.in) with their own path, written before KWin starts, since KWin
-reads the entries once, as at a login. The stock /usr/bin/kwin_wayland carries file capabilities,
-which an unprivileged start refuses: a copy without them runs, under a name that still ends in
-kwin_wayland.
+as root, takes that user too (tools/session_buses.py). The programs named in ``kwin_programs`` get
+the helper's desktop entry (packaging/dictation-helper.desktop.in) with their own path, written
+before KWin starts, since KWin reads the entries once, as at a login. The stock /usr/bin/kwin_wayland
+carries file capabilities, which an unprivileged start refuses: a copy without them runs, under a
+name that still ends in kwin_wayland.
 """
 import os
 import shutil
-import subprocess
 import threading
 
-from session_processes import SessionError, wait_until
+from session_processes import START_TIMEOUT, SessionError, wait_until
 
-START_TIMEOUT = 30.0
 KWIN_DISPLAY = "wayland-k"
 KWIN_BINARY = "/usr/bin/kwin_wayland"
 KWIN_SIZE = (1280, 800)  # its one virtual output's
@@ -35,23 +33,8 @@ def desktop_entry(executable):
         return f.read().replace("@DICTATION_HELPER_EXEC@", os.path.realpath(executable))
 
 
-def bus_config(users):
-    """A session bus that lets these users connect; the stock one takes its own user only."""
-    allowed = "".join(f'<allow user="{user}"/>' for user in users)
-    return ('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
-            ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
-            "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n"
-            f'  <policy context="default">{allowed}</policy>\n</busconfig>\n')
-
-
 class KwinSession:
     """Mixed into DesktopSession, whose environment, user, state and process records it uses."""
-
-    def _name_owned(self, name):
-        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
-                             env=self.env, capture_output=True, text=True, timeout=30)
-        return out.returncode == 0 and "boolean true" in out.stdout
 
     def _start_kwin(self):
         applications = os.path.join(self.vars["XDG_DATA_HOME"], "applications")

@@ -3,28 +3,25 @@ headless backend with one virtual monitor, run as the tests' unprivileged user, 
 session that has it (see DesktopSession's ``user``), since mutter refuses to run as root.
 
 Mutter serves its remote desktop on the session bus, which lets that user in as it does for KWin
-(session_kwin.bus_config). A headless mutter has no keyboard on its seat, so no window gets the
+(tools/session_buses.py). A headless mutter has no keyboard on its seat, so no window gets the
 keyboard focus and no Wayland client may take the clipboard, until a remote desktop session types
 a key; one such session (tools/mutter_keyboard.py) stays for the whole session, as sway's virtual
 keyboard does.
 """
 import os
-import select
 import subprocess
 
 from session_kwin import USER_VARS
-from session_processes import SessionError, wait_until
+from session_processes import PYTHON, START_TIMEOUT, SessionError, first_line, wait_until
 
-START_TIMEOUT = 30.0
 MUTTER_DISPLAY = "wayland-m"
 MUTTER_NAMES = ("org.gnome.Mutter.RemoteDesktop",)
 KEYBOARD_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mutter_keyboard.py")
-PYTHON = "/usr/bin/python3"
 
 
 class MutterSession:
     """Mixed into DesktopSession, whose environment, user, state and process records it uses
-    (and KwinSession's bus name check)."""
+    (and BusSession's bus name check)."""
 
     def _start_mutter(self):
         env = ["env", "-i", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"] + [f"{k}={self.vars[k]}" for k in USER_VARS]
@@ -39,8 +36,5 @@ class MutterSession:
         self.vars["XDG_CURRENT_DESKTOP"] = "GNOME"
         self._rebuild_env()
         keyboard = self.spawn("mutter-keyboard", [PYTHON, KEYBOARD_SCRIPT], stdout=subprocess.PIPE)
-        ready, _, _ = select.select([keyboard.stdout], [], [], START_TIMEOUT)
-        line = keyboard.stdout.readline().decode().strip() if ready else ""
-        keyboard.stdout.close()
-        if line != "ready":
+        if first_line(keyboard) != "ready":
             raise SessionError("mutter's remote desktop keyboard did not start")

@@ -3,10 +3,13 @@ reused since is never signalled; waiting for a part to come up; and stopping one
 
 import ctypes
 import os
+import select
 import signal
 import time
 
+START_TIMEOUT = 30.0  # for any part to come up, generous for slow CI machines
 TERM_GRACE = 5.0
+PYTHON = "/usr/bin/python3"  # the session's own scripts need its gi
 
 
 class SessionError(RuntimeError):
@@ -52,6 +55,15 @@ def wait_until(predicate, timeout, what, alive=None):
             raise SessionError(f"{what}: not ready after {timeout:.0f} s")
         time.sleep(delay)
         delay = min(delay * 1.5, 0.2)
+
+
+def first_line(proc, timeout=START_TIMEOUT):
+    """The first line a process prints on its stdout pipe, stripped, or "" when none comes in time;
+    the pipe is closed then, so the process never blocks on it."""
+    ready, _, _ = select.select([proc.stdout], [], [], timeout)
+    line = proc.stdout.readline().decode().strip() if ready else ""
+    proc.stdout.close()
+    return line
 
 
 def terminate(pid, start, child=None):

@@ -5,9 +5,7 @@ import os
 import subprocess
 
 from session_config import DEFAULT_SINK, DEFAULT_SOURCE, SOUND_MODULES, pulse_default_pa
-from session_processes import terminate, wait_until
-
-START_TIMEOUT = 30.0
+from session_processes import START_TIMEOUT, terminate, wait_until
 
 
 class SoundServer:

@@ -12,10 +12,9 @@ import shutil
 import subprocess
 import tempfile
 
-from session_processes import SessionError, wait_until
+from session_processes import START_TIMEOUT, SessionError, wait_until
 from session_user import test_user, user_command
 
-START_TIMEOUT = 30.0
 BASE_CONFIG = """\
 output HEADLESS-1 resolution 1280x800
 xwayland disable

@@ -7,7 +7,7 @@ import sys
 from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from desktop_session import bus_call, connect_bus  # noqa: E402
+from session_buses import bus_call, connect_bus  # noqa: E402
 
 ALT = 0x08000000
 SHIFT = 0x02000000

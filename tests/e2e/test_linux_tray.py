@@ -13,7 +13,9 @@ from gi.repository import Gio, GLib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-from desktop_session import PYTHON, SNI_WATCHER_SCRIPT, DesktopSession  # noqa: E402
+from desktop_session import DesktopSession  # noqa: E402
+from session_processes import PYTHON  # noqa: E402
+from session_tray import SNI_WATCHER_SCRIPT  # noqa: E402
 from helper_process import HelperProcess  # noqa: E402
 from line_process import wait_until  # noqa: E402
 
