@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include "Log.h"
+
 namespace {
 
 using platform::TrayMenuItem;
@@ -89,8 +91,11 @@ std::function<void()> Tray::fire(std::function<void()> Tray::*callback) {
     };
 }
 
-// The full text, whatever the title shows; nothing else happens.
-void Tray::copyRecent(const std::string& text) { clipboard_.writeText(text); }
+// The full text, whatever the title shows; nothing else happens, but for a word in the log where
+// the desktop gave the helper no clipboard.
+void Tray::copyRecent(const std::string& text) {
+    if (!clipboard_.writeText(text)) Diag::log("трей: текст не скопирован: буфер обмена недоступен");
+}
 
 std::string Tray::recentTitle(const std::string& text) {
     const auto cut = prefixOfClusters(text, titleClusters);
