@@ -412,11 +412,15 @@ TEST_P(TeardownWhileTheParentWrites, NothingReadsThePipeOnceTheLoopIsGone) {
     ::fcntl(input.write, F_SETFL, O_NONBLOCK);  // a full pipe must not stop the writer
     std::atomic<bool> tornDown{false};
     std::atomic<int> writesAfter{0};
+    // While the test itself runs the loop, one command is enough: a stream of them, each handled
+    // slower than the next arrives on a loaded machine, would keep runPending from ever returning.
+    std::atomic<bool> testRunsLoop{GetParam().loopRuns};
     std::thread writer([&] {
         const std::string line = "{\"type\":\"permissions\"}\n";
         while (writesAfter < 200) {
             (void)!::write(input.write, line.data(), line.size());
             if (tornDown) ++writesAfter;
+            while (testRunsLoop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (GetParam().loopRuns || tornDown) std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
@@ -430,6 +434,7 @@ TEST_P(TeardownWhileTheParentWrites, NothingReadsThePipeOnceTheLoopIsGone) {
                 const auto types = parent.eventTypes();
                 return std::find(types.begin(), types.end(), "permissions") != types.end();
             }));
+            testRunsLoop = false;
         } else {
             EXPECT_TRUE(eventually([&] {
                 int unread = 0;
