@@ -11,7 +11,7 @@ build_packages=(
   libxkbcommon-dev libxkbcommon-x11-dev
   libwayland-dev wayland-protocols
   libatspi2.0-dev libglib2.0-dev
-  libpulse-dev libsoxr-dev libavformat-dev libavcodec-dev libavutil-dev
+  libpulse-dev libsoxr-dev libvo-aacenc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev fakeroot file lintian
 )

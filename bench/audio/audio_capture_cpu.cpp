@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 
 #include "AudioRecorder.h"
-#include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
+#include "platform/linux/aac/AacAudioFiles.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseLoop.h"
@@ -95,7 +95,7 @@ struct RealAudio {
     linuxlayer::PulseLoop pulse;
     linuxlayer::PulseAudioDevices devices{pulse};
     linuxlayer::PulseCapture capture{pulse};
-    linuxlayer::FfmpegAudioFiles files;
+    linuxlayer::AacAudioFiles files;
 };
 
 struct Take {

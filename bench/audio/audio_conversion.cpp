@@ -1,8 +1,9 @@
-// Offline figures of the real conversion and file chain (libsoxr, FFmpeg), no sound server needed:
+// Offline figures of the real conversion and file chain (libsoxr, VisualOn AAC), no sound server needed:
 //  - the converter at 48 kHz stereo -> 16 kHz mono: SNR of a 997 Hz sine, gain at 7 kHz, and the
 //    rejection of tones at 8.2, 9 and 12 kHz that would alias; its CPU per audio second;
 //  - the recorder's stop latency after 10 s and 60 s of capture, WAV and AAC;
-//  - the AAC coders on speech: CPU per audio second and bit rate against the 64 kbit/s asked for.
+//  - the AAC encoder on speech and on silence: CPU per audio second and bit rate against the
+//    64 kbit/s asked for.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,16 +14,12 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-}
-
 #include "AudioRecorder.h"
 #include "ToneAnalysis.h"
+#include "platform/linux/aac/AacAudioFiles.h"
+#include "platform/linux/aac/AacEncoder.h"
+#include "platform/linux/audio/Pcm16.h"
 #include "platform/linux/audio/SoxrConverter.h"
-#include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace {
@@ -46,7 +43,7 @@ void BM_StopLatency(benchmark::State& state) {
     const auto format = state.range(1) ? AudioFormatChoice::m4a : AudioFormatChoice::wav16;
     sim::SimDesktop sim;
     sim.audioDevices.list = {{"mic", "Mic", 2}};
-    linuxlayer::FfmpegAudioFiles files;
+    linuxlayer::AacAudioFiles files;
     AudioRecorder recorder(sim.loop, sim.audioDevices, sim.microphone, files);
     const auto dir = std::filesystem::temp_directory_path() / "stop-latency-bench";
     std::filesystem::create_directories(dir);
@@ -95,57 +92,35 @@ std::vector<float> speech24k() {
     return speech;
 }
 
-void BM_AacCoder(benchmark::State& state) {
+void BM_AacEncoder(benchmark::State& state) {
     static const auto speech = speech24k();
-    const char* coder = state.range(0) ? "twoloop" : "fast";
-    state.SetLabel(coder);
+    const bool silent = state.range(0) != 0;
+    state.SetLabel(silent ? "silence" : "speech");
     if (speech.empty()) {
         state.SkipWithError("no speech from espeak-ng");
         return;
     }
+    std::vector<std::int16_t> pcm(speech.size());
+    if (!silent) std::transform(speech.begin(), speech.end(), pcm.begin(), linuxlayer::pcm16);
+    constexpr auto frameSamples = std::size_t{linuxlayer::AacEncoder::frameSamples};
     std::int64_t bytes = 0;
+    std::vector<std::uint8_t> frame;
     for (auto _ : state) {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        AVCodecContext* encoder = avcodec_alloc_context3(codec);
-        encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        encoder->sample_rate = 24000;
-        encoder->time_base = {1, 24000};
-        encoder->bit_rate = 64000;
-        av_channel_layout_default(&encoder->ch_layout, 1);
-        av_opt_set(encoder->priv_data, "aac_coder", coder, 0);
-        avcodec_open2(encoder, codec, nullptr);
-        AVFrame* frame = av_frame_alloc();
-        AVPacket* packet = av_packet_alloc();
-        bytes = 0;
-        const auto drainPackets = [&] {
-            while (avcodec_receive_packet(encoder, packet) == 0) {
-                bytes += packet->size;
-                av_packet_unref(packet);
-            }
-        };
-        for (std::size_t first = 0; first + 1024 <= speech.size(); first += 1024) {
-            av_frame_unref(frame);
-            frame->format = AV_SAMPLE_FMT_FLTP;
-            frame->nb_samples = 1024;
-            frame->pts = static_cast<std::int64_t>(first);
-            av_channel_layout_default(&frame->ch_layout, 1);
-            av_frame_get_buffer(frame, 0);
-            std::copy_n(speech.begin() + static_cast<std::ptrdiff_t>(first), 1024,
-                        reinterpret_cast<float*>(frame->data[0]));
-            avcodec_send_frame(encoder, frame);
-            drainPackets();
+        auto encoder = linuxlayer::AacEncoder::make(24000, 64000);
+        if (!encoder) {
+            state.SkipWithError("no encoder");
+            return;
         }
-        avcodec_send_frame(encoder, nullptr);
-        drainPackets();
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&encoder);
+        bytes = 0;
+        for (std::size_t first = 0; first + frameSamples <= pcm.size(); first += frameSamples) {
+            if (encoder.value()->encode(pcm.data() + first, frame)) bytes += std::int64_t(frame.size());
+        }
     }
-    const double seconds = double(speech.size()) / 24000;
+    const double seconds = double(pcm.size() / frameSamples * frameSamples) / 24000;
     state.counters["kbit_s"] = double(bytes) * 8 / seconds / 1000;
     state.counters["audio_s"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_AacCoder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AacEncoder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

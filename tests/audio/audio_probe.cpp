@@ -1,4 +1,4 @@
-// The recorder on the real audio layer (PulseAudio, FFmpeg), with a real-time loop of its own.
+// The recorder on the real audio layer (PulseAudio, libsoxr, AAC), with a real-time loop of its own.
 // Commands on standard input, one a line; answers and events on standard output as JSON lines:
 //   devices | exists UID | start PATH wav16|m4a [UID] | stop | recording | access | limit BYTES
 // Events: {"event":"level","value":..} and {"event":"failure","text":..}; the recorder's log
@@ -16,7 +16,7 @@
 #include "AudioInputDevice.h"
 #include "AudioRecorder.h"
 #include "FdWrite.h"
-#include "platform/linux/ffmpeg/FfmpegAudioFiles.h"
+#include "platform/linux/aac/AacAudioFiles.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseLoop.h"
@@ -87,7 +87,7 @@ private:
     linuxlayer::PulseLoop pulse_;
     linuxlayer::PulseAudioDevices devices_{pulse_};
     linuxlayer::PulseCapture capture_{pulse_};
-    linuxlayer::FfmpegAudioFiles files_;
+    linuxlayer::AacAudioFiles files_;
     AudioRecorder recorder_{loop, devices_, capture_, files_};
 };
 

@@ -283,7 +283,7 @@ class FaultMatrix(SharedSessionTestCase):
         alone = self.session.path("alone")
         os.makedirs(alone, exist_ok=True)
         binary = os.path.join(alone, "dictation-helper")
-        shutil.copy(os.environ["HELPER"], binary)  # without dictation-ffmpeg.so beside it
+        shutil.copy(os.environ["HELPER"], binary)  # without dictation-aac.so beside it
         helper = HelperProcess(self.env, binary).start()
         self.helpers.append(helper)
         helper.wait_for("ready")
@@ -291,10 +291,10 @@ class FaultMatrix(SharedSessionTestCase):
         helper.send({"type": "toggle"})
         helper.wait_for("audio_ready")
         helper.send({"type": "error", "message": "Сбой"})
-        self.assertFalse([l for l in helper.log_lines() if l.startswith("модуль FFmpeg")], "WAVE needs no module")
+        self.assertFalse([l for l in helper.log_lines() if l.startswith("модуль AAC")], "WAVE needs no module")
 
         helper.send({"type": "config", "config": {"format": "m4a"}})
-        helper.wait_for_log("модуль FFmpeg не загружен: ")
+        helper.wait_for_log("модуль AAC не загружен: ")
         helper.send({"type": "toggle"})
         outcome, line = helper.wait_recording_attempt()
         self.assertEqual(outcome, "failed")
@@ -302,17 +302,17 @@ class FaultMatrix(SharedSessionTestCase):
         runtime = self.env["XDG_RUNTIME_DIR"]
         self.assertEqual([n for n in os.listdir(runtime) if n.startswith("ov-dictation-")], [])
 
-    def test_ffmpeg_is_loaded_only_once_m4a_is_configured_and_a_start_right_then_records(self):
-        def ffmpeg_mapped(pid):
+    def test_the_aac_module_is_loaded_only_once_m4a_is_configured_and_a_start_right_then_records(self):
+        def aac_mapped(pid):
             with open(f"/proc/{pid}/maps") as maps:
-                return "libavcodec" in maps.read()
+                return "libvo-aacenc" in maps.read()
 
         helper = self.started_helper()
         self.record(helper)
         helper.send({"type": "toggle"})
         helper.wait_for("audio_ready")
         helper.send({"type": "error", "message": "Сбой"})
-        self.assertFalse(ffmpeg_mapped(helper.proc.pid), "a WAVE recording loaded FFmpeg")
+        self.assertFalse(aac_mapped(helper.proc.pid), "a WAVE recording loaded the AAC encoder")
         # The toggle right behind the config may come while the module is still loading.
         helper.send({"type": "config", "config": {"format": "m4a"}})
         self.record(helper)
@@ -322,7 +322,7 @@ class FaultMatrix(SharedSessionTestCase):
         probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of",
                                 "default=nw=1:nk=1", ready["path"]], capture_output=True, text=True)
         self.assertEqual(probe.stdout.strip(), "aac", probe.stderr)
-        self.assertTrue(ffmpeg_mapped(helper.proc.pid))
+        self.assertTrue(aac_mapped(helper.proc.pid))
 
     def test_a_muted_output_the_user_chose_stays_muted_through_a_kill(self):
         self.pactl("set-sink-mute", "@DEFAULT_SINK@", "1")

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The helper as it is shipped: the Debian package unpacked into a fresh directory with no root
 install, and the tree `cmake --install --prefix` writes. Each makes a whole dictation recording M4A,
-which it can only do with its FFmpeg module found in its own private library directory, since
+which it can only do with its AAC module found in its own private library directory, since
 neither tree has the module beside the binary. The options answer without any desktop at all."""
 import glob
 import os
@@ -46,7 +46,7 @@ class InstalledHelperTest(Dictation):
         depends = subprocess.run(["dpkg-deb", "-f", PACKAGE, "Depends", "Version"], check=True,
                                  capture_output=True, text=True).stdout
         self.assertIn("libqt6widgets6", depends)  # the helper's own
-        self.assertIn("libavformat", depends)  # only the module links FFmpeg
+        self.assertIn("libvo-aacenc0", depends)  # only the module links the AAC encoder
         self.assertIn(f"Version: {VERSION}-", depends)
 
     def test_the_options_answer_without_a_desktop(self):
@@ -84,7 +84,7 @@ class InstalledHelperTest(Dictation):
     def test_a_dictation_records_m4a_through_the_module_in_the_private_directory(self):
         for tree in self.trees:
             with self.subTest(tree=tree):
-                modules = glob.glob(os.path.join(self.trees[tree], "lib", "**", "dictation-ffmpeg.so"), recursive=True)
+                modules = glob.glob(os.path.join(self.trees[tree], "lib", "**", "dictation-aac.so"), recursive=True)
                 self.assertEqual([os.path.basename(os.path.dirname(m)) for m in modules], ["dictation-helper"])
                 self.session.field_command("clear")
                 self.session.field_command("focus")
@@ -101,8 +101,8 @@ class InstalledHelperTest(Dictation):
         self.helper.send({"type": "permissions"})
         self.helper.wait_for("permissions")  # the config is in before the hotkey is pressed
         audio = self.record()
-        self.assertEqual(self.helper.wait_for_log("модуль FFmpeg загружен: "),
-                         "модуль FFmpeg загружен: " + os.path.realpath(module))
+        self.assertEqual(self.helper.wait_for_log("модуль AAC загружен: "),
+                         "модуль AAC загружен: " + os.path.realpath(module))
         self.assertTrue(audio["path"].endswith(".m4a"), audio)
         probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
                                 audio["path"]], capture_output=True, text=True, timeout=60)

@@ -19,7 +19,7 @@ std::filesystem::path modulePath() {
     std::error_code error;
     const auto binDir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     if (error) return {};
-    constexpr auto name = "dictation-ffmpeg.so";
+    constexpr auto name = "dictation-aac.so";
     if (auto beside = binDir / name; std::filesystem::exists(beside, error)) return beside;
     return (binDir / DICTATION_MODULE_DIR / name).lexically_normal();
 }
@@ -29,12 +29,12 @@ platform::AudioFiles* loadModule() {
     if (path.empty()) return nullptr;
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        Diag::log(std::string("модуль FFmpeg не загружен: ") + ::dlerror());
+        Diag::log(std::string("модуль AAC не загружен: ") + ::dlerror());
         return nullptr;
     }
-    Diag::log("модуль FFmpeg загружен: " + path.string());
+    Diag::log("модуль AAC загружен: " + path.string());
     using Entry = platform::AudioFiles* (*)();
-    const auto entry = reinterpret_cast<Entry>(::dlsym(module, "dictation_ffmpeg_audio_files"));
+    const auto entry = reinterpret_cast<Entry>(::dlsym(module, "dictation_aac_audio_files"));
     return entry ? entry() : nullptr;
 }
 

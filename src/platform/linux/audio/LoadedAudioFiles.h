@@ -7,9 +7,9 @@
 namespace linuxlayer {
 
 // The helper's audio files. WAVE and the converter are its own, with libsoxr; AAC in MPEG-4 comes
-// from the FFmpeg module installed with the helper, whose hundred-odd libraries cost more memory
-// than all the rest of the helper: it is loaded only once a setting asks for m4a, on a thread of
-// its own, or at the latest when the first such recording needs it.
+// from the AAC module installed with the helper, which WAVE recordings, the default, never need:
+// it is loaded only once a setting asks for m4a, on a thread of its own, or at the latest when
+// the first such recording needs it.
 class LoadedAudioFiles final : public platform::AudioFiles {
 public:
     ~LoadedAudioFiles() override;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
 #include <unistd.h>
+
+#include "platform/linux/audio/Pcm16.h"
+#include "platform/linux/audio/WriteAt.h"
 
 namespace linuxlayer {
 
@@ -27,21 +28,6 @@ void put16(std::uint8_t* at, std::uint16_t value) {
 
 void put32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// Written when all of `size` bytes went to `offset`; `done` says how many did, also when not.
-platform::Result<void, std::error_code> writeAt(int fd, const void* bytes, std::size_t size, off_t offset,
-                                                std::size_t& done) {
-    done = 0;
-    while (done < size) {
-        const ssize_t wrote = ::pwrite(fd, static_cast<const std::uint8_t*>(bytes) + done, size - done,
-                                       offset + static_cast<off_t>(done));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) return platform::failure(std::error_code(errno, std::generic_category()));
-        if (wrote == 0) return platform::failure(std::make_error_code(std::errc::io_error));
-        done += static_cast<std::size_t>(wrote);
-    }
-    return {};
 }
 
 }  // namespace
@@ -77,9 +63,7 @@ platform::Result<void, std::error_code> WavFile::write(const float* samples, std
     constexpr auto most = std::numeric_limits<std::uint32_t>::max() - headerBytes;
     if (frames * 2 > most - dataBytes_) return platform::failure(std::make_error_code(std::errc::file_too_large));
     pcm_.resize(frames);
-    std::transform(samples, samples + frames, pcm_.begin(), [](float s) {
-        return static_cast<std::int16_t>(std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-    });
+    std::transform(samples, samples + frames, pcm_.begin(), pcm16);
     std::size_t done = 0;
     const auto written = writeAt(fd_.get(), pcm_.data(), frames * 2, headerBytes + dataBytes_, done);
     // What did get written counts, to the last whole sample; a torn one is cut off.

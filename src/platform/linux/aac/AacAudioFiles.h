@@ -1,11 +1,11 @@
 #pragma once
-// The helper's audio files with AAC in MPEG-4 from FFmpeg, all in one: the FFmpeg module's entry,
-// and what tests and benchmarks use without the module.
+// The helper's audio files with AAC in MPEG-4, all in one: the AAC module's entry, and what
+// tests and benchmarks use without the module.
 #include "platform/AudioFiles.h"
 
 namespace linuxlayer {
 
-class FfmpegAudioFiles final : public platform::AudioFiles {
+class AacAudioFiles final : public platform::AudioFiles {
 public:
     platform::Result<std::unique_ptr<platform::AudioFile>, std::error_code> create(
         const std::string& path, platform::AudioFileKind kind) override;
