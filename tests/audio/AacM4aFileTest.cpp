@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <random>
 #include <system_error>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +164,33 @@ TEST_F(AacM4a, HoldsTheBitRateAskedForOnSpeechOnNoiseAndOnSilence) {
         const double kbits = double(std::filesystem::file_size(path)) * 8 / seconds / 1000;
         EXPECT_NEAR(kbits, 64, 6.4) << name;
     }
+}
+
+TEST_F(AacM4a, ADiskThatRefusesMidWriteStillLeavesASoundFileOfWhatFitted) {
+    // A file size limit refuses writes the way a full disk does, without privileges.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const auto path = dir + "/full.m4a";
+    auto file = std::move(files.create(path, AudioFileKind::aacM4a)).value();
+    const auto second = tone(1.0);
+    ASSERT_TRUE(file->write(second.data(), second.size()).ok());
+    const rlimit tight{std::filesystem::file_size(path) + 4000, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    std::vector<std::error_code> results;
+    for (int i = 0; i < 3; ++i) {
+        const auto written = file->write(second.data(), second.size());
+        results.push_back(written ? std::error_code() : written.reason());
+    }
+    file.reset();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(results, std::vector<std::error_code>(3, std::make_error_code(std::errc::file_too_large)));
+    EXPECT_EQ(complaints(path), "");
+    const auto played = probed(path).value("duration_ts", std::size_t{0});
+    EXPECT_GT(played, 24000u) << "the second before the refusal is kept";
+    // 4000 bytes more hold half a second at 64 kbit/s, and the index took some of them.
+    EXPECT_LT(played, 24000u + 12000u);
 }
 
 TEST_F(AacM4a, IsCreatedExclusivelyOwnerOnlyAndNeverThroughALink) {

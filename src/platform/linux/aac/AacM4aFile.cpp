@@ -1,6 +1,7 @@
 #include "platform/linux/aac/AacM4aFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
 #include <unistd.h>
@@ -13,6 +14,11 @@ namespace linuxlayer {
 namespace {
 
 constexpr auto frameSamples = static_cast<std::size_t>(AacEncoder::frameSamples);
+
+bool outOfRoom(std::error_code error) {
+    return error == std::errc::no_space_on_device || error == std::errc::file_too_large ||
+           error == std::error_code(EDQUOT, std::generic_category());
+}
 
 }  // namespace
 
@@ -76,12 +82,19 @@ void AacM4aFile::finish() {
         (void)writeFrame();
     }
     // Without its index the file plays nothing, so it is written even after a failed frame, for
-    // the frames before it.
-    const auto movie = index_.movie(samplesIn_);
-    std::size_t done = 0;
-    const auto end = static_cast<off_t>(M4aIndex::dataStart + index_.dataBytes());
-    if (!writeAt(fd_.get(), movie.data(), movie.size(), end, done)) return;
+    // the frames before it. On a full disk the last frames give up their room to it.
+    for (;;) {
+        const auto movie = index_.movie(samplesIn_);
+        const auto end = static_cast<off_t>(M4aIndex::dataStart + index_.dataBytes());
+        std::size_t done = 0;
+        const auto written = writeAt(fd_.get(), movie.data(), movie.size(), end, done);
+        if (written) break;
+        if (!outOfRoom(written.reason()) || index_.frames() == 0) return;
+        index_.dropLastFrames(movie.size());
+        (void)::ftruncate(fd_.get(), static_cast<off_t>(M4aIndex::dataStart + index_.dataBytes()));
+    }
     const auto head = index_.head();
+    std::size_t done = 0;
     (void)writeAt(fd_.get(), head.data(), head.size(), 0, done);
 }
 

@@ -99,6 +99,13 @@ void M4aIndex::addFrame(std::uint32_t bytes) {
     dataBytes_ += bytes;
 }
 
+void M4aIndex::dropLastFrames(std::uint64_t bytes) {
+    for (std::uint64_t freed = 0; freed < bytes && !frameBytes_.empty(); frameBytes_.pop_back()) {
+        freed += frameBytes_.back();
+        dataBytes_ -= frameBytes_.back();
+    }
+}
+
 std::vector<std::uint8_t> M4aIndex::movie(std::uint64_t playedSamples) const {
     const auto frames = static_cast<std::uint32_t>(frameBytes_.size());
     const auto mediaSamples = static_cast<std::uint32_t>(std::uint64_t{frames} * track_.frameSamples);

@@ -27,6 +27,8 @@ public:
     static constexpr std::uint64_t dataStart = 48;
 
     void addFrame(std::uint32_t bytes);
+    // Forgets the last frames, as few as free at least `bytes`.
+    void dropLastFrames(std::uint64_t bytes);
     std::uint64_t dataBytes() const { return dataBytes_; }
     std::uint64_t frames() const { return frameBytes_.size(); }
     // The movie box, to follow the last frame: `playedSamples` of the input are heard, the
