@@ -44,7 +44,8 @@ sound: tools/session_sound.py; tray, sni: tools/session_tray.py; field: tools/se
          ``kwin_programs`` get the helper's desktop entry before KWin starts; ``kwin_screenshot()``
          saves the screen. Not in the default parts
   mutter a headless mutter, GNOME's compositor (tools/session_mutter.py), as that user, with a
-         keyboard on its seat through its remote desktop; not in the default parts
+         keyboard on its seat through its remote desktop, and with ``mutter_xwayland=True`` its
+         Xwayland as the session's X display; not in the default parts
 
 Parts pull in what they need: ``wm``, ``tray`` and ``field`` bring ``x``; ``kglobalaccel`` brings ``x``
 and ``dbus``; ``a11y``, ``kwin`` and ``mutter`` bring ``dbus``, and so does ``sound`` on PipeWire, since WirePlumber
@@ -123,7 +124,7 @@ class DesktopSession(UserSession, X11Session, BusSession, SoundServer, TraySessi
 
     def __init__(self, parts=DEFAULT_PARTS, directory=None, xtest=True, two_monitors=False,
                  stock_wm=False, field_kind="entry", keep=False, detached=False, scale=1, sound_server=None,
-                 sway_config="", kwin_programs=()):
+                 sway_config="", kwin_programs=(), mutter_xwayland=False):
         unknown = set(parts) - set(PARTS)
         if unknown:
             raise ValueError(f"unknown parts: {sorted(unknown)}")
@@ -141,6 +142,7 @@ class DesktopSession(UserSession, X11Session, BusSession, SoundServer, TraySessi
         self.field_kind = field_kind
         self.sway_config = sway_config
         self.kwin_programs = kwin_programs
+        self.mutter_xwayland = mutter_xwayland
         self.user = None  # (uid, gid, home) of the user the session runs as, when not root
         self.detached = detached  # CLI start: children outlive this process
         self._own_dir = directory is None

@@ -44,6 +44,7 @@ class WaylandTestCase(SharedSessionTestCase):
     driver's fake input is the tests' keyboard there."""
     parts = {"sway"}
     sway_config = ""
+    mutter_xwayland = False
     programs = ()
     driver_class = Driver
     granted = True  # KWin: whether the helper and the driver have the desktop entry that grants them
@@ -55,7 +56,8 @@ class WaylandTestCase(SharedSessionTestCase):
         if missing:
             raise unittest.SkipTest(f"not installed: {', '.join(missing)}")
         granted = tuple(p for p in (os.environ.get("HELPER", ""), WAYLAND_DRIVER) if p and cls.granted)
-        cls.session = DesktopSession(parts=cls.parts, sway_config=cls.sway_config, kwin_programs=granted).start()
+        cls.session = DesktopSession(parts=cls.parts, sway_config=cls.sway_config, kwin_programs=granted,
+                                     mutter_xwayland=cls.mutter_xwayland).start()
 
     def setUp(self):
         super().setUp()

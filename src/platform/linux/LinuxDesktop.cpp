@@ -463,7 +463,7 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
         pick(backends, "индикатор",
              {Candidate{"Wayland layer shell", wayland::indicatorPanel},
-              Candidate{"Qt", qt::indicatorPanel, &waylandgaps::layerShell},
+              Candidate{"Qt", qt::indicatorPanel},
               Candidate{"нет", none::indicatorPanel, &waylandgaps::layerShell}},
              &report.picked[platform::Capability::indicator]);
     QtTrayIcon trayIcon;
