@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Figures of the shipped helper on a headless desktop: time from start to `ready`, resident memory
-idle and while recording, and wake-ups per second while idle. Prints figures; asserts nothing.
+"""Figures of the shipped helper on a headless desktop: time from start to `ready`, from Alt+Space to
+`recording_started`, resident memory idle and while recording, and wake-ups per second while idle.
+Prints figures; asserts nothing.
 
     bench/desktop/helper_figures.py build/dev/src/platform/linux/dictation-helper
 """
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -16,6 +18,7 @@ from desktop_session import DesktopSession  # noqa: E402
 from proc_figures import proportional_kib, status_kib  # noqa: E402
 
 STARTS = 15
+PRESSES = 15
 IDLE_SECONDS = 10
 
 
@@ -31,6 +34,36 @@ def context_switches(pid):
         except OSError:
             pass  # a thread that ended meanwhile
     return total
+
+
+def hotkey_latencies(session, binary):
+    """Alt+Space to `recording_started` as the parent reads it, counted from xdotool's start, and
+    xdotool's own time to press a key that nobody takes, which the first figure holds too."""
+    xdotool_alone = []
+    for _ in range(PRESSES):
+        began = time.monotonic()
+        subprocess.run(["xdotool", "key", "shift"], env=session.env, check=True)
+        xdotool_alone.append((time.monotonic() - began) * 1000)
+    latencies = []
+    with HelperProcess(session.env, binary) as helper:
+        helper.wait_for("ready")
+        time.sleep(1)  # start-up work settles
+        for _ in range(PRESSES):
+            began = time.monotonic()
+            press = subprocess.Popen(["xdotool", "key", "alt+space"], env=session.env)
+            helper.wait_for("recording_started")
+            latencies.append((time.monotonic() - began) * 1000)
+            press.wait()
+            subprocess.run(["xdotool", "key", "alt+space"], env=session.env, check=True)
+            # The microphone hears silence: the helper cancels, or hands over what it heard.
+            while (event := helper.next_event(30))["type"] not in ("cancelled", "audio_ready"):
+                pass
+            if event["type"] == "audio_ready":
+                helper.send({"type": "error", "message": "Сбой"})
+            time.sleep(0.5)
+        helper.close_stdin()
+        helper.wait_exit()
+    return latencies, xdotool_alone
 
 
 def main():
@@ -64,8 +97,13 @@ def main():
             helper.close_stdin()
             helper.wait_exit()
 
+        presses, xdotool_alone = hotkey_latencies(session, binary)
+
     print(f"start to ready: median {statistics.median(starts):.1f} ms, min {min(starts):.1f} ms, "
           f"max {max(starts):.1f} ms over {STARTS} starts (target <= 80 ms)")
+    print(f"Alt+Space to recording_started: median {statistics.median(presses):.1f} ms, max {max(presses):.1f} ms "
+          f"over {PRESSES} presses, xdotool's own start and press included (median {statistics.median(xdotool_alone):.1f}"
+          f" ms alone) (target <= 25 ms)")
     print(f"resident memory: idle {idle_rss / 1024:.1f} MiB, recording {recording_rss / 1024:.1f} MiB "
           f"(target <= 35 MiB)")
     print(f"  of which our own (anonymous) idle {idle_anon / 1024:.1f} MiB; proportional set idle "
