@@ -1,8 +1,9 @@
 #pragma once
-// The backends LinuxDesktop chooses among, by the kind of desktop each serves: one namespace each,
-// made in the file of that desktop beside this one (X11Candidates.cpp, WaylandCandidates.cpp for
-// wlroots and sway, KdeCandidates.cpp for KWin, GnomeCandidates.cpp for mutter and the portal).
-// Each gives its service, or nothing where this session does not offer it.
+// The backends LinuxDesktop chooses among, a namespace for what each builds on, made in the file of
+// the desktop it serves beside this one: X11Candidates.cpp (X11, and Qt's windows there),
+// WaylandCandidates.cpp (the wlroots protocols, sway, and what stands in on any Wayland session),
+// KdeCandidates.cpp (KWin, KGlobalAccel), GnomeCandidates.cpp (mutter, the desktop portal). Each
+// gives its service, or nothing where this session does not offer it.
 #include <memory>
 
 #include "platform/AccessibilityTrust.h"

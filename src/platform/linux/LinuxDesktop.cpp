@@ -104,9 +104,10 @@ std::unique_ptr<Port> pick(Backends& backends, const char* service, std::initial
 using namespace candidates;
 
 // The services that depend on the display server take a backend each at start, from the lists
-// below in order of preference. Wayland's (wayland/) go in front of X11's service by service, since
-// a compositor may lack one that Xwayland still offers; the clipboard is the first. The rest have
-// one backend on every Linux desktop: Qt's loop and windows, PulseAudio, D-Bus, the system's own.
+// below in order of preference (the candidates are DesktopCandidates.h's). Wayland's (wayland/) go
+// in front of X11's service by service, since a compositor may lack one that Xwayland still offers;
+// the clipboard is the first. The rest have one backend on every Linux desktop: Qt's loop and
+// windows, PulseAudio, D-Bus, the system's own.
 struct LinuxDesktop::Parts {
     Parts(int& argc, char** argv) : app((chooseQtPlatform(), drawWithoutSharedMemory(), argc), argv) {
         QApplication::setQuitOnLastWindowClosed(false);
