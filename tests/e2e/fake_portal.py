@@ -19,7 +19,6 @@ A test steers it over the bus, on CONTROL_PATH with CONTROL_INTERFACE:
 
 Run: fake_portal.py ADDRESS; it prints "ready" once it owns the name.
 """
-import json
 import os
 import subprocess
 import sys
@@ -28,9 +27,8 @@ import time
 from gi.repository import Gio, GLib
 
 from fake_remote_desktop import RemoteDesktopPortal
+from portal_sessions import NAME, PATH, ControlClient, PortalSessions, sender_part
 
-NAME = "org.freedesktop.portal.Desktop"
-PATH = "/org/freedesktop/portal/desktop"
 CONTROL_PATH = "/test/portal"
 CONTROL_INTERFACE = "test.portal.Control"
 
@@ -57,25 +55,8 @@ REQUEST_XML = """
   <method name="Close"/>
   <signal name="Response"><arg type="u"/><arg type="a{sv}"/></signal>
 </interface></node>"""
-SESSION_XML = """
-<node><interface name="org.freedesktop.portal.Session">
-  <method name="Close"/>
-  <signal name="Closed"><arg type="a{sv}"/></signal>
-</interface></node>"""
-CONTROL_XML = f"""
-<node><interface name="{CONTROL_INTERFACE}">
-  <method name="Plan"><arg type="s" direction="in"/></method>
-  <method name="Release"/>
-  <method name="Activate"><arg type="s" direction="in"/></method>
-  <method name="Deactivate"><arg type="s" direction="in"/></method>
-  <method name="Change"><arg type="s" direction="in"/><arg type="s" direction="in"/></method>
-  <method name="State"><arg type="s" direction="out"/></method>
-</interface></node>"""
-
 INFO = Gio.DBusNodeInfo.new_for_xml(XML)
 REQUEST = Gio.DBusNodeInfo.new_for_xml(REQUEST_XML).interfaces[0]
-SESSION = Gio.DBusNodeInfo.new_for_xml(SESSION_XML).interfaces[0]
-CONTROL = Gio.DBusNodeInfo.new_for_xml(CONTROL_XML).interfaces[0]
 
 
 def qt_words(trigger):
@@ -83,27 +64,24 @@ def qt_words(trigger):
     return "+".join(part[:1].upper() + part[1:].lower() for part in trigger.split("+"))
 
 
-def sender_part(sender):
-    return sender[1:].replace(".", "_")
+class Portal(PortalSessions):
+    CONTROL_PATH, CONTROL_INTERFACE = CONTROL_PATH, CONTROL_INTERFACE
+    CONTROL_METHODS = """
+  <method name="Release"/>
+  <method name="Activate"><arg type="s" direction="in"/></method>
+  <method name="Deactivate"><arg type="s" direction="in"/></method>
+  <method name="Change"><arg type="s" direction="in"/><arg type="s" direction="in"/></method>"""
 
-
-class Portal:
     def __init__(self, conn):
-        self.conn = conn
+        super().__init__(conn)  # sessions: handle -> {"sender", "id", "app_id", "asked", "bound"}
         self.registered = {}  # sender -> app id
         self.called = set()  # senders that made a portal call
-        self.sessions = {}  # handle -> {"sender", "app_id", "asked", "bound", "tried", "id"}
-        self.closed = []
         self.requests = {}  # path -> registration id
-        self.plan = {}
-        self.held = []  # (request path, session handle, shortcuts, plan)
+        self.held = []  # (request path, session handle, plan)
         self.binds = 0
         self.time = 0
         for interface in INFO.interfaces:
             conn.register_object(PATH, interface, self.portal_call, self.get_property, None)
-        conn.register_object(CONTROL_PATH, CONTROL, self.control_call, None, None)
-        conn.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
-                              "/org/freedesktop/DBus", None, Gio.DBusSignalFlags.NONE, self.owner_changed)
 
     def get_property(self, conn, sender, path, interface, name):
         return GLib.Variant("u", 2 if interface.endswith("GlobalShortcuts") else 1)
@@ -125,10 +103,8 @@ class Portal:
         if method == "CreateSession":
             (options,) = params.unpack()
             request = self.export_request(sender, options)
-            handle = f"{PATH}/session/{sender_part(sender)}/{options.get('session_handle_token', 'session')}"
-            session_id = conn.register_object(handle, SESSION, self.session_call, None, None)
-            self.sessions[handle] = {"sender": sender, "app_id": self.registered[sender], "asked": None,
-                                     "bound": None, "id": session_id}
+            handle = self.add_session(sender, options, "session", app_id=self.registered[sender], asked=None,
+                                      bound=None)
             invocation.return_value(GLib.Variant("(o)", (request,)))
             GLib.idle_add(self.respond, request, 0, {"session_handle": GLib.Variant("s", handle)})
         elif method == "BindShortcuts":
@@ -181,60 +157,39 @@ class Portal:
             conn.unregister_object(self.requests.pop(path))
         invocation.return_value(None)
 
-    def session_call(self, conn, sender, path, interface, method, params, invocation):
-        self.close_session(path, "client")
-        invocation.return_value(None)
-
-    def close_session(self, handle, by):
-        session = self.sessions.pop(handle, None)
-        if session is None:
-            return
-        self.conn.unregister_object(session["id"])
-        self.closed.append({"handle": handle, "by": by})
-
-    def owner_changed(self, conn, sender, path, interface, signal, params):
-        name, _old, new = params.unpack()
-        if new:
-            return
-        for handle in [h for h, s in self.sessions.items() if s["sender"] == name]:
-            self.close_session(handle, "peer")
-
     # -- the test's control
-    def control_call(self, conn, sender, path, interface, method, params, invocation):
-        if method == "Plan":
-            self.plan = json.loads(params.unpack()[0])
-        elif method == "Release":
+    def control(self, method, *args):
+        if method == "Release":
             held, self.held = self.held, []
             for request, handle, plan in held:
                 self.answer_bind(request, handle, plan)
         elif method in ("Activate", "Deactivate"):
-            (sid,) = params.unpack()
+            (sid,) = args
             self.time += 1
             for handle, session in self.sessions.items():
                 if session["bound"] and sid in session["bound"]:
-                    conn.emit_signal(None, PATH, "org.freedesktop.portal.GlobalShortcuts", method + "d",
-                                     GLib.Variant("(osta{sv})", (handle, sid, self.time, {})))
+                    self.conn.emit_signal(None, PATH, "org.freedesktop.portal.GlobalShortcuts", method + "d",
+                                          GLib.Variant("(osta{sv})", (handle, sid, self.time, {})))
         elif method == "Change":
-            sid, trigger = params.unpack()
+            sid, trigger = args
             for handle, session in self.sessions.items():
                 if session["bound"] and sid in session["bound"]:
                     session["bound"][sid] = trigger
                     changed = [(sid, {"description": GLib.Variant("s", session["asked"][sid].get("description", "")),
                                       "trigger_description": GLib.Variant("s", trigger)})]
-                    conn.emit_signal(None, PATH, "org.freedesktop.portal.GlobalShortcuts", "ShortcutsChanged",
-                                     GLib.Variant("(oa(sa{sv}))", (handle, changed)))
-        elif method == "State":
-            state = {"registered": self.registered, "closed": self.closed, "binds": self.binds,
-                     "held": len(self.held),
-                     "sessions": [{"handle": h, "app_id": s["app_id"], "asked": s["asked"], "bound": s["bound"]}
-                                  for h, s in self.sessions.items()]}
-            invocation.return_value(GLib.Variant("(s)", (json.dumps(state, ensure_ascii=False),)))
-            return
-        invocation.return_value(None)
+                    self.conn.emit_signal(None, PATH, "org.freedesktop.portal.GlobalShortcuts", "ShortcutsChanged",
+                                          GLib.Variant("(oa(sa{sv}))", (handle, changed)))
+
+    def state(self):
+        return {"registered": self.registered, "closed": self.closed, "binds": self.binds, "held": len(self.held),
+                "sessions": [{"handle": h, "app_id": s["app_id"], "asked": s["asked"], "bound": s["bound"]}
+                             for h, s in self.sessions.items()]}
 
 
-class FakePortal:
+class FakePortal(ControlClient):
     """The portal as a process of the test's, with its control calls."""
+
+    CONTROL_PATH, CONTROL_INTERFACE = CONTROL_PATH, CONTROL_INTERFACE
 
     def __init__(self, env, timeout=30.0):
         self.env = env
@@ -261,13 +216,6 @@ class FakePortal:
         self.close()
         self.start()
 
-    def _call(self, method, args=None, reply="()"):
-        return self.bus.call_sync(NAME, CONTROL_PATH, CONTROL_INTERFACE, method, args, GLib.VariantType(reply),
-                                  Gio.DBusCallFlags.NONE, 10000, None).unpack()
-
-    def plan(self, **plan):
-        self._call("Plan", GLib.Variant("(s)", (json.dumps(plan),)))
-
     def release(self):
         self._call("Release")
 
@@ -279,9 +227,6 @@ class FakePortal:
 
     def change(self, shortcut, trigger):
         self._call("Change", GLib.Variant("(ss)", (shortcut, trigger)))
-
-    def state(self):
-        return json.loads(self._call("State", None, "(s)")[0])
 
     def wait(self, predicate, what):
         """The state once predicate holds on it."""
@@ -301,7 +246,7 @@ def main():
         address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
         None, None)
     loop = GLib.MainLoop()
-    RemoteDesktopPortal(Portal(conn), SESSION)
+    RemoteDesktopPortal(Portal(conn))
 
     def acquired(*_):
         print("ready", flush=True)

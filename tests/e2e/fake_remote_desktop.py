@@ -10,12 +10,12 @@ A test steers it on CONTROL_PATH with CONTROL_INTERFACE:
     State() -> s json {"dialogs": n, "starts": n, "sessions": [{"handle", "devices", "token"}],
                        "closed": [{"handle", "by": "client"|"peer"}]}
 """
-import json
 import uuid
 
 from gi.repository import Gio, GLib
 
-PATH = "/org/freedesktop/portal/desktop"
+from portal_sessions import PATH, ControlClient, PortalSessions
+
 MUTTER = "org.gnome.Mutter.RemoteDesktop"
 MUTTER_SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
 CONTROL_PATH = "/test/remote_desktop"
@@ -61,32 +61,24 @@ XML = """
     <property name="version" type="u" access="read"/>
   </interface>
 </node>"""
-CONTROL_XML = f"""
-<node><interface name="{CONTROL_INTERFACE}">
-  <method name="Plan"><arg type="s" direction="in"/></method>
-  <method name="State"><arg type="s" direction="out"/></method>
-</interface></node>"""
 INFO = Gio.DBusNodeInfo.new_for_xml(XML)
-CONTROL = Gio.DBusNodeInfo.new_for_xml(CONTROL_XML).interfaces[0]
 # The portal's option keys for mutter's.
 PORTAL_KEYS = {"mime-types": "mime_types", "session-is-owner": "session_is_owner"}
 
 
-class RemoteDesktopPortal:
-    def __init__(self, portal, session_info):
+class RemoteDesktopPortal(PortalSessions):
+    CONTROL_PATH, CONTROL_INTERFACE = CONTROL_PATH, CONTROL_INTERFACE
+
+    def __init__(self, portal):
         """`portal` is fake_portal's Portal, whose Request objects these answer through."""
-        self.portal, self.conn, self.session_info = portal, portal.conn, session_info
-        self.sessions = {}  # handle -> {"sender", "id", "devices", "token", "clipboard", "mutter", "subscriptions"}
-        self.closed = []
+        super().__init__(portal.conn)
+        # sessions: handle -> {"sender", "id", "devices", "token", "clipboard", "mutter", "subscriptions"}
+        self.portal = portal
         self.tokens = set()  # given and not used yet
-        self.plan = {}
         self.dialogs = 0
         self.starts = 0
         for interface in INFO.interfaces:
             self.conn.register_object(PATH, interface, self.call, self.get_property, None)
-        self.conn.register_object(CONTROL_PATH, CONTROL, self.control_call, None, None)
-        self.conn.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
-                                   "/org/freedesktop/DBus", None, Gio.DBusSignalFlags.NONE, self.owner_changed)
 
     def get_property(self, conn, sender, path, interface, name):
         if name == "AvailableDeviceTypes":
@@ -104,11 +96,8 @@ class RemoteDesktopPortal:
         args = params.unpack()
         if method == "CreateSession":
             request = self.portal.export_request(sender, args[0])
-            handle = f"{PATH}/session/{sender[1:].replace('.', '_')}/{args[0].get('session_handle_token', 'rd')}"
-            self.sessions[handle] = {"sender": sender, "devices": None, "token": None, "clipboard": False,
-                                     "mutter": None, "subscriptions": [],
-                                     "id": conn.register_object(handle, self.session_info, self.session_call,
-                                                                None, None)}
+            handle = self.add_session(sender, args[0], "rd", devices=None, token=None, clipboard=False, mutter=None,
+                                      subscriptions=[])
             invocation.return_value(GLib.Variant("(o)", (request,)))
             GLib.idle_add(self.portal.respond, request, 0, {"session_handle": GLib.Variant("s", handle)})
             return
@@ -234,14 +223,7 @@ class RemoteDesktopPortal:
         invocation.return_value_with_unix_fd_list(reply, fds)
 
     # -- sessions
-    def session_call(self, conn, sender, path, interface, method, params, invocation):
-        self.close_session(path, "client")
-        invocation.return_value(None)
-
-    def close_session(self, handle, by):
-        session = self.sessions.pop(handle, None)
-        if session is None:
-            return
+    def session_closing(self, handle, session, by):
         for subscription in session["subscriptions"]:
             self.conn.signal_unsubscribe(subscription)
         if session["mutter"] and by != "mutter":
@@ -249,43 +231,25 @@ class RemoteDesktopPortal:
                 self.mutter(session["mutter"], MUTTER_SESSION, "Stop")
             except GLib.Error:
                 pass  # gone with mutter
-        if by in ("mutter", "test"):
+        if by == "mutter":
             self.conn.emit_signal(session["sender"], handle, "org.freedesktop.portal.Session", "Closed",
                                   GLib.Variant("(a{sv})", ({},)))
-        self.conn.unregister_object(session["id"])
-        self.closed.append({"handle": handle, "by": by})
-
-    def owner_changed(self, conn, sender, path, interface, signal, params):
-        name, _old, new = params.unpack()
-        if not new:
-            for handle in [h for h, s in self.sessions.items() if s["sender"] == name]:
-                self.close_session(handle, "peer")
 
     # -- the test's control
-    def control_call(self, conn, sender, path, interface, method, params, invocation):
-        if method == "Plan":
-            self.plan = json.loads(params.unpack()[0])
-            invocation.return_value(None)
-            return
-        state = {"dialogs": self.dialogs, "starts": self.starts, "closed": self.closed,
-                 "sessions": [{"handle": h, "devices": s["devices"], "token": s["token"],
-                               "started": s["mutter"] is not None} for h, s in self.sessions.items()]}
-        invocation.return_value(GLib.Variant("(s)", (json.dumps(state),)))
+    def state(self):
+        return {"dialogs": self.dialogs, "starts": self.starts, "closed": self.closed,
+                "sessions": [{"handle": h, "devices": s["devices"], "token": s["token"],
+                              "started": s["mutter"] is not None} for h, s in self.sessions.items()]}
 
 
-class RemoteDesktopControl:
+class RemoteDesktopControl(ControlClient):
     """The test's side, on a connection of FakePortal's."""
+
+    CONTROL_PATH, CONTROL_INTERFACE = CONTROL_PATH, CONTROL_INTERFACE
 
     def __init__(self, fake_portal):
         self.portal = fake_portal
 
-    def _call(self, method, args=None, reply="()"):
-        return self.portal.bus.call_sync("org.freedesktop.portal.Desktop", CONTROL_PATH, CONTROL_INTERFACE, method,
-                                         args, GLib.VariantType(reply), Gio.DBusCallFlags.NONE, 10000,
-                                         None).unpack()
-
-    def plan(self, **plan):
-        self._call("Plan", GLib.Variant("(s)", (json.dumps(plan),)))
-
-    def state(self):
-        return json.loads(self._call("State", None, "(s)")[0])
+    @property
+    def bus(self):
+        return self.portal.bus  # a new one after the portal's restart

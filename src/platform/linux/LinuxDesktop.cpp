@@ -3,65 +3,26 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <QApplication>
 
 #include "Log.h"
 
-#include "platform/linux/KeymapKeyboardLayout.h"
-#include "platform/linux/NoHotkeys.h"
-#include "platform/linux/NoIndicatorPanel.h"
-#include "platform/linux/XkbKeys.h"
-#include "platform/linux/atspi/ActiveProgram.h"
-#include "platform/linux/atspi/ActiveProgramWindows.h"
-#include "platform/linux/atspi/AtspiFocusReader.h"
+#include "platform/linux/DesktopCandidates.h"
 #include "platform/linux/audio/LoadedAudioFiles.h"
-#include "platform/linux/dbus/KGlobalAccelHotkeys.h"
 #include "platform/linux/dbus/LogindSleepWatcher.h"
 #include "platform/linux/dbus/MprisPlayers.h"
-#include "platform/linux/dbus/PortalGlobalShortcuts.h"
-#include "platform/linux/dbus/PortalRemoteDesktop.h"
-#include "platform/linux/dbus/RemoteDesktopClipboard.h"
-#include "platform/linux/dbus/RemoteDesktopPasteKeys.h"
-#include "platform/linux/dbus/RemoteDesktopTrust.h"
 #include "platform/linux/dbus/SessionBusTrigger.h"
-#include "platform/linux/gnome/MutterRemoteDesktop.h"
 #include "platform/linux/pulse/PulseAudioDevices.h"
 #include "platform/linux/pulse/PulseCapture.h"
 #include "platform/linux/pulse/PulseOutputAudio.h"
 #include "platform/linux/pulse/PulseSoundPlayer.h"
-#include "platform/linux/qt/QtIndicatorPanel.h"
 #include "platform/linux/qt/QtRunLoop.h"
 #include "platform/linux/qt/QtTrayIcon.h"
-#include "platform/linux/system/ConsentTokenFile.h"
 #include "platform/linux/system/RuntimeStateJournal.h"
 #include "platform/linux/system/SignalTermination.h"
-#include "platform/linux/wayland/AtspiWorkspace.h"
-#include "platform/linux/wayland/DataControlClipboard.h"
-#include "platform/linux/wayland/FakeInputPaste.h"
-#include "platform/linux/wayland/FakeInputTrust.h"
-#include "platform/linux/wayland/LayerShellPanel.h"
-#include "platform/linux/wayland/PlasmaFocusWindows.h"
-#include "platform/linux/wayland/PlasmaWindows.h"
-#include "platform/linux/wayland/PlasmaWorkspace.h"
-#include "platform/linux/wayland/SwayFocusWindows.h"
-#include "platform/linux/wayland/SwayHotkeys.h"
-#include "platform/linux/wayland/SwayIpc.h"
-#include "platform/linux/wayland/SwayWorkspace.h"
-#include "platform/linux/wayland/VirtualKeyboardPaste.h"
-#include "platform/linux/wayland/VirtualKeyboardTrust.h"
-#include "platform/linux/wayland/WaylandConnection.h"
 #include "platform/linux/wayland/WaylandGaps.h"
-#include "platform/linux/x11/X11Clipboard.h"
-#include "platform/linux/x11/X11FocusWindows.h"
-#include "platform/linux/x11/X11Hotkeys.h"
-#include "platform/linux/x11/X11PasteKeystroke.h"
-#include "platform/linux/x11/X11Workspace.h"
-#include "platform/linux/x11/XTestTrust.h"
-#include "platform/linux/x11/XcbConnection.h"
-#include "platform/linux/x11/XkbKeyboard.h"
 
 namespace linuxlayer {
 
@@ -87,88 +48,6 @@ void chooseQtPlatform() {
 void drawWithoutSharedMemory() {
     if (!std::getenv("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
 }
-
-// What the backends of the display's services share, made when the first service that needs it is.
-struct Backends {
-    explicit Backends(platform::RunLoop& runLoop) : loop(runLoop) {}
-
-    platform::RunLoop& loop;
-    std::optional<XcbConnection> xcb;  // our own X connection, apart from Qt's
-    std::optional<XkbKeyboard> xkbKeyboard;
-    std::optional<WaylandConnection> wl;           // our own Wayland connection, apart from Qt's
-    X11Clipboard* x11Clipboard = nullptr;          // the X11 paste keystroke offers the text on PRIMARY
-    std::unique_ptr<X11Clipboard> x11PrimaryOnly;  // that clipboard, where the service is another's
-    X11Workspace* x11Workspace = nullptr;          // the focus reader's stand-in element is an X window
-    std::unique_ptr<FocusWindows> focusWindows;    // the focus reader's window system
-    std::optional<SwayIpc> swayIpc;
-    bool swayTried = false;
-    std::unique_ptr<PlasmaWindows> plasmaWindows;
-    bool plasmaTried = false;
-    std::optional<MutterRemoteDesktop> mutterSession;
-    bool mutterTried = false;
-    std::unique_ptr<PortalRemoteDesktop> portalSession;
-    bool portalTried = false;
-
-    XcbConnection& x() {
-        if (!xcb) xcb.emplace();
-        return *xcb;
-    }
-    XkbKeyboard& xkb() {
-        if (!xkbKeyboard) xkbKeyboard.emplace(x());
-        return *xkbKeyboard;
-    }
-    WaylandConnection& wayland() {
-        if (!wl) wl.emplace();
-        return *wl;
-    }
-    // Sway's IPC when the session is sway's: $SWAYSOCK names a socket that answers.
-    SwayIpc* sway() {
-        if (!swayTried) {
-            swayTried = true;
-            const char* path = std::getenv("SWAYSOCK");
-            if (path && *path) {
-                swayIpc.emplace(path);
-                if (!swayIpc->request(swayipc::getVersion)) swayIpc.reset();
-            }
-        }
-        return swayIpc ? &*swayIpc : nullptr;
-    }
-    // The user's keymap for naming keys by what they type: the X server's where there is one
-    // (Xwayland's follows the compositor's), else xkbcommon's default.
-    std::shared_ptr<xkb_keymap> userKeymap() {
-        if (std::getenv("DISPLAY")) {
-            if (auto keymap = xkb().keymap()) return keymap;
-        }
-        return defaultKeymap();
-    }
-    // KWin's window management where it offers it to us, which it does when our desktop entry asks.
-    PlasmaWindows* plasma() {
-        if (!plasmaTried) {
-            plasmaTried = true;
-            plasmaWindows = PlasmaWindows::create(wayland());
-        }
-        return plasmaWindows.get();
-    }
-    // Mutter's remote desktop where mutter serves it now, which only GNOME's compositor does, and
-    // makes a session for us.
-    MutterRemoteDesktop* mutter() {
-        if (!mutterTried) {
-            mutterTried = true;
-            if (MutterRemoteDesktop::offered()) mutterSession.emplace();
-            if (mutterSession && !mutterSession->ready()) mutterSession.reset();
-        }
-        return mutterSession ? &*mutterSession : nullptr;
-    }
-    // The portal's remote desktop on a Wayland session where mutter's own is not ours to use (a
-    // sandbox hides it).
-    PortalRemoteDesktop* portal() {
-        if (!portalTried) {
-            portalTried = true;
-            if (!mutter() && wayland().usable()) portalSession = PortalRemoteDesktop::create(consentTokenFile());
-        }
-        return portalSession.get();
-    }
-};
 
 // One backend of a service, by the name the log gives it: the service, or nothing where this
 // session does not offer it.
@@ -220,211 +99,15 @@ std::unique_ptr<Port> pick(Backends& backends, const char* service, std::initial
     std::abort();
 }
 
-namespace sway {
-
-std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
-    if (!b.sway()) return nullptr;
-    return std::make_unique<SwayHotkeys>(*b.sway());
-}
-std::unique_ptr<platform::Workspace> workspace(Backends& b) {
-    if (!b.sway()) return nullptr;
-    return std::make_unique<SwayWorkspace>(*b.sway());
-}
-// AT-SPI reaches Wayland programs too; sway tells where their windows are.
-std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
-    if (!b.sway()) return nullptr;
-    b.focusWindows = std::make_unique<SwayFocusWindows>(*b.sway());
-    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
-}
-
-}  // namespace sway
-
-namespace kde {
-
-// KDE Plasma's KGlobalAccel, where it runs already.
-std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
-    if (!KGlobalAccelHotkeys::offered()) return nullptr;
-    return std::make_unique<KGlobalAccelHotkeys>([&b] { return b.userKeymap(); });
-}
-std::unique_ptr<platform::Workspace> workspace(Backends& b) {
-    if (!b.plasma()) return nullptr;
-    return std::make_unique<PlasmaWorkspace>(b.wayland(), *b.plasma());
-}
-// AT-SPI reaches Wayland programs too; KWin tells where their windows are.
-std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
-    if (!b.plasma()) return nullptr;
-    b.focusWindows = std::make_unique<PlasmaFocusWindows>(*b.plasma());
-    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
-}
-
-}  // namespace kde
-
-namespace portal {
-
-// The desktop portal's GlobalShortcuts, where the portal runs already and has it. An X11 session's
-// grabs need no dialog, and reach every window there, so the portal is for the others.
-std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
-    if (std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
-    return PortalGlobalShortcuts::create([&b] { return b.userKeymap(); });
-}
-
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
-    if (!b.portal()) return nullptr;
-    return std::make_unique<RemoteDesktopTrust>(*b.portal());
-}
-std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
-    if (!b.portal() || !b.portal()->hasClipboard()) return nullptr;
-    return std::make_unique<RemoteDesktopClipboard>(*b.portal(), b.loop);
-}
-std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
-    if (!b.portal()) return nullptr;
-    return std::make_unique<RemoteDesktopPasteKeys>(*b.portal(), activeProgramName);
-}
-
-}  // namespace portal
-
-namespace gnome {
-
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
-    if (!b.mutter()) return nullptr;
-    return std::make_unique<RemoteDesktopTrust>(*b.mutter());
-}
-std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
-    if (!b.mutter()) return nullptr;
-    return std::make_unique<RemoteDesktopClipboard>(*b.mutter(), b.loop);
-}
-// Mutter tells no program which window has the focus; the accessibility bus names its program.
-std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
-    if (!b.mutter()) return nullptr;
-    return std::make_unique<RemoteDesktopPasteKeys>(*b.mutter(), activeProgramName);
-}
-
-}  // namespace gnome
-
-namespace atspi {
-
-// Where the compositor tells programs nothing of its windows (mutter, Hyprland, labwc...), the
-// accessibility bus still tells which program is active: Xwayland's windows would be only some.
-std::unique_ptr<platform::Workspace> workspace(Backends& b) {
-    if (!b.wayland().usable()) return nullptr;
-    return std::make_unique<AtspiWorkspace>(b.wayland());
-}
-std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
-    if (!b.wayland().usable()) return nullptr;
-    b.focusWindows = std::make_unique<ActiveProgramWindows>();
-    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
-}
-
-}  // namespace atspi
-
-namespace x11 {
-
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) { return std::make_unique<XTestTrust>(b.x()); }
-std::unique_ptr<platform::KeyboardLayout> keyboard(Backends& b) {
-    if (!b.x().usable()) return nullptr;
-    return std::make_unique<KeymapKeyboardLayout>([&b]() -> std::shared_ptr<xkb_keymap> { return b.xkb().keymap(); });
-}
-std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
-    if (!b.x().usable()) return nullptr;
-    return std::make_unique<X11Hotkeys>(b.x(), b.xkb());
-}
-std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
-    auto clipboard = std::make_unique<X11Clipboard>(b.x(), b.loop);
-    b.x11Clipboard = clipboard.get();
-    return clipboard;
-}
-std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
-    if (!b.x11Clipboard) return nullptr;
-    return std::make_unique<X11PasteKeystroke>(b.x(), b.xkb(), b.loop, *b.x11Clipboard);
-}
-// Where the compositor types no keys for us, XTest still reaches Xwayland's windows when the
-// clipboard is Wayland's. The X11 clipboard the keystroke needs is then one for it alone, which
-// never holds our text, so a paste that reads PRIMARY (xterm's Shift+Insert) gets no text of ours
-// there.
-std::unique_ptr<platform::KeySynth> keySynthBesideAnotherClipboard(Backends& b) {
-    b.x11PrimaryOnly = std::make_unique<X11Clipboard>(b.x(), b.loop);
-    b.x11Clipboard = b.x11PrimaryOnly.get();
-    return keySynth(b);
-}
-std::unique_ptr<platform::Workspace> workspace(Backends& b) {
-    auto workspace = std::make_unique<X11Workspace>(b.x());
-    b.x11Workspace = workspace.get();
-    return workspace;
-}
-std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
-    if (!b.x11Workspace) return nullptr;
-    b.focusWindows = std::make_unique<X11FocusWindows>(b.x(), *b.x11Workspace);
-    return std::make_unique<AtspiFocusReader>(*b.focusWindows);
-}
-
-}  // namespace x11
-
-namespace qt {
-
-// Qt's windows are panels on X11 only (Xwayland included): on its Wayland platform they are toplevels.
-std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends&) {
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) return nullptr;
-    return std::make_unique<QtIndicatorPanel>();
-}
-
-}  // namespace qt
-
-namespace xkbcommon {
-
-// The layout a compositor takes unless its own configuration names another, read once.
-std::unique_ptr<platform::KeyboardLayout> keyboard(Backends&) {
-    return std::make_unique<KeymapKeyboardLayout>([keymap = defaultKeymap()] { return keymap; });
-}
-
-}  // namespace xkbcommon
-
-namespace none {
-
-std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends&) { return std::make_unique<NoIndicatorPanel>(); }
-std::unique_ptr<platform::HotkeyService> hotkeys(Backends&) {
-    return std::make_unique<NoHotkeys>(waylandgaps::hotkeys.sentence);
-}
-
-}  // namespace none
-
-namespace wayland {
-
-std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
-    return DataControlClipboard::create(b.wayland(), b.loop);
-}
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
-    if (!VirtualKeyboardTrust::offered(b.wayland())) return nullptr;
-    return std::make_unique<VirtualKeyboardTrust>(b.wayland());
-}
-// Without Xwayland the compositor is the only one that could type for us: it says what it lacks.
-std::unique_ptr<platform::AccessibilityTrust> trustWithoutX11(Backends& b) {
-    if (!b.wayland().usable() || b.x().usable()) return nullptr;
-    return std::make_unique<VirtualKeyboardTrust>(b.wayland());
-}
-std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
-    return VirtualKeyboardPaste::create(b.wayland(), b.sway());
-}
-std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends& b) { return LayerShellPanel::create(b.wayland()); }
-
-}  // namespace wayland
-
-namespace kwin {
-
-// Chosen on KWin with or without the grant, so that a helper KWin has not granted says why.
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
-    if (!FakeInputTrust::isKWin(b.wayland())) return nullptr;
-    return std::make_unique<FakeInputTrust>(b.wayland());
-}
-std::unique_ptr<platform::KeySynth> keySynth(Backends& b) { return FakeInputPaste::create(b.wayland()); }
-
-}  // namespace kwin
-
 }  // namespace
 
+using namespace candidates;
+
 // The services that depend on the display server take a backend each at start, from the lists
-// below in order of preference. Wayland's (wayland/) go in front of X11's service by service, since
-// a compositor may lack one that Xwayland still offers; the clipboard is the first. The rest have
-// one backend on every Linux desktop: Qt's loop and windows, PulseAudio, D-Bus, the system's own.
+// below in order of preference (the candidates are DesktopCandidates.h's). Wayland's (wayland/) go
+// in front of X11's service by service, since a compositor may lack one that Xwayland still offers;
+// the clipboard is the first. The rest have one backend on every Linux desktop: Qt's loop and
+// windows, PulseAudio, D-Bus, the system's own.
 struct LinuxDesktop::Parts {
     Parts(int& argc, char** argv) : app((chooseQtPlatform(), drawWithoutSharedMemory(), argc), argv) {
         QApplication::setQuitOnLastWindowClosed(false);

@@ -100,8 +100,9 @@ PortalRemoteDesktop::~PortalRemoteDesktop() {
 }
 
 // Never waits: a wait would run the loop in the middle of whatever asks. A session the portal
-// closed is made anew with the kept token for the needs after this one. A refused token is dropped,
-// and a portal that failed is not asked again on its own: only the user's prompt asks again.
+// closed is begun anew with the kept token, and serves the needs after this one. After a failure,
+// refused (whose token was dropped) or broken, the portal is not asked again on its own: only the
+// user's prompt asks again.
 bool PortalRemoteDesktop::ready() {
     if (step_ == Step::none && failure_ == Failure::none && tokens_.read()) begin();
     return step_ == Step::started;
@@ -242,8 +243,9 @@ void PortalRemoteDesktop::fail(Failure failure, const std::string& why) {
 }
 
 // The answers come as signals that only the loop delivers (QtDBus hands them over from its own
-// thread, through the loop's wake-up): the loop runs here, for a moment at most, before the helper's
-// own work has begun. No input of the user's is taken.
+// thread, through the loop's wake-up): the loop runs here, for kStartTimeout at most, before the
+// helper's own work has begun. No input of the user's is taken. A start still unanswered then goes
+// on, and its answer comes through the loop.
 void PortalRemoteDesktop::awaitStart() {
     const auto by = platform::Clock::now() + kStartTimeout;
     QTimer tick;  // wakes the wait where nothing else comes, to see the time

@@ -1,15 +1,16 @@
 #pragma once
 // A remote desktop session of the desktop portal (org.freedesktop.portal.RemoteDesktop, version 2
-// or later, with its Clipboard): what a sandbox leaves a program on GNOME, where mutter's own
-// interface is hidden. The portal asks the user in a dialog of its own before the first session,
-// and gives a restore token with each started one, for the next session without a dialog; a
-// token serves once, so the newest is kept (consentTokenFile).
+// or later, with its Clipboard where it has one): what a sandbox leaves a program on GNOME, where
+// mutter's own interface is hidden. The portal asks the user in a dialog of its own before the
+// first session, and gives a restore token with each started one, for the next session without a
+// dialog; a token serves once, so the newest is kept (consentTokenFile).
 //
 // A session is made without a question only where a token is kept: at start, and at the next need
 // after the portal closed one. Otherwise it waits for the prompt (the parent's request for access),
 // never at a paste, whose keys a dialog would take the focus from. Each step answers late, through
-// a Request object's Response signal. A start with a kept token is awaited for a moment once, as the
-// helper starts; every later answer is taken whenever it comes, and nothing waits for it.
+// a Request object's Response signal. Only a start with a kept token as the helper starts, in
+// create(), is awaited, for a few seconds at most; every later start is only begun, its answers are
+// taken from the loop whenever they come, and nothing waits for them.
 #include <memory>
 #include <optional>
 #include <string>

@@ -20,7 +20,9 @@ namespace linuxlayer {
 class RemoteDesktopSession : public QObject {
     Q_OBJECT
 public:
-    // Whether a session is started, making one where that needs no question to the user.
+    // Whether a session is started now. Where none is and one needs no question to the user, one
+    // is made: mutter's within this call, its answers waited for; the portal's only begun, so that
+    // this call says no and the session starts later, when the portal's answer comes.
     virtual bool ready() = 0;
     // Why no session can type now; none when one is started.
     virtual platform::TrustRefusal refusal() = 0;
@@ -31,9 +33,11 @@ public:
     virtual bool keysym(unsigned keysym, bool pressed) = 0;
     virtual bool keycode(unsigned keycode, bool pressed) = 0;
 
-    // The clipboard of a session just started: whether it is on, with why not in `error`.
+    // The clipboard of a session just started: whether it is on, with why not in `error`. Mutter
+    // turns it on when asked here; the portal's came on with the session, or did not.
     virtual bool enableClipboard(QString& error) = 0;
     virtual void disableClipboard() = 0;
+    // Offers our selection in `types`, or takes it back when there are none.
     virtual QDBusMessage setSelection(const QStringList& types) = 0;
     // A descriptor to write the asked type into, or an error.
     virtual QDBusMessage selectionWrite(uint serial) = 0;
@@ -41,13 +45,17 @@ public:
     // A descriptor the owner's bytes come through, or an error.
     virtual QDBusMessage selectionRead(const QString& type) = 0;
 
-    // Runs for each session once it has started, before ready() returns; at once for one started
-    // already.
+    // Runs for each session as it starts, and at once for one started already. Mutter's starts
+    // within the ready() that makes it, before that returns. The portal's starts when its answer
+    // to Start comes: while create() awaits it as the helper starts, and later from the loop (or
+    // handleSignals()), after the ready() or askConsent() that began it has returned.
     void onStarted(std::function<void()> started);
-    // Runs when the session has gone (closed by the desktop, or gone with it).
+    // Runs when a session has gone: the desktop closed it, a call found it unknown, or the portal
+    // quit. Mutter's runs as well for a session it made that would not start.
     void onClosed(std::function<void()> closed) { closed_.push_back(std::move(closed)); }
-    // The desktop's signals that have come wait for the loop: they are handled here, as the loop
-    // would handle them, so that what we answer now follows what the desktop said.
+    // The desktop's signals to this session that have come wait for the loop: they are handled
+    // here, as the loop would handle them, so that what we answer now follows what the desktop
+    // said. The portal's quitting is not among them: it waits for the loop.
     void handleSignals();
 
 signals:

@@ -1,10 +1,10 @@
 #pragma once
 // One session of Mutter's remote desktop (org.gnome.Mutter.RemoteDesktop on the session bus),
 // GNOME's compositor's own way for a program to type keys and to reach the clipboard without a
-// window of its own, and without asking the user. The session is made at the first need and kept
-// for the helper's life; one that mutter closes (it restarted, or another program inhibits remote
-// desktops) is made anew at the next need. It is stopped at exit, which also gives up whatever
-// clipboard content it held.
+// window of its own, and without asking the user. The session is made at the first ready(), each
+// step awaited, and kept for the helper's life; one that mutter closes (it restarted, or another
+// program inhibits remote desktops) is made anew at the next ready(). It is stopped at exit, which
+// also gives up whatever clipboard content it held.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
@@ -27,9 +27,11 @@ public:
     MutterRemoteDesktop(const MutterRemoteDesktop&) = delete;
     MutterRemoteDesktop& operator=(const MutterRemoteDesktop&) = delete;
 
-    // Said once in the log when making one fails.
+    // Makes a session where none is, waiting for mutter's answers. A failure is said in the log
+    // once, until a session starts again.
     bool ready() override;
-    // Mutter asks the user nothing: the prompt has nothing to ask for.
+    // Without a session there is no remote desktop: mutter asks the user nothing, so the prompt
+    // has nothing to ask for.
     platform::TrustRefusal refusal() override;
     void askConsent() override {}
     bool keysym(unsigned keysym, bool pressed) override;
