@@ -145,8 +145,7 @@ struct LinuxDesktop::Parts {
     PulseOutputAudio outputAudio{audioLoop, [this] { return musicPlayers.ownerPids(); }};
     std::unique_ptr<platform::IndicatorPanel> indicatorPanel =
         pick(backends, "индикатор",
-             {Candidate{"Wayland layer shell", wayland::indicatorPanel},
-              Candidate{"Qt", qt::indicatorPanel},
+             {Candidate{"Wayland layer shell", wayland::indicatorPanel}, Candidate{"Qt", qt::indicatorPanel},
               Candidate{"нет", none::indicatorPanel, &waylandgaps::layerShell}},
              &report.picked[platform::Capability::indicator]);
     QtTrayIcon trayIcon;
