@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,12 +8,12 @@
 #include <random>
 #include <system_error>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "FileSizeLimit.h"
 #include "platform/linux/aac/AacAudioFiles.h"
 #include "platform/linux/audio/SoxrConverter.h"
 
@@ -167,24 +166,16 @@ TEST_F(AacM4a, HoldsTheBitRateAskedForOnSpeechOnNoiseAndOnSilence) {
 }
 
 TEST_F(AacM4a, ADiskThatRefusesMidWriteStillLeavesASoundFileOfWhatFitted) {
-    // A file size limit refuses writes the way a full disk does, without privileges.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     const auto path = dir + "/full.m4a";
     auto file = std::move(files.create(path, AudioFileKind::aacM4a)).value();
     const auto second = tone(1.0);
     ASSERT_TRUE(file->write(second.data(), second.size()).ok());
-    const rlimit tight{std::filesystem::file_size(path) + 4000, saved.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
     std::vector<std::error_code> results;
-    for (int i = 0; i < 3; ++i) {
-        const auto written = file->write(second.data(), second.size());
-        results.push_back(written ? std::error_code() : written.reason());
+    {
+        const FileSizeLimit full(std::filesystem::file_size(path) + 4000);
+        results = writeEach(*file, second, 3);
+        file.reset();  // the index too is written against the limit
     }
-    file.reset();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(results, std::vector<std::error_code>(3, std::make_error_code(std::errc::file_too_large)));
     EXPECT_EQ(complaints(path), "");
     const auto played = probed(path).value("duration_ts", std::size_t{0});

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <system_error>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "platform/linux/audio/WavFile.h"
 
 namespace {
@@ -118,24 +117,14 @@ TEST_F(Wav, IsCreatedExclusivelyOwnerOnlyAndNeverThroughALink) {
 }
 
 TEST_F(Wav, ADiskThatRefusesMidWriteLeavesAWholeFileAndEveryLaterWriteFails) {
-    // A file size limit refuses writes the way a full disk does, without privileges; an odd
-    // limit tears a sample in two.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     auto file = create("full.wav");
     ASSERT_TRUE(file);
-    const rlimit tiny{4097, saved.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const auto second = tone(1.0);
     std::vector<std::error_code> results;
-    for (int i = 0; i < 3; ++i) {
-        const auto written = file->write(second.data(), second.size());
-        results.push_back(written ? std::error_code() : written.reason());
+    {
+        const FileSizeLimit full(4097);  // odd: it tears a sample in two
+        results = writeEach(*file, tone(1.0), 3);
+        file.reset();
     }
-    file.reset();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(results, std::vector<std::error_code>(3, std::make_error_code(std::errc::file_too_large)));
     const auto b = bytes("full.wav");
     EXPECT_EQ(b.size(), 4096u) << "what fitted, to the last whole sample";
