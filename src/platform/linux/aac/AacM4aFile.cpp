@@ -62,7 +62,7 @@ platform::Result<void, std::error_code> AacM4aFile::writeFrame() {
         failed_ = encoded.reason();
         return encoded;
     }
-    const auto end = static_cast<off_t>(M4aIndex::dataStart + index_.dataBytes());
+    const auto end = static_cast<off_t>(index_.dataEnd());
     std::size_t done = 0;
     auto written = writeAt(fd_.get(), frame_.data(), frame_.size(), end, done);
     if (!written) {
@@ -85,13 +85,13 @@ void AacM4aFile::finish() {
     // the frames before it. On a full disk the last frames give up their room to it.
     for (;;) {
         const auto movie = index_.movie(samplesIn_);
-        const auto end = static_cast<off_t>(M4aIndex::dataStart + index_.dataBytes());
+        const auto end = static_cast<off_t>(index_.dataEnd());
         std::size_t done = 0;
         const auto written = writeAt(fd_.get(), movie.data(), movie.size(), end, done);
         if (written) break;
         if (!outOfRoom(written.reason()) || index_.frames() == 0) return;
         index_.dropLastFrames(movie.size());
-        (void)::ftruncate(fd_.get(), static_cast<off_t>(M4aIndex::dataStart + index_.dataBytes()));
+        (void)::ftruncate(fd_.get(), static_cast<off_t>(index_.dataEnd()));
     }
     const auto head = index_.head();
     std::size_t done = 0;

@@ -29,7 +29,8 @@ public:
     void addFrame(std::uint32_t bytes);
     // Forgets the last frames, as few as free at least `bytes`.
     void dropLastFrames(std::uint64_t bytes);
-    std::uint64_t dataBytes() const { return dataBytes_; }
+    // Where the next frame goes, or the movie box after the last.
+    std::uint64_t dataEnd() const { return dataStart + dataBytes_; }
     std::uint64_t frames() const { return frameBytes_.size(); }
     // The movie box, to follow the last frame: `playedSamples` of the input are heard, the
     // priming before them and the padding after them are not.
