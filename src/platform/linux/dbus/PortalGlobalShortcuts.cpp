@@ -11,11 +11,11 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include "Log.h"
 #include "platform/linux/DesktopEntryId.h"
+#include "platform/linux/dbus/PortalRequests.h"
 #include "platform/linux/dbus/PortalTriggers.h"
 
 namespace linuxlayer {
@@ -213,13 +213,9 @@ void PortalGlobalShortcuts::bind() {
     createSession();
 }
 
-QString PortalGlobalShortcuts::token() {
-    return QStringLiteral("dictation_%1_%2").arg(++tokens_).arg(QRandomGenerator::global()->generate());
-}
-
 void PortalGlobalShortcuts::createSession() {
     step_ = Step::creating;
-    request(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token()}});
+    request(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), portal::uniqueToken()}});
 }
 
 void PortalGlobalShortcuts::bindShortcuts() {
@@ -241,11 +237,9 @@ void PortalGlobalShortcuts::bindShortcuts() {
 // The Response signal goes out on a path the portal makes from our name and the token, so it is
 // watched before the call: a portal that answers at once would otherwise answer unheard.
 void PortalGlobalShortcuts::request(const QString& method, const QList<QVariant>& arguments, QVariantMap options) {
-    const auto handleToken = token();
+    const auto handleToken = portal::uniqueToken();
     options.insert(QStringLiteral("handle_token"), handleToken);
-    auto sender = bus_.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    request_ = QStringLiteral("%1/request/%2/%3").arg(kPath, sender, handleToken);
+    request_ = portal::requestPath(bus_, handleToken);
     if (!bus_.connect(kService, request_, kRequest, QStringLiteral("Response"), this,
                       SLOT(requestAnswered(QDBusMessage)))) {
         Diag::log("хоткей: не удалось подписаться на ответ портала");

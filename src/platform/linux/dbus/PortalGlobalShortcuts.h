@@ -84,7 +84,6 @@ private:
     // Every shortcut the current bind asked for is refused.
     void refuseAsked(const platform::HotkeyRefusal& refusal);
     void answer(const platform::HotkeyLateAnswer& late);
-    QString token();
 
     QDBusConnection bus_;
     Keymap keymap_;
@@ -98,7 +97,6 @@ private:
     QString request_;                         // the request whose Response comes next
     bool bindScheduled_ = false;
     bool portalPresent_ = true;  // the portal's name has an owner
-    std::uint64_t tokens_ = 0;
     std::function<void(std::uint32_t)> handler_;
     std::function<void(const platform::HotkeyLateAnswer&)> lateHandler_;
 };

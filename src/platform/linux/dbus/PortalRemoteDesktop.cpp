@@ -9,11 +9,11 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include "Log.h"
 #include "platform/RunLoop.h"
+#include "platform/linux/dbus/PortalRequests.h"
 
 namespace linuxlayer {
 
@@ -120,25 +120,20 @@ void PortalRemoteDesktop::askConsent() {
     begin();
 }
 
-QString PortalRemoteDesktop::token() {
-    return QStringLiteral("dictation_rd_%1_%2").arg(++tokenCount_).arg(QRandomGenerator::global()->generate());
-}
-
 void PortalRemoteDesktop::begin() {
     failure_ = Failure::none;
     step_ = Step::creating;
-    request(kRemoteDesktop, QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token()}});
+    request(kRemoteDesktop, QStringLiteral("CreateSession"), {},
+            {{QStringLiteral("session_handle_token"), portal::uniqueToken()}});
 }
 
 // The Response signal goes out on a path the portal makes from our name and the token, so it is
 // watched before the call: a portal that answers at once would otherwise answer unheard.
 bool PortalRemoteDesktop::request(const QString& interface, const QString& method, QVariantList arguments,
                                   QVariantMap options) {
-    const auto handleToken = token();
+    const auto handleToken = portal::uniqueToken();
     options.insert(QStringLiteral("handle_token"), handleToken);
-    auto sender = bus_.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    request_ = QStringLiteral("%1/request/%2/%3").arg(kPath, sender, handleToken);
+    request_ = portal::requestPath(bus_, handleToken);
     bus_.connect(kService, request_, kRequest, QStringLiteral("Response"), this, SLOT(answered(QDBusMessage)));
     auto message = QDBusMessage::createMethodCall(kService, kPath, interface, method);
     message.setArguments(arguments << options);

@@ -77,7 +77,6 @@ private:
     void awaitStart();
     void forget();
     QDBusMessage call(const QString& interface, const QString& method, QVariantList arguments);
-    QString token();
 
     QDBusConnection bus_;
     PrivateFile tokens_;
@@ -88,7 +87,6 @@ private:
     bool clipboardEnabled_ = false;
     QString session_;  // the session's handle, once the portal made it
     QString request_;  // the request whose Response comes next
-    unsigned tokenCount_ = 0;
 };
 
 }  // namespace linuxlayer
