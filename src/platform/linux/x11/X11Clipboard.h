@@ -35,7 +35,7 @@ public:
     // paste into a program that reads PRIMARY; its read counts as the fetch. writeText() does it
     // itself while such a program has the focus. What PRIMARY held is kept, byte for byte, and
     // comes back with our next write of the clipboard (the restore of the user's clipboard, or a
-    // new text), unless somebody selects something meanwhile. A text left on the clipboard (the
+    // new text) or at exit, unless somebody selects something meanwhile. A text left on the clipboard (the
     // paste did not land, or none was made) stays on PRIMARY as well, so the user can paste it by
     // hand with the shortcut the capsule names.
     void offerTextAsPrimary();
