@@ -5,7 +5,12 @@
 #include "Log.h"
 
 AppDelegate::AppDelegate(platform::Desktop& desktop, platform::ParentLink& link, ParentEvents& parent)
-    : desktop_(desktop), link_(link), parent_(parent), hotkeys_(desktop), coordinator_(desktop, parent), tray_(desktop) {}
+    : desktop_(desktop),
+      link_(link),
+      parent_(parent),
+      hotkeys_(desktop),
+      coordinator_(desktop, parent),
+      tray_(desktop) {}
 
 AppDelegate::~AppDelegate() { link_.stopReading(); }
 

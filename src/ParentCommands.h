@@ -42,10 +42,9 @@ struct Quit {};
 
 }  // namespace command
 
-using ParentCommand =
-    std::variant<command::Configure, command::Status, command::Result, command::Error, command::Toggle,
-                 command::SuspendHotkeys, command::Permissions, command::ListDevices, command::RequestAccessibility,
-                 command::Recent, command::Quit>;
+using ParentCommand = std::variant<command::Configure, command::Status, command::Result, command::Error,
+                                   command::Toggle, command::SuspendHotkeys, command::Permissions, command::ListDevices,
+                                   command::RequestAccessibility, command::Recent, command::Quit>;
 
 // The command on one line of the parent's, without its line feed. Nothing for a line that is not a
 // JSON object, or whose `type` names no command; members of the wrong kind take their defaults.

@@ -38,11 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecodeRow{"NoMember", R"({"type":"config"})", defaults},
         DecodeRow{"EmptyObject", R"({"type":"config","config":{}})", defaults},
-        DecodeRow{"OnlyAutoPaste", R"({"type":"config","config":{"autoPaste":false}})", with([](Config& c) { c.autoPaste = false; })},
-        DecodeRow{"IntegerSeconds", R"({"type":"config","config":{"maxSeconds":30}})", with([](Config& c) { c.maxSeconds = 30.0; })},
+        DecodeRow{"OnlyAutoPaste", R"({"type":"config","config":{"autoPaste":false}})",
+                  with([](Config& c) { c.autoPaste = false; })},
+        DecodeRow{"IntegerSeconds", R"({"type":"config","config":{"maxSeconds":30}})",
+                  with([](Config& c) { c.maxSeconds = 30.0; })},
         DecodeRow{"FractionalScale", R"({"type":"config","config":{"indicatorScale":1.5}})",
                   with([](Config& c) { c.indicatorScale = 1.5; })},
-        DecodeRow{"ValuesTakenAsTheyCome", R"({"type":"config","config":{"indicatorScale":0,"maxSeconds":-5}})", with([](Config& c) {
+        DecodeRow{"ValuesTakenAsTheyCome", R"({"type":"config","config":{"indicatorScale":0,"maxSeconds":-5}})",
+                  with([](Config& c) {
                       c.indicatorScale = 0;
                       c.maxSeconds = -5;
                   })},
@@ -87,11 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"ScaleAsString", R"({"type":"config","config":{"indicatorScale":"1.5"}})", defaults},
         DecodeRow{"MicAsNumber", R"({"type":"config","config":{"micDeviceUID":7}})", defaults},
         DecodeRow{"HotkeyMissingModifiers", R"({"type":"config","config":{"recordHotkey":{"keyCode":49}}})", defaults},
-        DecodeRow{"HotkeyNegative", R"({"type":"config","config":{"recordHotkey":{"keyCode":-1,"carbonModifiers":0}}})", defaults},
-        DecodeRow{"HotkeyFraction", R"({"type":"config","config":{"recordHotkey":{"keyCode":49.5,"carbonModifiers":0}}})", defaults},
-        DecodeRow{"HotkeyTooLarge", R"({"type":"config","config":{"transcriptsHotkey":{"keyCode":1,"carbonModifiers":4294967296}}})",
+        DecodeRow{"HotkeyNegative", R"({"type":"config","config":{"recordHotkey":{"keyCode":-1,"carbonModifiers":0}}})",
                   defaults},
-        DecodeRow{"HotkeyNullMember", R"({"type":"config","config":{"recordHotkey":{"keyCode":null,"carbonModifiers":0}}})", defaults},
+        DecodeRow{"HotkeyFraction",
+                  R"({"type":"config","config":{"recordHotkey":{"keyCode":49.5,"carbonModifiers":0}}})", defaults},
+        DecodeRow{"HotkeyTooLarge",
+                  R"({"type":"config","config":{"transcriptsHotkey":{"keyCode":1,"carbonModifiers":4294967296}}})",
+                  defaults},
+        DecodeRow{"HotkeyNullMember",
+                  R"({"type":"config","config":{"recordHotkey":{"keyCode":null,"carbonModifiers":0}}})", defaults},
         DecodeRow{"HotkeyNotObject", R"({"type":"config","config":{"recordHotkey":[49,2048]}})", defaults},
         DecodeRow{"ConfigIsString", R"({"type":"config","config":"autoPaste=false"})", defaults},
         DecodeRow{"ConfigIsArray", R"({"type":"config","config":[{"autoPaste":false}]})", defaults},

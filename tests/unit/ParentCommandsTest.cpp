@@ -90,15 +90,16 @@ TEST_P(RecentList, KeepsTextsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RecentList,
-    testing::Values(RecentRow{"NoItems", "", {}}, RecentRow{"NotAnArray", R"({"id":1,"text":"a"})", {}},
-                    RecentRow{"NotAllObjects", R"([{"id":1,"text":"a"},"b"])", {}},
-                    RecentRow{"EmptyTextsSkipped",
-                              R"([{"id":1,"text":""},{"id":2,"text":"два"},{"id":3},{"id":4,"text":5},{"id":5,"text":"пять"}])",
-                              {{2, "два"}, {5, "пять"}}},
-                    RecentRow{"IdDefaultsToZero",
-                              R"([{"text":"a"},{"id":"7","text":"b"},{"id":1.5,"text":"c"},{"id":-3,"text":"d"}])",
-                              {{0, "a"}, {0, "b"}, {0, "c"}, {-3, "d"}}},
-                    RecentRow{"AllEmptyEmptiesTheList", R"([{"id":1,"text":""}])", {}}),
+    testing::Values(
+        RecentRow{"NoItems", "", {}}, RecentRow{"NotAnArray", R"({"id":1,"text":"a"})", {}},
+        RecentRow{"NotAllObjects", R"([{"id":1,"text":"a"},"b"])", {}},
+        RecentRow{"EmptyTextsSkipped",
+                  R"([{"id":1,"text":""},{"id":2,"text":"два"},{"id":3},{"id":4,"text":5},{"id":5,"text":"пять"}])",
+                  {{2, "два"}, {5, "пять"}}},
+        RecentRow{"IdDefaultsToZero",
+                  R"([{"text":"a"},{"id":"7","text":"b"},{"id":1.5,"text":"c"},{"id":-3,"text":"d"}])",
+                  {{0, "a"}, {0, "b"}, {0, "c"}, {-3, "d"}}},
+        RecentRow{"AllEmptyEmptiesTheList", R"([{"id":1,"text":""}])", {}}),
     RowName{});
 
 }  // namespace
