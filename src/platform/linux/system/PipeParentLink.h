@@ -1,7 +1,7 @@
 #pragma once
 // The parent link over two descriptors, standard input and a private copy of standard output: a
 // reader thread that cuts the input into lines and posts them to the loop, and a writer thread
-// that writes our lines in order. Both wait in the kernel, never on a timer: the reader in poll()
+// that writes our lines in order. Both wait in the kernel, not on a timer: the reader in poll()
 // on the input and an eventfd that says "stop" or "room again", the writer in write().
 #include <condition_variable>
 #include <functional>
