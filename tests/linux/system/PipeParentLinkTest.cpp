@@ -86,6 +86,9 @@ private:
 
 class Link : public testing::Test {
 protected:
+    Link() : oldPipeHandler_(std::signal(SIGPIPE, SIG_IGN)) {}
+    ~Link() override { std::signal(SIGPIPE, oldPipeHandler_); }
+
     void startReading() {
         link.startReading([this](std::string line) { lines.push_back(std::move(line)); }, [this] { ++ends; });
     }
@@ -94,6 +97,14 @@ protected:
         for (int n = 0; n < count; ++n) all.push_back(numbered(n));
         return all;
     }
+    // After a failed wait: the parent's threads end on closed pipes instead of blocking for good.
+    void letTheParentGo() {
+        link.stopReading();
+        input.closeRead();
+        output.closeWrite();
+    }
+
+    sighandler_t oldPipeHandler_;
 
     sim::SimRunLoop loop;
     Pipe input;
@@ -145,7 +156,10 @@ TEST_F(Link, AFloodWaitsInTheParentsPipeUntilHandled) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_TRUE(input.nearlyFull());
-        EXPECT_TRUE(eventually(loop, [&] { return lines.size() == count; }));
+        if (!eventually(loop, [&] { return lines.size() == count; })) {
+            ADD_FAILURE() << "the reader never went on: " << lines.size() << " lines";
+            letTheParentGo();
+        }
     }
     EXPECT_EQ(lines, expectedLines(count));
 }
@@ -162,7 +176,11 @@ TEST_F(Link, AParentThatDoesNotReadIsNotRead) {
         },
         [] {});
     FloodingParent parent(input.write, count);
-    EXPECT_TRUE(eventually(loop, [&] { return input.nearlyFull(); }));
+    if (!eventually(loop, [&] { return input.nearlyFull(); })) {
+        ADD_FAILURE() << "the reader took every line: " << lines.size();
+        letTheParentGo();
+        return;
+    }
     EXPECT_LT(lines.size(), size_t{count});
 
     std::atomic<size_t> repliesRead{0};
@@ -176,7 +194,10 @@ TEST_F(Link, AParentThatDoesNotReadIsNotRead) {
             repliesRead = bytes / (reply.size() + 1);
         }
     });
-    EXPECT_TRUE(eventually(loop, [&] { return lines.size() == count; }));
+    if (!eventually(loop, [&] { return lines.size() == count; })) {
+        ADD_FAILURE() << "the reader never went on: " << lines.size() << " lines";
+        letTheParentGo();
+    }
     reader.join();
     EXPECT_EQ(repliesRead, size_t{count});
     EXPECT_EQ(lines, expectedLines(count));
