@@ -1,7 +1,4 @@
 // Picks the desktop layer, builds the application delegate and runs the loop.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -10,10 +7,11 @@
 #include <QCommandLineParser>
 
 #include "AppDelegate.h"
-#include "IPC.h"
 #include "Log.h"
+#include "ParentProtocol.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/dbus/TriggerCommand.h"
+#include "platform/linux/system/PipeParentLink.h"
 
 namespace {
 
@@ -82,30 +80,23 @@ std::optional<int> answerOptions(int& argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// Keeps a private copy of standard output for the protocol and points descriptor 1 at standard
-// error, so that a library printing to stdout can never corrupt the parent's stream.
-int guardProtocolOutput() {
-    const int protocol = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-    if (protocol < 0) return 1;
-    ::dup2(2, 1);
-    return protocol;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (const auto code = answerOptions(argc, argv)) return *code;
-    const int protocolFd = guardProtocolOutput();
+    const int protocolFd = linuxlayer::PipeParentLink::guardStandardOutput();
     // The layer comes first: it settles how signals reach the main thread before any thread starts.
     linuxlayer::LinuxDesktop layer(argc, argv);
-    IPC::shared().setOutput(protocolFd);
+    // Never destroyed: on the way out its writer may be stuck in a write to a parent that has
+    // stopped reading, and a destructor joining it would keep the process from ending.
+    auto& link = *new linuxlayer::PipeParentLink(layer.desktop().loop, 0, protocolFd);
 
-    ParentProtocol parent;
-    AppDelegate delegate(layer.desktop(), parent);
+    ParentProtocol parent(link);
+    AppDelegate delegate(layer.desktop(), link, parent);
     layer.onAbruptExit([&] {
         Diag::log("связь с дисплеем потеряна — выходим");
         delegate.requestTermination();
-        IPC::shared().flushBeforeExit();
+        link.flushBeforeExit();
     });
     delegate.start();
     layer.run();
@@ -113,6 +104,6 @@ int main(int argc, char** argv) {
     // Bounded, so a parent that has stopped reading cannot hold the helper. The teardown that
     // follows still runs (it hands the clipboard to a manager); nothing in it waits for the
     // writers, which live on, leaked, until the process ends.
-    IPC::shared().flushBeforeExit();
+    link.flushBeforeExit();
     return 0;
 }
