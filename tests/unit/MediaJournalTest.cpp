@@ -12,7 +12,9 @@ using platform::PlaybackStatus;
 class MediaJournal : public testing::Test {
 protected:
     void killAndRestart() {
-        // The first controller is simply dropped, as SIGKILL drops a process: no undo runs.
+        // The first controller is simply dropped, as SIGKILL drops a process: no undo runs, and
+        // what its port remembered goes with it.
+        desk.outputAudio.owed.clear();
         next = std::make_unique<MediaController>(desk.desktop);
     }
 
@@ -32,6 +34,16 @@ TEST_F(MediaJournal, NextRunUnmutesWhatAKilledRunMuted) {
     EXPECT_FALSE(desk.journal.record);
 }
 
+// PipeWire's pulse server names no default output until its session manager chose one again.
+TEST_F(MediaJournal, NextRunUnmutesTheOutputByNameWhileNoDefaultIsChosen) {
+    desk.outputAudio.playing = {"pacat"};
+    ASSERT_TRUE(first->pauseIfPlaying());
+    desk.outputAudio.isDefault = false;
+    killAndRestart();
+    EXPECT_EQ(desk.outputAudio.muted, false);
+    EXPECT_FALSE(desk.journal.record);
+}
+
 TEST_F(MediaJournal, AnUnmuteRefusedAtTheNextRunStaysJournaledForTheRunAfter) {
     desk.outputAudio.playing = {"pacat"};
     ASSERT_TRUE(first->pauseIfPlaying());
@@ -41,7 +53,8 @@ TEST_F(MediaJournal, AnUnmuteRefusedAtTheNextRunStaysJournaledForTheRunAfter) {
     EXPECT_TRUE(desk.journal.record) << "killed again now, the unmute would be forgotten";
 
     desk.outputAudio.writable = true;
-    next = std::make_unique<MediaController>(desk.desktop);
+    desk.outputAudio.isDefault = false;  // and the device is still owed by its name
+    killAndRestart();
     EXPECT_EQ(desk.outputAudio.muted, false);
     EXPECT_FALSE(desk.journal.record);
 }
@@ -73,7 +86,7 @@ TEST_F(MediaJournal, RecordIsWrittenBeforeTheChangeAndClearedAfterTheUndo) {
 }
 
 TEST_F(MediaJournal, AnUnreadableRecordIsDroppedWithoutTouchingAnything) {
-    for (const char* junk : {"", "not json", "[1,2]", R"({"mutedOutput":"yes","pausedPlayer":7})"}) {
+    for (const char* junk : {"", "not json", "[1,2]", R"({"mutedOutput":"","pausedPlayer":7})", R"({"mutedOutput":1})"}) {
         sim::SimDesktop local;
         local.journal.record = junk;
         local.outputAudio.muted = true;  // the user's own mute
