@@ -34,6 +34,15 @@ TEST_F(MediaJournal, NextRunUnmutesWhatAKilledRunMuted) {
     EXPECT_FALSE(desk.journal.record);
 }
 
+// Killed between the record and the mute, a run leaves the output unnamed: the default is meant.
+TEST_F(MediaJournal, AnUnnamedOutputIsTheDefault) {
+    desk.journal.record = R"({"mutedOutput":true})";
+    desk.outputAudio.muted = true;
+    killAndRestart();
+    EXPECT_EQ(desk.outputAudio.muted, false);
+    EXPECT_FALSE(desk.journal.record);
+}
+
 // PipeWire's pulse server names no default output until its session manager chose one again.
 TEST_F(MediaJournal, NextRunUnmutesTheOutputByNameWhileNoDefaultIsChosen) {
     desk.outputAudio.playing = {"pacat"};
@@ -86,7 +95,8 @@ TEST_F(MediaJournal, RecordIsWrittenBeforeTheChangeAndClearedAfterTheUndo) {
 }
 
 TEST_F(MediaJournal, AnUnreadableRecordIsDroppedWithoutTouchingAnything) {
-    for (const char* junk : {"", "not json", "[1,2]", R"({"mutedOutput":"","pausedPlayer":7})", R"({"mutedOutput":1})"}) {
+    for (const char* junk :
+         {"", "not json", "[1,2]", R"({"mutedOutput":"","pausedPlayer":7})", R"({"mutedOutput":1})"}) {
         sim::SimDesktop local;
         local.journal.record = junk;
         local.outputAudio.muted = true;  // the user's own mute
