@@ -24,30 +24,27 @@ protected:
     std::unique_ptr<MediaController> next;
 };
 
-TEST_F(MediaJournal, NextRunUnmutesWhatAKilledRunMuted) {
-    desk.outputAudio.playing = {"pacat"};
-    ASSERT_TRUE(first->pauseIfPlaying());
-    ASSERT_EQ(desk.outputAudio.muted, true);
-    ASSERT_TRUE(desk.journal.record);
-    killAndRestart();
-    EXPECT_EQ(desk.outputAudio.muted, false);
-    EXPECT_FALSE(desk.journal.record);
+// The muted output is found by its name, even where the next run finds it no longer the default
+// or, as on PipeWire while its session manager is away, finds no default at all.
+TEST_F(MediaJournal, NextRunUnmutesWhatAKilledRunMutedWhereverTheDefaultIs) {
+    for (const bool stillDefault : {true, false}) {
+        sim::SimDesktop local;
+        local.outputAudio.playing = {"pacat"};
+        ASSERT_TRUE(MediaController(local.desktop).pauseIfPlaying());
+        ASSERT_EQ(local.outputAudio.muted, true);
+        ASSERT_TRUE(local.journal.record);
+        local.outputAudio.owed.clear();  // gone with the killed process
+        local.outputAudio.isDefault = stillDefault;
+        MediaController restarted(local.desktop);
+        EXPECT_EQ(local.outputAudio.muted, false) << stillDefault;
+        EXPECT_FALSE(local.journal.record) << stillDefault;
+    }
 }
 
 // Killed between the record and the mute, a run leaves the output unnamed: the default is meant.
 TEST_F(MediaJournal, AnUnnamedOutputIsTheDefault) {
     desk.journal.record = R"({"mutedOutput":true})";
     desk.outputAudio.muted = true;
-    killAndRestart();
-    EXPECT_EQ(desk.outputAudio.muted, false);
-    EXPECT_FALSE(desk.journal.record);
-}
-
-// PipeWire's pulse server names no default output until its session manager chose one again.
-TEST_F(MediaJournal, NextRunUnmutesTheOutputByNameWhileNoDefaultIsChosen) {
-    desk.outputAudio.playing = {"pacat"};
-    ASSERT_TRUE(first->pauseIfPlaying());
-    desk.outputAudio.isDefault = false;
     killAndRestart();
     EXPECT_EQ(desk.outputAudio.muted, false);
     EXPECT_FALSE(desk.journal.record);
