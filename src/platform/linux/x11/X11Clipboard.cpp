@@ -26,16 +26,6 @@ struct TextTarget {
 };
 constexpr TextTarget kUtf8Targets[] = {
     {"UTF8_STRING", "UTF8_STRING"}, {"text/plain;charset=utf-8", "text/plain;charset=utf-8"}, {"TEXT", "UTF8_STRING"}};
-xcb_window_t createWindow(XcbConnection& x) {
-    auto* c = x.connection();
-    const auto window = xcb_generate_id(c);
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
-    return window;
-}
-
 // Windows of one client share the bits above the server's resource mask.
 bool sameClient(XcbConnection& x, xcb_window_t a, xcb_window_t b) {
     const auto mask = xcb_get_setup(x.connection())->resource_id_mask;
@@ -46,7 +36,7 @@ bool sameClient(XcbConnection& x, xcb_window_t a, xcb_window_t b) {
 
 X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
     : x_(x),
-      window_(createWindow(x)),
+      window_(createPropertyWindow(x)),
       clipboard_(x, loop, window_, x.atom("CLIPBOARD")),
       primary_(x, loop, window_, XCB_ATOM_PRIMARY),
       subscription_(x.subscribe({XCB_SELECTION_REQUEST, XCB_SELECTION_CLEAR, XCB_PROPERTY_NOTIFY,

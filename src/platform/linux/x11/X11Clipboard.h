@@ -47,7 +47,7 @@ private:
     // One selection's parts, on our one window.
     struct Selection {
         Selection(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window, xcb_atom_t name)
-            : watch(x, window, name), reader(x, watch, window), owner(x, loop, window, name) {}
+            : watch(x, window, name), reader(x, watch), owner(x, loop, window, name) {}
         X11SelectionWatch watch;
         X11SelectionReader reader;
         X11SelectionOwner owner;

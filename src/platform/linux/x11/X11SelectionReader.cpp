@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/x11/X11SelectionWatch.h"
+#include "platform/linux/x11/X11WindowProperties.h"
 
 namespace linuxlayer {
 
@@ -19,10 +20,10 @@ std::uint8_t responseType(const xcb_generic_event_t& event) { return event.respo
 
 }  // namespace
 
-X11SelectionReader::X11SelectionReader(XcbConnection& x, X11SelectionWatch& watch, xcb_window_t window)
+X11SelectionReader::X11SelectionReader(XcbConnection& x, X11SelectionWatch& watch)
     : x_(x),
       watch_(watch),
-      window_(window),
+      window_(createPropertyWindow(x)),
       // One property per selection: a late answer of one selection's owner cannot land in a read
       // of the other's.
       property_(x.atom("DICTATION_" + x.atomName(watch.selection()) + "_READ")) {}
@@ -50,11 +51,17 @@ platform::ClipboardReadRefusal X11SelectionReader::stalled(const platform::Clipb
     return late ? platform::ClipboardReadRefusal::tooSlow : platform::ClipboardReadRefusal::unreadable;
 }
 
-// An owner whose transfer we leave keeps writing into our property each time it is deleted: the
-// next reads use a property of their own, where none of its late chunks can land.
+X11SelectionReader::~X11SelectionReader() {
+    xcb_destroy_window(x_.connection(), window_);
+    xcb_flush(x_.connection());
+}
+
+// An owner whose transfer we leave may go on writing into our property, and GTK serves no other
+// INCR transfer to a window while one to it is under way: the next reads go to a new window, and
+// the owner's late chunks to none.
 void X11SelectionReader::abandonTransfer() {
-    ++abandoned_;
-    property_ = x_.atom("DICTATION_" + x_.atomName(watch_.selection()) + "_READ_" + std::to_string(abandoned_));
+    xcb_destroy_window(x_.connection(), window_);
+    window_ = createPropertyWindow(x_);
 }
 
 std::optional<std::vector<xcb_atom_t>> X11SelectionReader::targets(xcb_window_t owner) {

@@ -1,6 +1,6 @@
 #pragma once
-// Reads what another client offers for one selection (the one `watch` follows), on our own window,
-// synchronously: the list of targets, then any target byte for byte with its type and format,
+// Reads what another client offers for one selection (the one `watch` follows), on a window of its
+// own, synchronously: the list of targets, then any target byte for byte with its type and format,
 // large ones through INCR, each within the limit it is read with.
 #include <functional>
 #include <optional>
@@ -18,8 +18,11 @@ class X11SelectionWatch;
 
 class X11SelectionReader {
 public:
-    // `window` is ours and selects PropertyChange events; `watch` tells of new owners meanwhile.
-    X11SelectionReader(XcbConnection& x, X11SelectionWatch& watch, xcb_window_t window);
+    // `watch` tells of new owners meanwhile.
+    X11SelectionReader(XcbConnection& x, X11SelectionWatch& watch);
+    ~X11SelectionReader();
+    X11SelectionReader(const X11SelectionReader&) = delete;
+    X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
     // The targets `owner` offers, in its order, without the meta targets (TARGETS, TIMESTAMP,
     // MULTIPLE, SAVE_TARGETS) and the side-effect ones (DELETE, INSERT_*). Nothing when it
@@ -46,7 +49,6 @@ private:
     X11SelectionWatch& watch_;
     xcb_window_t window_;
     xcb_atom_t property_;
-    unsigned abandoned_ = 0;  // transfers left unfinished, each of which keeps the property it used
 };
 
 }  // namespace linuxlayer
