@@ -6,10 +6,13 @@
 
 namespace {
 
-// "16 МиБ", "7.5 МиБ": the limit as the log names it.
-std::string mebibytes(std::size_t bytes) {
-    const auto tenths = (bytes * 10 + (1u << 19)) >> 20;
-    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " МиБ";
+// "16 МиБ", "7.5 МиБ", "300 КиБ": the limit as the log names it.
+std::string sizeText(std::size_t bytes) {
+    const auto [unit, name] = bytes >= (1u << 20) ? std::pair{std::size_t{1} << 20, " МиБ"}
+                              : bytes >= 1024     ? std::pair{std::size_t{1024}, " КиБ"}
+                                                  : std::pair{std::size_t{1}, " Б"};
+    const auto tenths = (bytes * 10 + unit / 2) / unit;
+    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + name;
 }
 
 std::string milliseconds(platform::Duration span) {
@@ -48,7 +51,7 @@ bool ClipboardSave::step(platform::TimePoint now) {
         spending_.spend(data.value().bytes.size());
         read_[item][index] = std::move(data).value();
     } else if (data.reason() == platform::ClipboardReadRefusal::tooLarge) {
-        Diag::log("буфер обмена: " + type + " не сохранён: больше " + mebibytes(limit->bytes));
+        Diag::log("буфер обмена: " + type + " не сохранён: больше " + sizeText(limit->bytes));
     } else if (data.reason() == platform::ClipboardReadRefusal::tooSlow) {
         Diag::log("буфер обмена: " + type + " не сохранён: не прочитан за " + milliseconds(*limit->deadline - now));
     }
