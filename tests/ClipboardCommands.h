@@ -68,7 +68,8 @@ private:
             nlohmann::json pairs = nlohmann::json::array();
             for (const auto& type : types[i]) {
                 if (command.contains("limit_ms")) {
-                    limit.deadline = platform::Clock::now() + std::chrono::milliseconds(command.at("limit_ms").get<int>());
+                    limit.deadline =
+                        platform::Clock::now() + std::chrono::milliseconds(command.at("limit_ms").get<int>());
                 }
                 const auto read = clipboard_.data(i, type, limit);
                 if (!read && read.reason() != platform::ClipboardReadRefusal::unreadable) {
@@ -77,10 +78,8 @@ private:
                 if (!read) continue;
                 const auto& data = read.value();
                 item.push_back({type, data});
-                pairs.push_back({{"type", type},
-                                 {"tag", data.tag},
-                                 {"size", data.bytes.size()},
-                                 {"sha256", sha256(data.bytes)}});
+                pairs.push_back(
+                    {{"type", type}, {"tag", data.tag}, {"size", data.bytes.size()}, {"sha256", sha256(data.bytes)}});
             }
             if (!item.empty()) saved_.push_back(std::move(item));
             if (!pairs.empty()) items.push_back(pairs);

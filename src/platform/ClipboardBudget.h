@@ -44,8 +44,8 @@ inline std::vector<std::size_t> clipboardReadingOrder(const std::vector<std::str
     for (std::size_t i = 0; i < types.size(); ++i) {
         if (isClipboardTextType(types[i])) order.push_back(i);
     }
-    const auto image = std::find_if(types.begin(), types.end(),
-                                    [](const std::string& type) { return type.rfind("image/", 0) == 0; });
+    const auto image =
+        std::find_if(types.begin(), types.end(), [](const std::string& type) { return type.rfind("image/", 0) == 0; });
     if (image != types.end()) order.push_back(static_cast<std::size_t>(image - types.begin()));
     for (std::size_t i = 0; i < types.size(); ++i) {
         if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);

@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderRow{"TextBeforeImagesWhereverItStands",
                  {"image/bmp", "application/x-qt-image", "text/html", "UTF8_STRING", "image/png", "STRING"},
                  {"text/html", "UTF8_STRING", "STRING", "image/bmp", "application/x-qt-image", "image/png"}},
-        OrderRow{"NoImage", {"text/uri-list", "x-special/gnome-copied-files", "text/plain"},
+        OrderRow{"NoImage",
+                 {"text/uri-list", "x-special/gnome-copied-files", "text/plain"},
                  {"text/uri-list", "text/plain", "x-special/gnome-copied-files"}},
         OrderRow{"Empty", {}, {}}),
     RowName{});
@@ -59,9 +60,8 @@ struct BudgetRow {
 };
 void PrintTo(const BudgetRow& row, std::ostream* os) { *os << row.name; }
 
-const ClipboardItem picture{{"image/png", {bytes(8 * 1024), ""}},
-                            {"image/bmp", {bytes(8 * 1024), ""}},
-                            {"text/html", {bytes(4 * 1024), ""}}};
+const ClipboardItem picture{
+    {"image/png", {bytes(8 * 1024), ""}}, {"image/bmp", {bytes(8 * 1024), ""}}, {"text/html", {bytes(4 * 1024), ""}}};
 
 class WithinTheBudget : public testing::TestWithParam<BudgetRow> {};
 
@@ -82,32 +82,31 @@ TEST_P(WithinTheBudget, SavesWhatFitsAndNamesWhatNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WithinTheBudget,
-    testing::Values(
-        BudgetRow{"TheTextAndTheFirstImageFitTheRestIsNamed",
-                  {picture},
-                  {},
-                  {{picture[0], picture[2]}},
-                  {"буфер обмена: не сохранены image/bmp: бюджет сохранения исчерпан"}},
-        BudgetRow{"ATypeOverItsShareIsLeftOutAndTheRestGoOn",
-                  {{{"image/png", {bytes(11 * 1024), ""}}, {"image/jpeg", {bytes(2 * 1024), ""}}}},
-                  {},
-                  {{{"image/jpeg", {bytes(2 * 1024), ""}}}},
-                  {"буфер обмена: image/png не сохранён: больше 10 КиБ"}},
-        BudgetRow{"ALaterTypeGetsWhatIsLeftInAll",
-                  {{{"text/plain", {bytes(5 * 1024), ""}}, {"image/png", {bytes(9 * 1024), ""}}}},
-                  {},
-                  {{{"text/plain", {bytes(5 * 1024), ""}}}},
-                  {"буфер обмена: image/png не сохранён: больше 7 КиБ"}},
-        BudgetRow{"AStreamThatNeverEndsIsCut",
-                  {{{"UTF8_STRING", {"текст", ""}}, {"image/png", {"", ""}}}},
-                  {"image/png"},
-                  {{{"UTF8_STRING", {"текст", ""}}}},
-                  {"буфер обмена: image/png не сохранён: больше 10 КиБ"}},
-        BudgetRow{"ItemsInOrderEachWithinWhatIsLeft",
-                  {{{"text/uri-list", {bytes(6 * 1024), ""}}}, {{"text/uri-list", {bytes(6 * 1024), ""}}}},
-                  {},
-                  {{{"text/uri-list", {bytes(6 * 1024), ""}}}, {{"text/uri-list", {bytes(6 * 1024), ""}}}},
-                  {}}),
+    testing::Values(BudgetRow{"TheTextAndTheFirstImageFitTheRestIsNamed",
+                              {picture},
+                              {},
+                              {{picture[0], picture[2]}},
+                              {"буфер обмена: не сохранены image/bmp: бюджет сохранения исчерпан"}},
+                    BudgetRow{"ATypeOverItsShareIsLeftOutAndTheRestGoOn",
+                              {{{"image/png", {bytes(11 * 1024), ""}}, {"image/jpeg", {bytes(2 * 1024), ""}}}},
+                              {},
+                              {{{"image/jpeg", {bytes(2 * 1024), ""}}}},
+                              {"буфер обмена: image/png не сохранён: больше 10 КиБ"}},
+                    BudgetRow{"ALaterTypeGetsWhatIsLeftInAll",
+                              {{{"text/plain", {bytes(5 * 1024), ""}}, {"image/png", {bytes(9 * 1024), ""}}}},
+                              {},
+                              {{{"text/plain", {bytes(5 * 1024), ""}}}},
+                              {"буфер обмена: image/png не сохранён: больше 7 КиБ"}},
+                    BudgetRow{"AStreamThatNeverEndsIsCut",
+                              {{{"UTF8_STRING", {"текст", ""}}, {"image/png", {"", ""}}}},
+                              {"image/png"},
+                              {{{"UTF8_STRING", {"текст", ""}}}},
+                              {"буфер обмена: image/png не сохранён: больше 10 КиБ"}},
+                    BudgetRow{"ItemsInOrderEachWithinWhatIsLeft",
+                              {{{"text/uri-list", {bytes(6 * 1024), ""}}}, {{"text/uri-list", {bytes(6 * 1024), ""}}}},
+                              {},
+                              {{{"text/uri-list", {bytes(6 * 1024), ""}}}, {{"text/uri-list", {bytes(6 * 1024), ""}}}},
+                              {}}),
     RowName{});
 
 const ClipboardItem rich{{"text/html", {"<b>мой</b>", ""}}, {"text/plain;charset=utf-8", {"мой", ""}}};
@@ -120,7 +119,8 @@ struct Pasting {
         d.clipboard.items = {rich};
     }
     async::Detached paste() {
-        outcome = co_await paster.paste("продиктовано", true, [this] { return current; }, [] {});
+        outcome = co_await paster.paste(
+            "продиктовано", true, [this] { return current; }, [] {});
     }
     void finish() {
         d.loop.runPending();

@@ -241,7 +241,8 @@ QDBusMessage RemoteDesktopClipboard::askToRead(const std::string& type) {
     }
 }
 
-platform::ClipboardRead RemoteDesktopClipboard::read(const std::string& type, const platform::ClipboardReadLimit& limit) {
+platform::ClipboardRead RemoteDesktopClipboard::read(const std::string& type,
+                                                     const platform::ClipboardReadLimit& limit) {
     const auto reply = askToRead(type);
     const int fd = descriptor(reply);
     if (fd < 0) {
