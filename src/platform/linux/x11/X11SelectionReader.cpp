@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ClipboardBudget.h"
 #include "platform/linux/x11/X11SelectionWatch.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 
@@ -15,6 +16,8 @@ namespace {
 // An owner that shows no progress for this long on one target has that target skipped; CI
 // machines, and owners that encode an image only when asked, are slow, so it is generous.
 constexpr auto kStepTimeout = std::chrono::seconds(2);
+// A list of targets longer than this is no owner's honest offer.
+constexpr std::size_t kTargetsLimit = 64 * 1024;
 
 std::uint8_t responseType(const xcb_generic_event_t& event) { return event.response_type & 0x7f; }
 
@@ -65,7 +68,8 @@ void X11SelectionReader::abandonTransfer() {
 }
 
 std::optional<std::vector<xcb_atom_t>> X11SelectionReader::targets(xcb_window_t owner) {
-    const auto answer = read(owner, x_.atom("TARGETS"));
+    const auto answer =
+        read(owner, x_.atom("TARGETS"), {kTargetsLimit, platform::Clock::now() + kStepTimeout});
     if (!answer || answer.value().format != 32) return std::nullopt;
     const auto& list = *answer.value().bytes;
     const auto count = list.size() / sizeof(xcb_atom_t);
@@ -92,8 +96,14 @@ X11Representations X11SelectionReader::readAll() {
     X11Representations all;
     const auto offered = owner == XCB_WINDOW_NONE ? std::nullopt : targets(owner);
     if (!offered) return all;
+    platform::ClipboardSpending spending(platform::kClipboardBudget, platform::Clock::now());
     for (const auto target : *offered) {
-        if (auto representation = read(owner, target)) all.push_back(std::move(representation).value());
+        const auto limit = spending.nextRead(platform::Clock::now());
+        if (!limit) break;
+        if (auto representation = read(owner, target, *limit)) {
+            spending.spend(representation.value().bytes->size());
+            all.push_back(std::move(representation).value());
+        }
     }
     return all;
 }

@@ -33,8 +33,8 @@ public:
     // One target of `owner`; nothing when it refuses, stalls for a while, goes away meanwhile, or
     // sends more, or for longer, than `limit` allows.
     Read read(xcb_window_t owner, xcb_atom_t target, const platform::ClipboardReadLimit& limit = {});
-    // Every target the current owner offers that it hands over, in its order; none when nobody
-    // owns the selection.
+    // Every target the current owner offers that it hands over, in its order, within the clipboard
+    // budget; none when nobody owns the selection.
     X11Representations readAll();
 
 private:
