@@ -22,13 +22,14 @@ struct ClipboardBudget {
     Duration timeInAll;
 };
 
-// A 4K screenshot held by a GTK program is offered as 18 image types, each encoded on request:
-// 8 to 33 MiB apiece raw (BMP, TIFF), 140 MiB and over a second in all. A save holds its bytes
-// twice for a moment (the saved copy, and the copy the restore serves), on top of the ~29 MiB the
-// helper needs at rest, so 24 MiB in all keeps its peak under 96 MiB; 16 MiB a type still saves a
-// 10 MiB image beside its text. An owner encodes the first types within well under a second; a
-// type that takes a whole one is not worth a frozen loop, and two seconds in all bound what the
-// paste waits for when the clipboard changed during the recording and must be saved again.
+// A 4K screenshot that a GTK program holds is offered in 18 image types, each encoded when asked
+// for: PNG, JPEG and TIFF of 1.5 to 2 MiB, three BMPs of 24 MiB each, 80 MiB in all, which read
+// whole took the helper from 29 MiB at rest to 188 MiB. A save holds its bytes twice for a moment
+// (the saved copy, and the one the restore serves), so 24 MiB in all keeps the peak under 96 MiB
+// whatever the owner offers; 16 MiB a type still saves a 10 MiB image beside its text, and leaves
+// out the raw bitmaps, which the encoded types stand for. GTK encodes the picture in under 150 ms
+// a type: one still unread after a second is not worth the loop it stops, and two seconds in all
+// bound what a paste waits for when the clipboard changed during the recording and is read again.
 inline constexpr ClipboardBudget kClipboardBudget{16u << 20, 24u << 20, std::chrono::seconds(1),
                                                   std::chrono::seconds(2)};
 
