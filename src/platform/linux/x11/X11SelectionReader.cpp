@@ -7,7 +7,7 @@
 
 #include "platform/ClipboardBudget.h"
 #include "platform/linux/x11/X11SelectionWatch.h"
-#include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/X11SelectionOwner.h"
 
 namespace linuxlayer {
 
@@ -26,7 +26,7 @@ std::uint8_t responseType(const xcb_generic_event_t& event) { return event.respo
 X11SelectionReader::X11SelectionReader(XcbConnection& x, X11SelectionWatch& watch)
     : x_(x),
       watch_(watch),
-      window_(createPropertyWindow(x)),
+      window_(createSelectionWindow(x)),
       // One property per selection: a late answer of one selection's owner cannot land in a read
       // of the other's.
       property_(x.atom("DICTATION_" + x.atomName(watch.selection()) + "_READ")) {}
@@ -64,7 +64,7 @@ X11SelectionReader::~X11SelectionReader() {
 // the owner's late chunks to none.
 void X11SelectionReader::abandonTransfer() {
     xcb_destroy_window(x_.connection(), window_);
-    window_ = createPropertyWindow(x_);
+    window_ = createSelectionWindow(x_);
 }
 
 std::optional<std::vector<xcb_atom_t>> X11SelectionReader::targets(xcb_window_t owner) {

@@ -16,16 +16,6 @@ XcbOwned<Reply> own(Reply* reply) {
 
 }  // namespace
 
-xcb_window_t createPropertyWindow(XcbConnection& x) {
-    auto* c = x.connection();
-    const auto window = xcb_generate_id(c);
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
-    return window;
-}
-
 std::optional<std::string> windowProperty(XcbConnection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
     auto* c = x.connection();
     auto reply = own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1 << 16), nullptr));

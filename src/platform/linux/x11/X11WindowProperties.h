@@ -17,10 +17,6 @@ struct WindowClass {
     std::string name;      // its second, the class proper, e.g. "Gnome-terminal"
 };
 
-// A window of ours, input-only and off screen, that hears the changes of its own properties: where
-// selections are read into and served from.
-xcb_window_t createPropertyWindow(XcbConnection& x);
-
 // The raw value of a property; nothing when it is absent or the window is gone.
 std::optional<std::string> windowProperty(XcbConnection& x, xcb_window_t window, xcb_atom_t property,
                                           xcb_atom_t type = XCB_GET_PROPERTY_TYPE_ANY);
