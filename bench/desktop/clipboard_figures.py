@@ -22,7 +22,7 @@ from proc_figures import status_kib  # noqa: E402
 
 X11 = os.path.join(HERE, "..", "..", "tests", "x11")
 PYTHON = "/usr/bin/python3"
-DICTATIONS = 3
+DICTATIONS = 5
 TEXT = "Проверка вставки"
 OWNERS = {
     "text only": ["xclip", "-i", "-selection", "clipboard", "-quiet"],
