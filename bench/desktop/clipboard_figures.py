@@ -67,26 +67,28 @@ def dictate(session, helper, speech):
 
 
 def measure(session, binary, speech, argv):
-    owner = hold_clipboard(session, argv)
-    try:
-        with HelperProcess(session.env, binary) as helper:
-            helper.wait_for("ready")
-            helper.send({"type": "config", "config": {"autoPaste": True, "restoreClipboard": True}})
-            time.sleep(1)
-            pid = helper.proc.pid
-            rest = status_kib(pid, "VmRSS")
-            times = []
-            for _ in range(DICTATIONS):
+    """Dictations, each with the owner holding the clipboard afresh: after a paste the clipboard given
+    back is the helper's own."""
+    with HelperProcess(session.env, binary) as helper:
+        helper.wait_for("ready")
+        helper.send({"type": "config", "config": {"autoPaste": True, "restoreClipboard": True}})
+        time.sleep(1)
+        pid = helper.proc.pid
+        rest = status_kib(pid, "VmRSS")
+        times = []
+        for _ in range(DICTATIONS):
+            owner = hold_clipboard(session, argv)
+            try:
                 times.append(dictate(session, helper, speech))
                 time.sleep(1.5)  # the clipboard comes back 0.6 s after the paste
-            after = status_kib(pid, "VmRSS")
-            peak = status_kib(pid, "VmHWM")
-            lines = [line for line in helper.log_lines() if "буфер обмена" in line]
-            helper.close_stdin()
-            helper.wait_exit()
-    finally:
-        owner.kill()
-        owner.wait()
+            finally:
+                owner.kill()
+                owner.wait()
+        after = status_kib(pid, "VmRSS")
+        peak = status_kib(pid, "VmHWM")
+        lines = [line for line in helper.log_lines() if "буфер обмена" in line]
+        helper.close_stdin()
+        helper.wait_exit()
     return times, rest, peak, after, lines
 
 
