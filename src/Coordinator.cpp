@@ -61,6 +61,7 @@ Coordinator::~Coordinator() { invalidateLengthLimit(); }
 void Coordinator::setPhase(Phase phase) {
     if (phase == phase_) return;
     phase_ = phase;
+    if (phase == Phase::idle) paster_.forgetSavedClipboard();  // the dictation it was saved for is over
     if (onPhaseChange) onPhaseChange(phase);
 }
 
@@ -188,6 +189,8 @@ void Coordinator::startRecorder(const std::string& id, const std::string& path, 
     sounds_.play(platform::Sound::recordingStarted);
     parent_.recordingStarted(snapshot.appName);
     Diag::log("запись начата, приложение: " + snapshot.appID);
+    // Saved while the user speaks, the clipboard costs the paste nothing unless it changes meanwhile.
+    if (config_.autoPaste) paster_.saveClipboard([this, id] { return phase_ != Phase::idle && currentID_ == id; });
 
     invalidateLengthLimit();
     if (config_.maxSeconds > 0 && config_.maxSeconds < longestLimitSeconds) {

@@ -12,9 +12,10 @@ const char* const Paster::notGivenBack = "буфер обмена не возв�
 
 async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
                                            std::function<void()> received) {
-    ClipboardSnapshot saved = snapshotClipboard(clipboard_);
+    auto saved = co_await savedClipboard();
+    if (!saved || !stillCurrent()) co_return Outcome::abandoned;
     if (!clipboard_.writeText(text)) co_return Outcome::notCopied;
-    loan_ = Loan{std::move(saved), clipboard_.changeCount()};
+    loan_ = Loan{std::move(*saved), clipboard_.changeCount()};
 
     co_await async::sleepFor(loop_, 120ms, alive_);  // the target must see the new content before the keystroke
     if (!stillCurrent()) co_return Outcome::abandoned;
@@ -76,17 +77,58 @@ std::string Paster::pasteableText(const std::string& text) {
     return kept;
 }
 
-Paster::ClipboardSnapshot Paster::snapshotClipboard(platform::Clipboard& clipboard) {
-    ClipboardSnapshot snapshot;
-    const auto items = clipboard.itemTypes();
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        platform::ClipboardItem saved;
-        for (const auto& type : items[index]) {
-            if (auto data = clipboard.data(index, type)) saved.push_back({type, std::move(*data)});
-        }
-        if (!saved.empty()) snapshot.push_back(std::move(saved));
+Paster::ClipboardSnapshot Paster::snapshotClipboard(platform::Clipboard& clipboard, const platform::RunLoop& loop) {
+    ClipboardSave save(clipboard, loop.now());
+    while (save.step(loop.now())) {
     }
-    return snapshot;
+    return std::move(save).take();
+}
+
+void Paster::saveClipboard(std::function<bool()> stillCurrent) {
+    forgetSavedClipboard();
+    ahead_ = Ahead{++generations_, std::nullopt, 0, {}};
+    saveAhead(ahead_->generation, std::move(stillCurrent));
+}
+
+void Paster::forgetSavedClipboard() {
+    if (!ahead_) return;
+    auto waiting = std::move(ahead_->waiting);
+    ahead_.reset();
+    for (const auto& done : waiting) done(false);
+}
+
+async::Detached Paster::saveAhead(std::uint64_t generation, std::function<bool()> stillCurrent) {
+    const auto goesOn = [&] {
+        if (!ahead_ || ahead_->generation != generation) return false;  // a later save took its place
+        if (!stillCurrent()) forgetSavedClipboard();
+        return ahead_.has_value();
+    };
+    // A turn first: the start of the dictation it saves for is under way.
+    co_await async::nextTurn(loop_, alive_);
+    if (!goesOn()) co_return;
+    ClipboardSave save(clipboard_, loop_.now());
+    while (save.step(loop_.now())) {
+        co_await async::nextTurn(loop_, alive_);
+        if (!goesOn()) co_return;
+    }
+    ahead_->changeCount = save.changeCount();
+    ahead_->saved = std::move(save).take();
+    // Last: a paste resumed here takes the copy and goes on.
+    const auto waiting = std::move(ahead_->waiting);
+    for (const auto& done : waiting) done(true);
+}
+
+async::Task<std::optional<Paster::ClipboardSnapshot>> Paster::savedClipboard() {
+    if (ahead_ && !ahead_->saved) {
+        async::OneShot<bool> ended{alive_};
+        ahead_->waiting.push_back(ended.callback());
+        if (!co_await std::move(ended)) co_return std::nullopt;  // its dictation is over
+    }
+    std::optional<ClipboardSnapshot> saved;
+    if (ahead_ && ahead_->saved && ahead_->changeCount == clipboard_.changeCount()) saved = std::move(ahead_->saved);
+    ahead_.reset();
+    if (!saved) saved = snapshotClipboard(clipboard_, loop_);
+    co_return saved;
 }
 
 void Paster::restoreClipboard(platform::Clipboard& clipboard, const ClipboardSnapshot& saved) {

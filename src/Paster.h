@@ -1,6 +1,7 @@
 #pragma once
 // Pasting the way a user would: lend the user's clipboard to our text, press the paste shortcut,
-// wait for the target to read it, give the clipboard back. Main thread; nothing here fails.
+// wait for the target to read it, give the clipboard back. The clipboard can be saved ahead, while
+// the user speaks, so that the paste finds it saved. Main thread; nothing here fails.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Async.h"
+#include "ClipboardSave.h"
 #include "platform/Clipboard.h"
 #include "platform/KeySynth.h"
 #include "platform/RunLoop.h"
@@ -16,7 +18,7 @@
 class Paster {
 public:
     // Items in order, each with every readable representation in order.
-    using ClipboardSnapshot = std::vector<platform::ClipboardItem>;
+    using ClipboardSnapshot = ClipboardSave::Snapshot;
 
     enum class Outcome {
         pasted,
@@ -30,6 +32,13 @@ public:
         : loop_(loop), clipboard_(clipboard), keys_(keys) {}
     Paster(const Paster&) = delete;
     Paster& operator=(const Paster&) = delete;
+
+    // Saves the user's clipboard now, type by type with the loop running between, for the next
+    // paste: one made while the clipboard has not changed since takes this copy instead of reading
+    // it again. A save begun earlier is dropped. The save ends, and its copy goes, once
+    // `stillCurrent` says its dictation is over, or with forgetSavedClipboard().
+    void saveClipboard(std::function<bool()> stillCurrent);
+    void forgetSavedClipboard();
 
     // Pastes `text` into the window with the keyboard focus. `received` runs once the target has
     // read it, before the clipboard comes back (without `restoreClipboard` the text stays on it
@@ -47,8 +56,8 @@ public:
     // The text as a text field can hold it: without NUL, which would cut it short, and the other
     // control characters; line breaks and tabs stay.
     static std::string pasteableText(const std::string& text);
-    // An item of which no type can be read is left out.
-    static ClipboardSnapshot snapshotClipboard(platform::Clipboard& clipboard);
+    // At once, within the clipboard budget; an item of which no type can be read is left out.
+    static ClipboardSnapshot snapshotClipboard(platform::Clipboard& clipboard, const platform::RunLoop& loop);
     // Replaces the clipboard with exactly the saved items; an empty snapshot leaves it empty.
     static void restoreClipboard(platform::Clipboard& clipboard, const ClipboardSnapshot& saved);
 
@@ -60,9 +69,24 @@ private:
         std::int64_t ourWrite = 0;
     };
 
+    // A save made ahead of the paste, and the pastes that wait for its end.
+    struct Ahead {
+        std::uint64_t generation = 0;
+        std::optional<ClipboardSnapshot> saved;  // once the save has ended
+        std::int64_t changeCount = 0;            // what the clipboard's count was when it began
+        std::vector<std::function<void(bool)>> waiting;
+    };
+
+    async::Detached saveAhead(std::uint64_t generation, std::function<bool()> stillCurrent);
+    // The user's clipboard as the paste lends it: the copy saved ahead while it still holds, or
+    // one read now; nothing when the dictation ended while the save ahead was under way.
+    async::Task<std::optional<ClipboardSnapshot>> savedClipboard();
+
     platform::RunLoop& loop_;
     platform::Clipboard& clipboard_;
     platform::KeySynth& keys_;
     std::optional<Loan> loan_;
+    std::optional<Ahead> ahead_;
+    std::uint64_t generations_ = 0;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -1,4 +1,6 @@
 // Picks the desktop layer, builds the application delegate and runs the loop.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -84,6 +86,10 @@ std::optional<int> answerOptions(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const auto code = answerOptions(argc, argv)) return *code;
+    // A saved clipboard (megabytes of images) must go back to the system once it is restored:
+    // blocks this large are mapped on their own, and unmapped when freed, whatever sizes came
+    // before (by default glibc raises the threshold to the largest block freed, and keeps those).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     const int protocolFd = linuxlayer::PipeParentLink::guardStandardOutput();
     // The layer comes first: it settles how signals reach the main thread before any thread starts.
     linuxlayer::LinuxDesktop layer(argc, argv);

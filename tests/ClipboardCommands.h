@@ -21,7 +21,7 @@ public:
 
     // The answer, or nothing when `name` is no clipboard command.
     std::optional<nlohmann::json> run(const std::string& name, const nlohmann::json& command) {
-        if (name == "snapshot") return snapshot();
+        if (name == "snapshot") return snapshot(command);
         if (name == "data") return data(command.value("type", ""));
         if (name == "restore") {
             clipboard_.write(saved_);
@@ -55,33 +55,46 @@ private:
             .toStdString();
     }
 
-    nlohmann::json snapshot() {
+    // Each read within "limit_bytes" and "limit_ms" where given; "cut" names the types a limit cut.
+    nlohmann::json snapshot(const nlohmann::json& command) {
+        platform::ClipboardReadLimit limit;
+        if (command.contains("limit_bytes")) limit.bytes = command.at("limit_bytes").get<std::size_t>();
         saved_.clear();
         nlohmann::json items = nlohmann::json::array();
+        nlohmann::json cut = nlohmann::json::object();
         const auto types = clipboard_.itemTypes();
         for (std::size_t i = 0; i < types.size(); ++i) {
             platform::ClipboardItem item;
             nlohmann::json pairs = nlohmann::json::array();
             for (const auto& type : types[i]) {
-                const auto data = clipboard_.data(i, type);
-                if (!data) continue;
-                item.push_back({type, *data});
-                pairs.push_back({{"type", type},
-                                 {"tag", data->tag},
-                                 {"size", data->bytes.size()},
-                                 {"sha256", sha256(data->bytes)}});
+                if (command.contains("limit_ms")) {
+                    limit.deadline =
+                        platform::Clock::now() + std::chrono::milliseconds(command.at("limit_ms").get<int>());
+                }
+                const auto read = clipboard_.data(i, type, limit);
+                if (!read && read.reason() != platform::ClipboardReadRefusal::unreadable) {
+                    cut[type] = read.reason() == platform::ClipboardReadRefusal::tooLarge ? "bytes" : "time";
+                }
+                if (!read) continue;
+                const auto& data = read.value();
+                item.push_back({type, data});
+                pairs.push_back(
+                    {{"type", type}, {"tag", data.tag}, {"size", data.bytes.size()}, {"sha256", sha256(data.bytes)}});
             }
             if (!item.empty()) saved_.push_back(std::move(item));
             if (!pairs.empty()) items.push_back(pairs);
         }
-        return {{"items", items}, {"offered", types.empty() ? nlohmann::json::array() : nlohmann::json(types[0])}};
+        return {{"items", items},
+                {"offered", types.empty() ? nlohmann::json::array() : nlohmann::json(types[0])},
+                {"cut", cut}};
     }
 
     nlohmann::json data(const std::string& type) {
         const auto types = clipboard_.itemTypes();
-        const auto value = types.empty() ? std::nullopt : clipboard_.data(0, type);
+        if (types.empty()) return {{"data", nullptr}};
+        const auto value = clipboard_.data(0, type, {});
         if (!value) return {{"data", nullptr}};
-        return {{"data", value->bytes}, {"tag", value->tag}};
+        return {{"data", value.value().bytes}, {"tag", value.value().tag}};
     }
 
     // [[type, path], ...]: one item with each file's bytes as that type, in that order.

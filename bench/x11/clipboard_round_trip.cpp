@@ -67,8 +67,8 @@ void snapshotFromAnotherProgram(benchmark::State& state) {
     while (e.clipboard.itemTypes().empty()) QCoreApplication::processEvents();
     for (auto _ : state) {
         const auto types = e.clipboard.itemTypes();
-        const auto data = e.clipboard.data(0, kTarget);
-        if (!data || data->bytes.size() != bytes) state.SkipWithError("the snapshot lost bytes");
+        const auto data = e.clipboard.data(0, kTarget, {});
+        if (!data || data.value().bytes.size() != bytes) state.SkipWithError("the snapshot lost bytes");
         benchmark::DoNotOptimize(types);
     }
     kill(owner, SIGTERM);

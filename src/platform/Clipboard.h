@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -27,6 +29,21 @@ struct ClipboardRepresentation {
 
 using ClipboardItem = std::vector<ClipboardRepresentation>;
 
+// What one read may take: an owner that sends more, or sends for longer, has the read cut there,
+// so that no owner (a slow one, or one whose stream never ends) can hold the helper or fill it.
+struct ClipboardReadLimit {
+    std::size_t bytes = std::numeric_limits<std::size_t>::max();
+    std::optional<TimePoint> deadline;
+};
+
+enum class ClipboardReadRefusal {
+    unreadable,  // refused, silent for too long, or gone meanwhile
+    tooLarge,    // more than the limit's bytes
+    tooSlow,     // not whole by the limit's deadline
+};
+
+using ClipboardRead = Result<ClipboardData, ClipboardReadRefusal>;
+
 // Main thread only; every operation completes before it returns.
 class Clipboard {
 public:
@@ -41,8 +58,8 @@ public:
     // The type identifiers of each current item, items and types in order. A desktop whose
     // clipboard holds one item (X11) answers one item with every target it offers.
     virtual std::vector<std::vector<std::string>> itemTypes() = 0;
-    // The data of one type of one item; nothing when it cannot be read.
-    virtual std::optional<ClipboardData> data(std::size_t item, const std::string& type) = 0;
+    // The data of one type of one item, read within `limit`; never part of it.
+    virtual ClipboardRead data(std::size_t item, const std::string& type, const ClipboardReadLimit& limit) = 0;
     // Replaces the whole content with exactly these items; none leaves the clipboard empty. A
     // desktop with a single item offers the first item's representations, then those of later
     // items whose type is not offered yet.

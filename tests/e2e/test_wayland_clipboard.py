@@ -173,7 +173,21 @@ class ClipboardTests:
 
 
 class DataControlClipboardTest(ClipboardTests, ClipboardTestCase):
-    pass
+    def test_an_image_whose_pipe_never_closes_is_cut_at_the_reads_bytes_or_time(self):
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_endless_source.py")
+        for endless, limits, why in (("write", {"limit_bytes": 1 << 20}, "bytes"),
+                                     ("silent", {"limit_bytes": 1 << 30, "limit_ms": 300}, "time")):
+            with self.subTest(endless):
+                holder = self.line_process(["/usr/bin/python3", source, "--endless", endless])
+                self.assertEqual(holder.next_line(), "ready")
+                driver = self.driver()
+                for _ in range(2):  # a read cut short does not stand in the way of the next
+                    answer = driver.ask("snapshot", **limits)
+                    self.assertEqual(answer["offered"], ["text/plain;charset=utf-8", "image/png"])
+                    self.assertEqual([pair["type"] for pair in answer["items"][0]], ["text/plain;charset=utf-8"])
+                    self.assertEqual(answer["cut"], {"image/png": why})
+                driver.stop()
+                holder.proc.kill()
 
 
 class MutterClipboardTest(ClipboardTests, ClipboardTestCase, MutterTestCase):

@@ -3,6 +3,7 @@
 10 MB, which travels by INCR), xclip reading back what we serve and writing over it."""
 import hashlib
 import os
+import subprocess
 import sys
 import unittest
 
@@ -11,6 +12,7 @@ from x11_harness import HERE, PYTHON, SessionTest, wait_until, WAIT  # noqa: E40
 
 MANAGER = os.path.join(HERE, "x_clipboard_manager.py")
 ABANDONING_OWNER = os.path.join(HERE, "x_abandoning_owner.py")
+ENDLESS_OWNER = os.path.join(HERE, "x_endless_owner.py")
 TEXT = "Привет, мир — ёж 🎉"
 IMAGE = os.urandom(10 * 1024 * 1024)  # large enough for INCR both ways; its bytes are opaque
 RICH = {
@@ -28,9 +30,10 @@ def digest(data):
 class ClipboardEngineTest(SessionTest):
     PARTS = {"x", "dbus"}
 
-    def snapshot(self, driver):
-        answer = driver.ask("snapshot")
+    def snapshot(self, driver, **limits):
+        answer = driver.ask("snapshot", **limits)
         items = answer["items"]
+        self.cut = answer["cut"]
         return {pair["type"]: pair for pair in items[0]} if items else {}, answer["offered"]
 
     def test_snapshot_reads_every_target_byte_for_byte_in_the_owners_order(self):
@@ -119,6 +122,34 @@ class ClipboardEngineTest(SessionTest):
         self.assertEqual(offered, ["text/html", "image/png", "text/plain"])
         self.assertEqual(list(pairs), ["text/html"])
         self.assertEqual(owner.proc.wait(timeout=WAIT), 0)  # it ended after its first chunk, as it may only
+
+    def test_an_image_that_never_ends_is_cut_at_the_reads_bytes_or_time_and_the_owner_stays_readable(self):
+        for delay, limits, why in ((0, {"limit_bytes": 1 << 20}, "bytes"),
+                                   (0.02, {"limit_bytes": 1 << 30, "limit_ms": 300}, "time")):
+            with self.subTest(why):
+                owner = self.window([PYTHON, ENDLESS_OWNER, "--chunk-delay", str(delay)])
+                self.assertEqual(owner.next_line(), "ready")
+                driver = self.driver()
+                for _ in range(2):  # a transfer left unfinished does not stand in the way of the next
+                    pairs, offered = self.snapshot(driver, **limits)
+                    self.assertEqual(offered, ["UTF8_STRING", "image/png"])
+                    self.assertEqual(list(pairs), ["UTF8_STRING"])
+                    self.assertEqual(self.cut, {"image/png": why})
+                driver.stop()
+                owner.proc.kill()
+
+    def test_a_gtk_picture_keeps_the_types_within_the_limit_past_those_cut_before_them(self):
+        # GTK serves one INCR transfer at a time to a window: the BMPs cut early must not hold up
+        # the TIFF after them.
+        self.spawn([PYTHON, os.path.join(HERE, "gtk_clipboard_owner.py"), "--image", "3840x2160"],
+                   stdout=subprocess.PIPE).stdout.readline()
+        png = self.xclip_out("image/png")
+        driver = self.driver()
+        pairs, offered = self.snapshot(driver, limit_bytes=16 << 20)
+        self.assertEqual(offered[:3], ["image/png", "image/jpeg", "image/bmp"])
+        self.assertEqual(list(pairs), ["image/png", "image/jpeg", "image/tiff"])
+        self.assertEqual(pairs["image/png"]["sha256"], digest(png))
+        self.assertEqual(self.cut, {t: "bytes" for t in ("image/bmp", "image/x-bmp", "image/x-MS-bmp")})
 
     def test_an_empty_clipboard_snapshots_empty_and_restores_to_empty(self):
         driver = self.driver()

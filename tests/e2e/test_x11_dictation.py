@@ -24,6 +24,8 @@ EARLIER = {
     "image/png": os.urandom(3 * 1024 * 1024),
 }
 RECORDER = os.path.join(HERE, "gtk_key_recorder.py")
+OWNER = os.path.join(HERE, "gtk_clipboard_owner.py")
+ENDLESS_OWNER = os.path.join(HERE, "x_endless_owner.py")
 SELECTED = {"UTF8_STRING": "выделено мышью".encode(), "image/png": os.urandom(1024 * 1024)}
 
 
@@ -115,6 +117,25 @@ class DictationTest(Dictation):
         self.assertTrue(self.helper.wait_for("inserted")["ok"])
         self.session.wait_field(lambda f: f["text"] == TEXT)
         self.assert_clipboard(big)
+
+    def dictate_past_the_budget(self, owner, kept, left_out):
+        """A dictation with `owner` holding the clipboard: the text lands, `kept` comes back byte for
+        byte, and the log names `left_out` as too large to save."""
+        holder = self.spawn(owner, stdout=subprocess.PIPE)
+        self.assertEqual(holder.stdout.readline().strip(), b"ready")
+        before = self.xclip_out(kept)
+        self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertTrue(self.helper.wait_for("inserted")["ok"])
+        self.session.wait_field(lambda f: f["text"] == TEXT)
+        self.assert_clipboard({kept: before})
+        self.assertIn(f"буфер обмена: {left_out} не сохранён: больше 16 МиБ", self.helper.log_lines())
+
+    def test_a_4k_screenshot_held_by_gtk_comes_back_as_png_without_its_bitmaps(self):
+        self.dictate_past_the_budget([PYTHON, OWNER, "--image", "3840x2160"], "image/png", "image/bmp")
+
+    def test_an_image_that_never_ends_is_cut_and_the_text_beside_it_comes_back(self):
+        self.dictate_past_the_budget([PYTHON, ENDLESS_OWNER], "UTF8_STRING", "image/png")
 
     def test_focus_moved_away_while_recording_is_brought_back_for_the_paste(self):
         def elsewhere():

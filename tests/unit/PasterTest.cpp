@@ -42,7 +42,7 @@ TEST_P(ClipboardRoundTrip, ComesBackAsItWas) {
     clipboard.items = row.clipboard;
     clipboard.unreadableTypes = row.unreadable;
 
-    const auto saved = Paster::snapshotClipboard(clipboard);
+    const auto saved = Paster::snapshotClipboard(clipboard, loop);
     EXPECT_EQ(saved, row.saved);
 
     clipboard.writeText("продиктовано");

@@ -47,12 +47,20 @@ std::vector<std::vector<std::string>> SimClipboard::itemTypes() {
     return types;
 }
 
-std::optional<platform::ClipboardData> SimClipboard::data(std::size_t item, const std::string& type) {
-    if (item >= items.size() || unreadableTypes.contains(type)) return std::nullopt;
-    for (const auto& rep : items[item]) {
-        if (rep.type == type) return rep.data;
+platform::ClipboardRead SimClipboard::data(std::size_t item, const std::string& type,
+                                           const platform::ClipboardReadLimit& limit) {
+    ++reads;
+    if (item >= items.size() || unreadableTypes.contains(type)) {
+        return platform::failure(platform::ClipboardReadRefusal::unreadable);
     }
-    return std::nullopt;
+    // A stream that never ends runs past any limit of bytes.
+    if (endlessTypes.contains(type)) return platform::failure(platform::ClipboardReadRefusal::tooLarge);
+    for (const auto& rep : items[item]) {
+        if (rep.type != type) continue;
+        if (rep.data.bytes.size() > limit.bytes) return platform::failure(platform::ClipboardReadRefusal::tooLarge);
+        return rep.data;
+    }
+    return platform::failure(platform::ClipboardReadRefusal::unreadable);
 }
 
 void SimClipboard::write(const std::vector<platform::ClipboardItem>& newItems) {

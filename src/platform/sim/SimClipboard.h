@@ -17,6 +17,10 @@ public:
     std::vector<platform::ClipboardItem> items;
     // Types whose data cannot be read, in any item.
     std::set<std::string> unreadableTypes;
+    // Types whose owner never stops sending.
+    std::set<std::string> endlessTypes;
+    // How many reads of a type the helper has asked for.
+    std::size_t reads = 0;
     // The desktop gives the helper no clipboard: its writes change nothing.
     bool refusesWrites = false;
 
@@ -34,7 +38,8 @@ public:
     bool writeText(const std::string& text) override;
     std::int64_t changeCount() override { return changeCount_; }
     std::vector<std::vector<std::string>> itemTypes() override;
-    std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;
+    platform::ClipboardRead data(std::size_t item, const std::string& type,
+                                 const platform::ClipboardReadLimit& limit) override;
     void write(const std::vector<platform::ClipboardItem>& newItems) override;
     void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "Log.h"
+#include "platform/linux/ClipboardPipe.h"
 #include "platform/linux/ClipboardText.h"
 #include "platform/linux/dbus/RemoteDesktopSession.h"
 
@@ -209,19 +210,19 @@ std::vector<std::vector<std::string>> RemoteDesktopClipboard::itemTypes() {
     return {offered_};
 }
 
-std::optional<platform::ClipboardData> RemoteDesktopClipboard::data(std::size_t item, const std::string& type) {
-    if (item != 0) return std::nullopt;
+platform::ClipboardRead RemoteDesktopClipboard::data(std::size_t item, const std::string& type,
+                                                     const platform::ClipboardReadLimit& limit) {
+    const auto unreadable = platform::failure(platform::ClipboardReadRefusal::unreadable);
+    if (item != 0) return unreadable;
     if (source_) {
         const auto& content = source_->content;
         const auto found =
             std::find_if(content.begin(), content.end(), [&](const auto& served) { return served.first == type; });
-        if (found == content.end()) return std::nullopt;
+        if (found == content.end()) return unreadable;
         return platform::ClipboardData{*found->second, {}};
     }
-    if (!enabled_ || std::find(offered_.begin(), offered_.end(), type) == offered_.end()) return std::nullopt;
-    auto bytes = read(type);
-    if (!bytes) return std::nullopt;
-    return platform::ClipboardData{std::move(*bytes), {}};
+    if (!enabled_ || std::find(offered_.begin(), offered_.end(), type) == offered_.end()) return unreadable;
+    return read(type, limit);
 }
 
 // The desktop pipes the owner's bytes to us as they come and closes the pipe at their end. It reads
@@ -240,30 +241,26 @@ QDBusMessage RemoteDesktopClipboard::askToRead(const std::string& type) {
     }
 }
 
-std::optional<std::string> RemoteDesktopClipboard::read(const std::string& type) {
+platform::ClipboardRead RemoteDesktopClipboard::read(const std::string& type,
+                                                     const platform::ClipboardReadLimit& limit) {
     const auto reply = askToRead(type);
     const int fd = descriptor(reply);
     if (fd < 0) {
         Diag::log("буфер обмена: " + type + " не прочитан: " + reply.errorMessage().toStdString());
-        return std::nullopt;
+        return platform::failure(platform::ClipboardReadRefusal::unreadable);
     }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        pollfd readable{fd, POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(std::chrono::milliseconds(kStepTimeout).count()));
-        if (ready < 0 && errno == EINTR) continue;
-        const auto got = ready > 0 ? ::read(fd, buffer, sizeof buffer) : -1;
-        if (got > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-            continue;
+    auto read = readClipboardPipe(fd, limit, kStepTimeout, [](int readable, platform::TimePoint by) {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(by - platform::Clock::now());
+            pollfd polled{readable, POLLIN, 0};
+            const int ready = ::poll(&polled, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+            if (ready >= 0 || errno != EINTR) return ready > 0;
         }
-        if (got < 0 && ready > 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        ::close(fd);
-        if (got == 0) return bytes;
-        Diag::log("буфер обмена: " + type + " не прочитан: " + (ready == 0 ? "владелец молчит" : "ошибка чтения"));
-        return std::nullopt;
+    });
+    if (!read && read.reason() == platform::ClipboardReadRefusal::unreadable) {
+        Diag::log("буфер обмена: " + type + " не прочитан: владелец молчит или ошибка чтения");
     }
+    return read;
 }
 
 void RemoteDesktopClipboard::whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) {

@@ -41,7 +41,8 @@ public:
     bool writeText(const std::string& text) override;
     std::int64_t changeCount() override;
     std::vector<std::vector<std::string>> itemTypes() override;
-    std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;
+    platform::ClipboardRead data(std::size_t item, const std::string& type,
+                                 const platform::ClipboardReadLimit& limit) override;
     void write(const std::vector<platform::ClipboardItem>& items) override;
     void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
@@ -66,7 +67,7 @@ private:
     void handleSignals();
     void catchUp();
     void awaitAnnouncement();
-    std::optional<std::string> read(const std::string& type);
+    platform::ClipboardRead read(const std::string& type, const platform::ClipboardReadLimit& limit);
     QDBusMessage askToRead(const std::string& type);
 
     RemoteDesktopSession& remote_;

@@ -9,6 +9,7 @@
 #include <wayland-client.h>
 
 #include "Log.h"
+#include "platform/linux/ClipboardPipe.h"
 #include "platform/linux/ClipboardText.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 
@@ -178,47 +179,35 @@ std::vector<std::vector<std::string>> DataControlClipboard::itemTypes() {
     return {snapshot_->types};
 }
 
-std::optional<platform::ClipboardData> DataControlClipboard::data(std::size_t item, const std::string& type) {
-    if (item != 0 || !usable()) return std::nullopt;
+platform::ClipboardRead DataControlClipboard::data(std::size_t item, const std::string& type,
+                                                   const platform::ClipboardReadLimit& limit) {
+    const auto unreadable = platform::failure(platform::ClipboardReadRefusal::unreadable);
+    if (item != 0 || !usable()) return unreadable;
     if (source_) {
         const auto& content = source_->content;
         const auto found =
             std::find_if(content.begin(), content.end(), [&](const auto& served) { return served.first == type; });
-        if (found == content.end()) return std::nullopt;
+        if (found == content.end()) return unreadable;
         return platform::ClipboardData{*found->second, {}};
     }
-    if (!snapshot_) return std::nullopt;
+    if (!snapshot_) return unreadable;
     const auto& types = snapshot_->types;
-    if (std::find(types.begin(), types.end(), type) == types.end()) return std::nullopt;
-    auto bytes = read(snapshot_->proxy, type);
-    if (!bytes) return std::nullopt;
-    return platform::ClipboardData{std::move(*bytes), {}};
+    if (std::find(types.begin(), types.end(), type) == types.end()) return unreadable;
+    return read(snapshot_->proxy, type, limit);
 }
 
 // The offer's program writes into a pipe whose other end we read to its end. The wait handles the
 // display's events meanwhile (a new selection may come, a read of ours may be asked), since it
 // runs outside any of their handlers.
-std::optional<std::string> DataControlClipboard::read(wl_proxy* offer, const std::string& type) {
+platform::ClipboardRead DataControlClipboard::read(wl_proxy* offer, const std::string& type,
+                                                   const platform::ClipboardReadLimit& limit) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return std::nullopt;
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return platform::failure(platform::ClipboardReadRefusal::unreadable);
     protocol_.receive(offer, type.c_str(), fds[1]);
     ::close(fds[1]);
-    std::string bytes;
-    char buffer[65536];
-    auto deadline = platform::Clock::now() + kStepTimeout;
-    for (;;) {
-        const auto got = ::read(fds[0], buffer, sizeof buffer);
-        if (got > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-            deadline = platform::Clock::now() + kStepTimeout;
-        } else if (got == 0) {
-            ::close(fds[0]);
-            return bytes;
-        } else if (errno != EINTR && (errno != EAGAIN || !wayland_.waitFor(fds[0], POLLIN, deadline))) {
-            ::close(fds[0]);
-            return std::nullopt;
-        }
-    }
+    return readClipboardPipe(fds[0], limit, kStepTimeout, [this](int fd, platform::TimePoint by) {
+        return wayland_.waitFor(fd, POLLIN, by).has_value();
+    });
 }
 
 void DataControlClipboard::whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) {

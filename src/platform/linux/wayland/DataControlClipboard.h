@@ -36,7 +36,8 @@ public:
     bool writeText(const std::string& text) override;
     std::int64_t changeCount() override;
     std::vector<std::vector<std::string>> itemTypes() override;
-    std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;
+    platform::ClipboardRead data(std::size_t item, const std::string& type,
+                                 const platform::ClipboardReadLimit& limit) override;
     void write(const std::vector<platform::ClipboardItem>& items) override;
     void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
@@ -76,7 +77,7 @@ private:
     void own(Content content, bool isOurText);
     void serve(Source& source, const std::string& type, int fd);
     void cancelled(Source& source);
-    std::optional<std::string> read(wl_proxy* offer, const std::string& type);
+    platform::ClipboardRead read(wl_proxy* offer, const std::string& type, const platform::ClipboardReadLimit& limit);
     bool usable() const;
 
     WaylandConnection& wayland_;

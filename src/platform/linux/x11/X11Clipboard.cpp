@@ -169,20 +169,22 @@ std::vector<std::vector<std::string>> X11Clipboard::itemTypes() {
     return {types};
 }
 
-std::optional<platform::ClipboardData> X11Clipboard::data(std::size_t item, const std::string& type) {
-    if (item != 0) return std::nullopt;
+platform::ClipboardRead X11Clipboard::data(std::size_t item, const std::string& type,
+                                           const platform::ClipboardReadLimit& limit) {
+    const auto unreadable = platform::failure(platform::ClipboardReadRefusal::unreadable);
+    if (item != 0) return unreadable;
     const auto target = x_.atom(type);
     if (clipboard_.owner.owns()) {
         const auto& content = clipboard_.owner.content();
         const auto found = std::find_if(content.begin(), content.end(),
                                         [&](const X11Representation& r) { return r.target == target; });
-        if (found == content.end()) return std::nullopt;
+        if (found == content.end()) return unreadable;
         return platform::ClipboardData{*found->bytes, tagOf(*found)};
     }
-    if (snapshotOwner_ == XCB_WINDOW_NONE) return std::nullopt;
-    const auto read = clipboard_.reader.read(snapshotOwner_, target);
-    if (!read) return std::nullopt;
-    return platform::ClipboardData{*read->bytes, tagOf(*read)};
+    if (snapshotOwner_ == XCB_WINDOW_NONE) return unreadable;
+    const auto read = clipboard_.reader.read(snapshotOwner_, target, limit);
+    if (!read) return platform::failure(read.reason());
+    return platform::ClipboardData{*read.value().bytes, tagOf(read.value())};
 }
 
 // The tag keeps what X says about the bytes besides the target: "TYPE/FORMAT".

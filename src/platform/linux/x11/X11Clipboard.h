@@ -27,7 +27,8 @@ public:
     bool writeText(const std::string& text) override;
     std::int64_t changeCount() override;
     std::vector<std::vector<std::string>> itemTypes() override;
-    std::optional<platform::ClipboardData> data(std::size_t item, const std::string& type) override;
+    platform::ClipboardRead data(std::size_t item, const std::string& type,
+                                 const platform::ClipboardReadLimit& limit) override;
     void write(const std::vector<platform::ClipboardItem>& items) override;
     void whenTextFetched(platform::Duration limit, std::function<void(bool fetched)> done) override;
 
@@ -47,7 +48,7 @@ private:
     // One selection's parts, on our one window.
     struct Selection {
         Selection(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window, xcb_atom_t name)
-            : watch(x, window, name), reader(x, watch, window), owner(x, loop, window, name) {}
+            : watch(x, window, name), reader(x, watch), owner(x, loop, window, name) {}
         X11SelectionWatch watch;
         X11SelectionReader reader;
         X11SelectionOwner owner;
