@@ -51,7 +51,7 @@ void AppDelegate::start() {
 
     applyHotkeys(Config{});
 
-    desktop_.sleep.onBeforeSleep([this] { coordinator_.shutdown(); });
+    desktop_.sleep.onBeforeSleep([this] { coordinator_.prepareForSleep(); });
     desktop_.termination.onRequest([this] { requestTermination(); });
 
     // Logged before `ready`: a parent may answer `ready` by closing our input at once, and the
