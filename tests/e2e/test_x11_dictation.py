@@ -52,9 +52,10 @@ class Dictation(SessionTest):
 
     def setUp(self):
         super().setUp()
-        self.session.field_command("clear")
-        self.session.field_command("focus")
-        self.field = self.session.wait_field(lambda f: f["focused"] and f["text"] == "")
+        if "field" in self.PARTS:
+            self.session.field_command("clear")
+            self.session.field_command("focus")
+            self.field = self.session.wait_field(lambda f: f["focused"] and f["text"] == "")
         self.speech = self.session.path("speech.wav")
         if not os.path.exists(self.speech):
             subprocess.run(["espeak-ng", "-w", self.speech, "Dictation into the text field."], check=True)
