@@ -11,8 +11,7 @@ using namespace std::chrono_literals;
 const char* const Paster::notGivenBack = "буфер обмена не возвращён: за время вставки в него скопировали другое";
 
 async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
-                                           std::function<async::Task<bool>()> arrived,
-                                           std::function<void()> received) {
+                                           std::function<async::Task<bool>()> arrived, std::function<void()> received) {
     ClipboardSnapshot saved = snapshotClipboard(clipboard_);
     if (!clipboard_.writeText(text)) co_return Outcome::notCopied;
     loan_ = Loan{std::move(saved), clipboard_.changeCount()};

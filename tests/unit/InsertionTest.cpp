@@ -91,6 +91,16 @@ const Setup noClipboard = [](SessionFixture& s) { s.sim.clipboard.refusesWrites 
 const std::string notCopiedText = "error: Текст не вставлен и не скопирован: буфер обмена недоступен.";
 Shows notCopiedShown(const std::string& message) { return {{0, message}, {6000, "hidden"}}; }
 
+// Where nothing tells what became of the text, the read alone decides: a field that kept none of
+// it still counts as pasted.
+InsertionRow readAloneDecides(std::string name, const Setup& kind) {
+    const Setup keepsNothing = [kind](SessionFixture& s) {
+        kind(s);
+        s.field->keepsPaste = false;
+    };
+    return {std::move(name), standard, nothing, keepsNothing, {pasted()}, successShown, before, 1, {verdict("ok")}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Insertion,
     testing::Values(
@@ -226,44 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
                      plain(text),
                      0,
                      {verdict("ok"), notPasted("в фокусе нет поля для текста")}},
-        // Where nothing tells what became of the text, the read alone decides.
-        InsertionRow{"ReadIntoAnElementOfUnknownKind",
-                     standard,
-                     nothing,
-                     [](SessionFixture& s) {
-                         s.field->entry = platform::TextEntry::unknown;
-                         s.field->keepsPaste = false;
-                     },
-                     {pasted()},
-                     successShown,
-                     before,
-                     1,
-                     {verdict("ok")}},
-        InsertionRow{"ReadIntoAFieldWhoseTextCannotBeRead",
-                     standard,
-                     nothing,
-                     [](SessionFixture& s) {
-                         s.field->offersText = false;
-                         s.field->keepsPaste = false;
-                     },
-                     {pasted()},
-                     successShown,
-                     before,
-                     1,
-                     {verdict("ok")}},
+        readAloneDecides("ReadIntoAnElementOfUnknownKind",
+                         [](SessionFixture& s) { s.field->entry = platform::TextEntry::unknown; }),
+        readAloneDecides("ReadIntoAFieldWhoseTextCannotBeRead", [](SessionFixture& s) { s.field->offersText = false; }),
         // A terminal hands the text to the program inside, which need not show it.
-        InsertionRow{"ReadIntoATerminal",
-                     standard,
-                     nothing,
-                     [](SessionFixture& s) {
-                         s.field->entry = platform::TextEntry::terminal;
-                         s.field->keepsPaste = false;
-                     },
-                     {pasted()},
-                     successShown,
-                     before,
-                     1,
-                     {verdict("ok")}},
+        readAloneDecides("ReadIntoATerminal",
+                         [](SessionFixture& s) { s.field->entry = platform::TextEntry::terminal; }),
         // No keys where the clipboard did not take the text: they would paste what it held.
         InsertionRow{"ClipboardRefusesTheText",
                      standard,
