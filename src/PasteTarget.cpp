@@ -11,8 +11,8 @@ namespace {
 
 // A program shows what it was pasted after a round of its own (Chromium's page reports to its
 // browser process in batches): the check looks again this often, this many times.
-constexpr auto checkInterval = 100ms;
-constexpr int checks = 15;
+constexpr auto checkInterval = 150ms;
+constexpr int checks = 20;
 
 std::int64_t codePoints(const std::string& text) {
     std::int64_t count = 0;

@@ -20,7 +20,7 @@ public:
 
     enum class Outcome {
         pasted,
-        notReceived,  // no target read the text: it stays on the clipboard for the user
+        notReceived,  // no target read the text, or kept it: it stays on the clipboard for the user
         abandoned,    // the dictation ended meanwhile: the paste stopped where it stood
         notCopied,    // the clipboard did not take the text: no keys, which would paste what it held
     };
@@ -33,8 +33,8 @@ public:
 
     // Pastes `text` into the window with the keyboard focus. Once the target has read it,
     // `arrived` tells whether the target kept it (a target may read a paste and drop it);
-    // `received` runs once both hold, before the clipboard comes back (without `restoreClipboard` the text stays on it
-    // instead). After each wait `stillCurrent` is asked whether the dictation goes on; once it
+    // `received` runs once both hold, before the clipboard comes back (without
+    // `restoreClipboard` the text stays on it instead). After each wait `stillCurrent` is asked whether the dictation goes on; once it
     // says no, this paste touches nothing more: whoever ended the dictation gives the clipboard
     // back. No wait resumes once the paster is gone.
     async::Task<Outcome> paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,

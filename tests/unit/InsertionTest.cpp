@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                      nothing,
                      [](SessionFixture& s) { s.field->keepsPaste = false; },
                      {copied("приложение не приняло текст")},
-                     copiedShown(1920),
+                     copiedShown(3370),
                      plain(text),
                      1,
                      {verdict("ok"), notPasted("приложение не приняло текст")}},
