@@ -14,14 +14,16 @@ namespace {
 constexpr auto checkInterval = 150ms;
 constexpr int checks = 20;
 
-std::int64_t codePoints(const std::string& text) {
+// The text's code points, without its line breaks when `lineBreaks` is false.
+std::int64_t codePoints(const std::string& text, bool lineBreaks = true) {
     std::int64_t count = 0;
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     const auto size = static_cast<utf8proc_ssize_t>(text.size());
-    for (utf8proc_ssize_t pos = 0; pos < size; ++count) {
+    for (utf8proc_ssize_t pos = 0; pos < size;) {
         utf8proc_int32_t cp = 0;
         const utf8proc_ssize_t length = utf8proc_iterate(bytes + pos, size - pos, &cp);
         pos += length > 0 ? length : 1;
+        if (lineBreaks || (cp != '\n' && cp != '\r')) ++count;
     }
     return count;
 }
@@ -43,7 +45,8 @@ async::Task<bool> PasteTarget::holdsText() {
     const auto wanted = codePoints(text_);
     for (int check = 0;; ++check) {
         const auto now = reader_.text(*element_, wanted);
-        if (now && arrived(*before_, *now, text_)) co_return true;
+        // An element that no longer answers offers nothing to check, and is not asked on and on.
+        if (!now || arrived(*before_, *now, text_)) co_return true;
         if (check + 1 == checks) co_return false;
         co_await async::LoopResume(loop_, checkInterval, owner_, true);
     }
@@ -51,9 +54,9 @@ async::Task<bool> PasteTarget::holdsText() {
 
 bool PasteTarget::arrived(const platform::ElementText& before, const platform::ElementText& after,
                           const std::string& text) {
-    // Code points are the fewest units a program counts the text in (some count UTF-16's); more
-    // is a second paste that landed meanwhile.
-    const auto length = codePoints(text);
+    // Code points are the fewest units a program counts the text in (some count UTF-16's), and a
+    // field of one line may drop the line breaks; more is a second paste that landed meanwhile.
+    const auto length = codePoints(text, false);
     if (after.characterCount - before.characterCount >= length) return true;
     if (before.caret >= 0 && after.caret >= 0 && after.caret - before.caret >= length) return true;
     return after.beforeCaret.ends_with(text);

@@ -21,7 +21,8 @@ public:
     // The focus is known to lie where a paste keeps nothing: no key should go out.
     bool takesNoText() const { return entry_ == platform::TextEntry::takesNoText; }
     // Whether the text is in the element, asked again for a while since a program may show it
-    // late; true where the element offers nothing to check (a terminal hands it on).
+    // late; true where the element offers nothing to check (a terminal hands it on, an element
+    // may stop answering).
     async::Task<bool> holdsText();
 
     // Whether `after` shows `text` arrived in an element that read `before`: its character count

@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ArrivalRow{"OverALongerSelectionTheCaretAtItsStart", {9, 2, ""}, {6, 5, "мир"}, "мир", true},
                     // Qt counts UTF-16 units: the emoji is two there, one code point here.
                     ArrivalRow{"CountedInUtf16Units", {0, 0, ""}, {5, 5, "ёж 🎉"}, "ёж 🎉", true},
+                    ArrivalRow{"IntoOneLineWithoutItsLineBreaks", {0, 0, ""}, {6, 6, "раздва"}, "раз\nдва", true},
                     // A second paste landed meanwhile, after ours.
                     ArrivalRow{"AndAnotherAfterIt", {0, 0, ""}, {6, 6, "два"}, "раз", true},
                     ArrivalRow{"OnlyPartOfIt", {0, 0, ""}, {2, 2, "ра"}, "раз", false}),
