@@ -34,9 +34,9 @@ public:
     // Pastes `text` into the window with the keyboard focus. Once the target has read it,
     // `arrived` tells whether the target kept it (a target may read a paste and drop it);
     // `received` runs once both hold, before the clipboard comes back (without
-    // `restoreClipboard` the text stays on it instead). After each wait `stillCurrent` is asked whether the dictation goes on; once it
-    // says no, this paste touches nothing more: whoever ended the dictation gives the clipboard
-    // back. No wait resumes once the paster is gone.
+    // `restoreClipboard` the text stays on it instead). After each wait `stillCurrent` is asked whether the dictation
+    // goes on; once it says no, this paste touches nothing more: whoever ended the dictation gives the clipboard back.
+    // No wait resumes once the paster is gone.
     async::Task<Outcome> paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
                                std::function<async::Task<bool>()> arrived, std::function<void()> received);
     // Ends the loan of the user's clipboard at once, as an `error` or termination mid-paste must;
