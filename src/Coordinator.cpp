@@ -16,10 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* notReceived = "приложение не приняло текст";
-constexpr const char* clipboardUnavailable = "буфер обмена недоступен";
-constexpr const char* noTextField = "в фокусе нет поля для текста";
-constexpr const char* goingToSleep = "компьютер уходит в сон";
 constexpr const char* microphoneRefused = "Нет доступа к микрофону — открыли окно Орванта, там что делать.";
 constexpr double shortestUsableSeconds = 0.4;
 // A timer counts in 64-bit nanoseconds, which overflow after 292 years and would fire at once;
@@ -148,7 +144,7 @@ void Coordinator::prepareForSleep() {
         return;
     }
     paster_.keepText();
-    markCopied(text, goingToSleep);
+    markCopied(text, NotPastedReason::goingToSleep);
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -302,12 +298,12 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     insertionText_ = text;
 
     if (!config_.autoPaste) {
-        markCopied(text, "автовставка выключена");
+        markCopied(text, NotPastedReason::autoPasteOff);
         finishInsertion(id);
         co_return;
     }
     if (!snapshot_) {
-        markCopied(text, "нет снимка фокуса");
+        markCopied(text, NotPastedReason::noFocusSnapshot);
         finishInsertion(id);
         co_return;
     }
@@ -318,12 +314,12 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     Diag::log("вставка: verdict=" + std::string(FocusSnapshot::name(verdict)) + " app=" + snapshot.appID +
               " axTrusted=" + (desktop_.trust.isTrusted() ? "true" : "false"));
     if (verdict == FocusSnapshot::ValidationResult::appGone) {
-        markCopied(text, "приложение закрыто");
+        markCopied(text, NotPastedReason::appGone);
         finishInsertion(id);
         co_return;
     }
     if (verdict == FocusSnapshot::ValidationResult::cannotConfirm) {
-        markCopied(text, "фокус в другом приложении");
+        markCopied(text, NotPastedReason::focusElsewhere);
         finishInsertion(id);
         co_return;
     }
@@ -331,7 +327,7 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     // Where the focus is known to take no text, a keystroke could only lose the text.
     PasteTarget target(desktop_.focusReader, desktop_.loop, alive_, text);
     if (target.takesNoText()) {
-        markCopied(text, noTextField);
+        markCopied(text, NotPastedReason::noTextField);
         finishInsertion(id);
         co_return;
     }
@@ -346,14 +342,14 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     const auto outcome = co_await paster_.paste(text, config_.restoreClipboard, current, holdsText, reportPasted);
     switch (outcome) {
         case Paster::Outcome::abandoned: co_return;
-        case Paster::Outcome::notReceived: showCopied(notReceived); break;
-        case Paster::Outcome::notCopied: showNotCopied(clipboardUnavailable); break;
+        case Paster::Outcome::notReceived: showCopied(NotPastedReason::notReceived); break;
+        case Paster::Outcome::notCopied: showNotCopied(NotPastedReason::clipboardUnavailable); break;
         case Paster::Outcome::pasted: break;
     }
     finishInsertion(id);
 }
 
-void Coordinator::markCopied(const std::string& text, const std::string& reason) {
+void Coordinator::markCopied(const std::string& text, NotPastedReason reason) {
     if (desktop_.clipboard.writeText(text)) {
         showCopied(reason);
     } else {
@@ -361,7 +357,7 @@ void Coordinator::markCopied(const std::string& text, const std::string& reason)
     }
 }
 
-void Coordinator::showCopied(const std::string& reason) {
+void Coordinator::showCopied(NotPastedReason reason) {
     indicator_.model().setPasteShortcut(desktop_.keySynth.pasteShortcutName());
     if (desktop_.trust.isTrusted()) {
         indicator_.update(IndicatorState::successCopied());
@@ -371,13 +367,13 @@ void Coordinator::showCopied(const std::string& reason) {
         indicator_.hide(14.0);
         notePermissionNeeded();
     }
-    parent_.notInserted(reason);
-    Diag::log("вставка не выполнена (" + reason + "), текст скопирован");
+    parent_.notInserted(std::string(reasonText(reason)));
+    Diag::log("вставка не выполнена (" + std::string(reasonText(reason)) + "), текст скопирован");
     if (!desktop_.trust.isTrusted())
         Diag::log(std::string("доступ к вводу: ") + accessRefusalText(desktop_.trust.refusal()));
 }
 
-void Coordinator::showNotCopied(const std::string& reason) {
+void Coordinator::showNotCopied(NotPastedReason why) {
     std::string message = "Текст не вставлен и не скопирован: буфер обмена недоступен.";
     if (!desktop_.trust.isTrusted()) {
         message += std::string(" ") + accessRefusalText(desktop_.trust.refusal());
@@ -385,8 +381,10 @@ void Coordinator::showNotCopied(const std::string& reason) {
     }
     indicator_.update(IndicatorState::error(message));
     indicator_.hide(6.0);
-    parent_.notInserted(reason);
-    Diag::log("вставка не выполнена (" + reason + "), текст не скопирован: " + clipboardUnavailable);
+    // The parent hears what became of the text: nothing was copied, whatever kept the paste back.
+    const std::string unavailable(reasonText(NotPastedReason::clipboardUnavailable));
+    parent_.notInserted(unavailable);
+    Diag::log("вставка не выполнена (" + std::string(reasonText(why)) + "), текст не скопирован: " + unavailable);
 }
 
 void Coordinator::notePermissionNeeded() {

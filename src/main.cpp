@@ -2,9 +2,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string_view>
+
+#include <QCommandLineParser>
 
 #include "AppDelegate.h"
 #include "IPC.h"
@@ -31,42 +34,48 @@ constexpr std::string_view helpText =
     "KDE, sway, Hyprland); помощник слышит их по сеансовой шине D-Bus. Без запущенного\n"
     "помощника команда говорит об этом и завершается с кодом 1.\n";
 
-std::optional<platform::TriggerAction> triggerOption(std::string_view arg) {
-    if (arg == "--toggle") return platform::TriggerAction::toggle;
-    if (arg == "--history") return platform::TriggerAction::history;
-    return std::nullopt;
+int refuse(const QString& message) {
+    std::fprintf(stderr, "dictation-helper: %s; см. --help\n", message.toLocal8Bit().constData());
+    return 2;
+}
+
+// What the parser could not take, as the user wrote it: an unknown option, a word that is none, or
+// an option given a value.
+QString unknownArgument(const QCommandLineParser& parser, const QStringList& arguments) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const auto& name = parser.unknownOptionNames().front();
+        return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    }
+    if (!parser.positionalArguments().isEmpty()) return parser.positionalArguments().front();
+    const auto valued = std::find_if(arguments.begin() + 1, arguments.end(),
+                                     [](const QString& arg) { return arg.startsWith('-') && arg.contains('='); });
+    return valued != arguments.end() ? *valued : arguments.back();
 }
 
 // The options answer and exit before anything reaches for the display, the buses or the sound
 // server, so a packager's or a user's check works on a machine with no desktop at all; the trigger
 // reaches for the session bus alone. Returns the exit code when the helper is not to run.
 std::optional<int> answerOptions(int& argc, char** argv) {
-    bool help = false;
-    bool version = false;
-    std::optional<platform::TriggerAction> trigger;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto action = triggerOption(arg);
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--version") {
-            version = true;
-        } else if (action && trigger && *trigger != *action) {
-            std::fputs("dictation-helper: --toggle и --history нельзя указать вместе; см. --help\n", stderr);
-            return 2;
-        } else if (action) {
-            trigger = action;
-        } else {
-            std::fprintf(stderr, "dictation-helper: неизвестный параметр «%s»; см. --help\n", argv[i]);
-            return 2;
-        }
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption toggle(QStringLiteral("toggle"));
+    const QCommandLineOption history(QStringLiteral("history"));
+    QCommandLineParser parser;
+    parser.addOptions({help, version, toggle, history});
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        return refuse(QStringLiteral("неизвестный параметр «%1»").arg(unknownArgument(parser, arguments)));
     }
-    if (help) {
+    const bool toggled = parser.isSet(toggle);
+    if (toggled && parser.isSet(history)) return refuse(QStringLiteral("--toggle и --history нельзя указать вместе"));
+    if (parser.isSet(help)) {
         std::fwrite(helpText.data(), 1, helpText.size(), stdout);
-    } else if (version) {
+    } else if (parser.isSet(version)) {
         std::puts("dictation-helper " DICTATION_VERSION);
-    } else if (trigger) {
-        return linuxlayer::sendTrigger(*trigger, argc, argv);
+    } else if (toggled || parser.isSet(history)) {
+        return linuxlayer::sendTrigger(toggled ? platform::TriggerAction::toggle : platform::TriggerAction::history,
+                                       argc, argv);
     } else {
         return std::nullopt;
     }
