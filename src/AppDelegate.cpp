@@ -41,7 +41,7 @@ void AppDelegate::start() {
 
     applyHotkeys(Config{});
 
-    desktop_.sleep.onBeforeSleep([this] { coordinator_.shutdown(); });
+    desktop_.sleep.onBeforeSleep([this] { coordinator_.prepareForSleep(); });
     desktop_.termination.onRequest([this] { requestTermination(); });
 
     Diag::log(std::string("хелпер запущен, Универсальный доступ: ") + (desktop_.trust.isTrusted() ? "true" : "false"));

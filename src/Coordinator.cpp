@@ -4,9 +4,11 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #include "AccessRefusalText.h"
 #include "Log.h"
+#include "PasteTarget.h"
 #include "Paster.h"
 #include "Uuid.h"
 
@@ -104,6 +106,7 @@ void Coordinator::handleError(const std::string& message) {
     paster_.giveClipboardBack();
     setPhase(Phase::idle);
     currentID_.reset();
+    insertionText_.reset();
     const IndicatorState shown = IndicatorState::error(message);
     if (indicator_.model().state().kind() == IndicatorState::Kind::hidden) {
         indicator_.show(shown, std::nullopt);
@@ -126,6 +129,23 @@ void Coordinator::shutdown() {
     if (phase_ == Phase::recording) stopAndProcess(std::nullopt);
     media_.resumeIfPausedByUs();
     paster_.giveClipboardBack();  // an insertion cut short by the way out still owes it
+}
+
+void Coordinator::prepareForSleep() {
+    if (phase_ == Phase::recording) stopAndProcess(std::nullopt);
+    media_.resumeIfPausedByUs();
+    if (!insertionText_) return;
+    // The machine may wake with another program in front or the screen locked: a key pressed then
+    // would land anywhere. The insertion sees at its next step that it is over.
+    const std::string text = *std::exchange(insertionText_, std::nullopt);
+    setPhase(Phase::idle);
+    currentID_.reset();
+    if (paster_.textReceived()) {
+        paster_.giveClipboardBack();  // pasted and told: only the clipboard was still waiting
+        return;
+    }
+    paster_.keepText();
+    markCopied(text, NotPastedReason::goingToSleep);
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -278,6 +298,7 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     // A task of its own: the command that brought the text returns first.
     co_await async::nextTurn(desktop_.loop, alive_);
     if (!current()) co_return;
+    insertionText_ = text;
 
     if (!config_.autoPaste) {
         markCopied(text, NotPastedReason::autoPasteOff);
@@ -306,13 +327,22 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
         co_return;
     }
 
+    // Where the focus is known to take no text, a keystroke could only lose the text.
+    PasteTarget target(desktop_.focusReader, desktop_.loop, alive_, text);
+    if (target.takesNoText()) {
+        markCopied(text, NotPastedReason::noTextField);
+        finishInsertion(id);
+        co_return;
+    }
+
     // Named: GCC 12 destroys twice a lambda that holds a string and is a temporary of a co_await.
     const auto reportPasted = [this, app = snapshot.appName] {
         indicator_.update(IndicatorState::success());
         indicator_.hide(1.2);
         parent_.inserted(app);
     };
-    const auto outcome = co_await paster_.paste(text, config_.restoreClipboard, current, reportPasted);
+    const auto holdsText = [&target] { return target.holdsText(); };
+    const auto outcome = co_await paster_.paste(text, config_.restoreClipboard, current, holdsText, reportPasted);
     switch (outcome) {
         case Paster::Outcome::abandoned: co_return;
         case Paster::Outcome::notReceived: showCopied(NotPastedReason::notReceived); break;
@@ -372,4 +402,5 @@ void Coordinator::finishInsertion(const std::optional<std::string>& id) {
     if (phase_ != Phase::processing || currentID_ != id) return;
     setPhase(Phase::idle);
     currentID_.reset();
+    insertionText_.reset();
 }

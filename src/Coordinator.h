@@ -39,8 +39,11 @@ public:
     void handleStatus(const std::string& state);
     void handleResult(const std::string& text);
     void handleError(const std::string& message);
-    // System sleep and termination: a running recording is handed over as if stopped.
+    // Termination: a running recording is handed over as if stopped.
     void shutdown();
+    // System sleep: the same, and an insertion under way ends before any key goes out, its text
+    // left copied unless the application has it already.
+    void prepareForSleep();
 
     // What the indicator shows, for those who observe it.
     IndicatorModel& indicatorModel() { return indicator_.model(); }
@@ -87,6 +90,8 @@ private:
     std::optional<FocusSnapshot> snapshot_;
     std::optional<std::string> currentID_;
     std::optional<std::string> currentAudioPath_;
+    // The text of the insertion under way, until it ends.
+    std::optional<std::string> insertionText_;
     std::optional<platform::TimerId> maxDurationTimer_;
     bool accessHintShown_ = false;
     // The dictation the recorder was last started for: a capture left running by an abandoned

@@ -9,6 +9,8 @@ enum class NotPastedReason {
     appGone,
     focusElsewhere,
     notReceived,
+    noTextField,
+    goingToSleep,
     clipboardUnavailable,
     count,  // not a reason: the number of them, so that each can be visited
 };
@@ -21,6 +23,8 @@ constexpr std::string_view reasonText(NotPastedReason reason) {
         case NotPastedReason::appGone: return "приложение закрыто";
         case NotPastedReason::focusElsewhere: return "фокус в другом приложении";
         case NotPastedReason::notReceived: return "приложение не приняло текст";
+        case NotPastedReason::noTextField: return "в фокусе нет поля для текста";
+        case NotPastedReason::goingToSleep: return "компьютер уходит в сон";
         case NotPastedReason::clipboardUnavailable: return "буфер обмена недоступен";
         case NotPastedReason::count: break;
     }

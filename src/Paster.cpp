@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 const char* const Paster::notGivenBack = "буфер обмена не возвращён: за время вставки в него скопировали другое";
 
 async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
-                                           std::function<void()> received) {
+                                           std::function<async::Task<bool>()> arrived, std::function<void()> received) {
     auto saved = co_await savedClipboard();
     if (!saved || !stillCurrent()) co_return Outcome::abandoned;
     if (!clipboard_.writeText(text)) co_return Outcome::notCopied;
@@ -29,10 +29,16 @@ async::Task<Paster::Outcome> Paster::paste(std::string text, bool restoreClipboa
     if (!stillCurrent()) co_return Outcome::abandoned;
     const bool fetched = co_await std::move(receipt);
     if (!stillCurrent()) co_return Outcome::abandoned;
-    if (!fetched) {
-        loan_.reset();  // the text the user has not received stays where they can paste it
+    bool kept = false;
+    if (fetched) {
+        kept = co_await arrived();
+        if (!stillCurrent()) co_return Outcome::abandoned;
+    }
+    if (!kept) {
+        keepText();
         co_return Outcome::notReceived;
     }
+    loan_->received = true;
     received();
 
     if (restoreClipboard) {

@@ -22,7 +22,7 @@ public:
 
     enum class Outcome {
         pasted,
-        notReceived,  // no target read the text: it stays on the clipboard for the user
+        notReceived,  // no target read the text, or kept it: it stays on the clipboard for the user
         abandoned,    // the dictation ended meanwhile: the paste stopped where it stood
         notCopied,    // the clipboard did not take the text: no keys, which would paste what it held
     };
@@ -40,16 +40,22 @@ public:
     void saveClipboard(std::function<bool()> stillCurrent);
     void forgetSavedClipboard();
 
-    // Pastes `text` into the window with the keyboard focus. `received` runs once the target has
-    // read it, before the clipboard comes back (without `restoreClipboard` the text stays on it
-    // instead). After each wait `stillCurrent` is asked whether the dictation goes on; once it
-    // says no, this paste touches nothing more: whoever ended the dictation gives the clipboard
-    // back. No wait resumes once the paster is gone.
+    // Pastes `text` into the window with the keyboard focus. Once the target has read it,
+    // `arrived` tells whether the target kept it (a target may read a paste and drop it);
+    // `received` runs once both hold, before the clipboard comes back (without
+    // `restoreClipboard` the text stays on it instead). After each wait `stillCurrent` is asked whether the dictation
+    // goes on; once it says no, this paste touches nothing more: whoever ended the dictation gives the clipboard back.
+    // No wait resumes once the paster is gone.
     async::Task<Outcome> paste(std::string text, bool restoreClipboard, std::function<bool()> stillCurrent,
-                               std::function<void()> received);
+                               std::function<async::Task<bool>()> arrived, std::function<void()> received);
     // Ends the loan of the user's clipboard at once, as an `error` or termination mid-paste must;
     // a copy the user made meanwhile is newer and stays.
     void giveClipboardBack();
+    // Whether the target has our text and only the clipboard's return is pending.
+    bool textReceived() const { return loan_ && loan_->received; }
+    // Ends the loan at once without giving the clipboard back: the text the target has not
+    // received stays for the user to paste.
+    void keepText() { loan_.reset(); }
     // The log's line when that copy keeps the user's earlier clipboard from coming back.
     static const char* const notGivenBack;
 
@@ -67,6 +73,7 @@ private:
     struct Loan {
         ClipboardSnapshot saved;
         std::int64_t ourWrite = 0;
+        bool received = false;  // the target has our text: the clipboard is only waiting to come back
     };
 
     // A save made ahead of the paste, and the pastes that wait for its end.

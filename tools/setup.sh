@@ -17,7 +17,7 @@ build_packages=(
 )
 session_packages=(
   xvfb x11-xserver-utils x11-utils xdotool xclip openbox dbus at-spi2-core gir1.2-atspi-2.0
-  xterm python3-gi python3-jsonschema gir1.2-gtk-3.0 pulseaudio pulseaudio-utils espeak-ng sox mpv mpv-mpris playerctl
+  xterm lxterminal chromium python3-gi python3-jsonschema gir1.2-gtk-3.0 pulseaudio pulseaudio-utils espeak-ng sox mpv mpv-mpris playerctl
   pipewire pipewire-bin pipewire-pulse wireplumber
   trayer imagemagick ffmpeg procps pocketsphinx pocketsphinx-en-us xcompmgr
   sway wtype grim wl-clipboard wayland-utils foot python3-pyqt6 qt6-wayland

@@ -56,9 +56,10 @@ class Dictation(SessionTest):
 
     def setUp(self):
         super().setUp()
-        self.session.field_command("clear")
-        self.session.field_command("focus")
-        self.field = self.session.wait_field(lambda f: f["focused"] and f["text"] == "")
+        if "field" in self.PARTS:
+            self.session.field_command("clear")
+            self.session.field_command("focus")
+            self.field = self.session.wait_field(lambda f: f["focused"] and f["text"] == "")
         self.speech = self.session.path("speech.wav")
         if not os.path.exists(self.speech):
             subprocess.run(["espeak-ng", "-w", self.speech, "Dictation into the text field."], check=True)
@@ -211,6 +212,17 @@ class DictationTest(Dictation):
         self.assertTrue(json.loads(target.next_line())["control"])  # the keys went there, and nothing read
         self.assertEqual(self.xclip_out("UTF8_STRING"), TEXT.encode())
         self.assertIsNone(self.xclip_out("text/html"), "the earlier clipboard was not put back over the text")
+
+    def test_the_text_lands_in_a_vte_terminal_whose_screen_never_shows_it(self):
+        # The terminal hands the text to the program inside, which echoes nothing: nothing in the
+        # terminal's own text could tell that it arrived, and nothing needs to.
+        typed = self.start_xterm("vte-target", terminal="lxterminal")
+        self.own_clipboard(EARLIER)
+        self.record()
+        self.helper.send({"type": "result", "text": TEXT})
+        self.assertEqual(self.helper.wait_for("inserted"), {"type": "inserted", "ok": True, "app": "LXTerminal"})
+        wait_until(lambda: open(typed, "rb").read() == TEXT.encode(), WAIT, "the text in the terminal's program")
+        self.assert_clipboard(EARLIER)
 
     def test_the_text_lands_in_xterm_and_the_users_selection_comes_back(self):
         self.xclip_in("UTF8_STRING", "выделено мышью".encode(), selection="primary")

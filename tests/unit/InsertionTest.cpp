@@ -65,7 +65,7 @@ TEST_P(Insertion, DeliversTheText) {
     EXPECT_EQ(after, row.shown);
     EXPECT_EQ(sim.clipboard.items, row.clipboard);
     EXPECT_EQ(sim.keySynth.pastes.size(), row.pastes);
-    EXPECT_EQ(field->text, row.pastes ? text : "");
+    EXPECT_EQ(field->text, row.pastes && field->keepsPaste ? text : "");
     EXPECT_EQ(out.logLines(), row.log);
     EXPECT_EQ(coordinator.phase(), Phase::idle);
     EXPECT_EQ(phaseChanges, (Phases{Phase::recording, Phase::processing, Phase::idle}));
@@ -90,6 +90,16 @@ const Shows accessShown{{0, "accessNeeded"}, {14000, "hidden"}};
 const Setup noClipboard = [](SessionFixture& s) { s.sim.clipboard.refusesWrites = true; };
 const std::string notCopiedText = "error: Текст не вставлен и не скопирован: буфер обмена недоступен.";
 Shows notCopiedShown(const std::string& message) { return {{0, message}, {6000, "hidden"}}; }
+
+// Where nothing tells what became of the text, the read alone decides: a field that kept none of
+// it still counts as pasted.
+InsertionRow readAloneDecides(std::string name, const Setup& kind) {
+    const Setup keepsNothing = [kind](SessionFixture& s) {
+        kind(s);
+        s.field->keepsPaste = false;
+    };
+    return {std::move(name), standard, nothing, keepsNothing, {pasted()}, successShown, before, 1, {verdict("ok")}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Insertion,
@@ -206,6 +216,32 @@ INSTANTIATE_TEST_SUITE_P(
                      plain("новое"),
                      1,
                      {verdict("ok"), Paster::notGivenBack}},
+        // A program that reads every paste, field or not (a web page), proves nothing by the read:
+        // the field's own text does.
+        InsertionRow{"ReadButNotKept",
+                     standard,
+                     nothing,
+                     [](SessionFixture& s) { s.field->keepsPaste = false; },
+                     {copied("приложение не приняло текст")},
+                     copiedShown(3370),
+                     plain(text),
+                     1,
+                     {verdict("ok"), notPasted("приложение не приняло текст")}},
+        InsertionRow{"FocusTakesNoText",
+                     standard,
+                     nothing,
+                     [](SessionFixture& s) { s.field->entry = platform::TextEntry::takesNoText; },
+                     {copied("в фокусе нет поля для текста")},
+                     copiedShown(0),
+                     plain(text),
+                     0,
+                     {verdict("ok"), notPasted("в фокусе нет поля для текста")}},
+        readAloneDecides("ReadIntoAnElementOfUnknownKind",
+                         [](SessionFixture& s) { s.field->entry = platform::TextEntry::unknown; }),
+        readAloneDecides("ReadIntoAFieldWhoseTextCannotBeRead", [](SessionFixture& s) { s.field->offersText = false; }),
+        // A terminal hands the text to the program inside, which need not show it.
+        readAloneDecides("ReadIntoATerminal",
+                         [](SessionFixture& s) { s.field->entry = platform::TextEntry::terminal; }),
         // No keys where the clipboard did not take the text: they would paste what it held.
         InsertionRow{"ClipboardRefusesTheText",
                      standard,
@@ -398,6 +434,47 @@ TEST_F(Session, ShutdownDuringAnInsertionGivesTheClipboardBack) {
     coordinator.shutdown();
     EXPECT_EQ(sim.clipboard.items, before);
 }
+
+// The machine going to sleep ends the insertion where it stands: no key goes out after the notice
+// (it would land wherever the focus is on waking), and a text the application has not received
+// stays on the clipboard, as the parent hears.
+struct SleepRow {
+    std::string name;
+    long long sleepAtMs;  // after the result
+    std::size_t pastes;
+    Events events;
+    Clip clipboard;
+};
+void PrintTo(const SleepRow& row, std::ostream* os) { *os << row.name; }
+
+class SleepDuringAnInsertion : public SessionTable<SleepRow> {};
+
+TEST_P(SleepDuringAnInsertion, EndsItBeforeAnyKeyAndKeepsTheTextNotReceived) {
+    const SleepRow& row = GetParam();
+    sim.clipboard.userCopies(before);
+    recordAndHandOver();
+    events();
+    coordinator.handleResult(text);
+    settle();
+    advanceMs(row.sleepAtMs);
+    coordinator.prepareForSleep();
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+    advanceMs(20000);  // on waking, whatever the insertion was waiting for comes due
+
+    EXPECT_EQ(sim.keySynth.pastes.size(), row.pastes);
+    EXPECT_EQ(events(), row.events);
+    EXPECT_EQ(sim.clipboard.items, row.clipboard);
+    EXPECT_EQ(coordinator.phase(), Phase::idle);
+    EXPECT_EQ(phaseChanges, (Phases{Phase::recording, Phase::processing, Phase::idle}));
+}
+
+const Events leftCopiedBySleep{copied("компьютер уходит в сон")};
+INSTANTIATE_TEST_SUITE_P(Table, SleepDuringAnInsertion,
+                         testing::Values(SleepRow{"BeforeTheValidation", 0, 0, leftCopiedBySleep, plain(text)},
+                                         SleepRow{"BeforeTheKeystroke", 50, 0, leftCopiedBySleep, plain(text)},
+                                         SleepRow{"BeforeTheReceipt", 300, 1, leftCopiedBySleep, plain(text)},
+                                         SleepRow{"WhileTheClipboardWaits", 800, 1, {pasted()}, before}),
+                         RowName{});
 
 TEST_F(Session, TheIndicatorsButtonsHideItAndTellTheParent) {
     IndicatorModel& model = coordinator.indicatorModel();

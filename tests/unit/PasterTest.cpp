@@ -92,10 +92,12 @@ struct Frame {
     ~Frame() { trace.push_back("freed"); }
 };
 
+async::Task<bool> kept() { co_return true; }
+
 async::Detached pasteAndTell(Paster& paster, const bool& current, Lines& trace) {
     Frame frame{trace};
     const auto outcome = co_await paster.paste(
-        "продиктовано", true, [&current] { return current; }, [&trace] { trace.push_back("received"); });
+        "продиктовано", true, [&current] { return current; }, kept, [&trace] { trace.push_back("received"); });
     trace.push_back(outcome == Paster::Outcome::abandoned ? "abandoned" : "finished");
 }
 

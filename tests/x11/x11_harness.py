@@ -81,14 +81,17 @@ class SessionTest(unittest.TestCase):
         self.started.append(process)
         return process
 
-    def start_xterm(self, name):
-        """An xterm with the focus whose program writes every byte typed or pasted into it to the
-        file `name` in the session at once; returns that file's path."""
+    def start_xterm(self, name, terminal="xterm"):
+        """An xterm (or an lxterminal, a VTE terminal that shows itself over AT-SPI) with the focus
+        whose program writes every byte typed or pasted into it to the file `name` in the session
+        at once, showing none of it; returns that file's path."""
         path = self.session.path(name)
         if os.path.exists(path):
             os.unlink(path)
-        self.spawn(["xterm", "-u8", "-title", name, "-e", "sh", "-c", f"stty -icanon -echo; exec cat > {path}"],
-                   env=dict(self.env, LC_ALL="C.UTF-8"))
+        program = f"stty -icanon -echo; exec cat > {path}"
+        argv = {"xterm": ["xterm", "-u8", "-title", name, "-e", "sh", "-c", program],
+                "lxterminal": ["lxterminal", f"--title={name}", f"--command=sh -c '{program}'"]}[terminal]
+        self.spawn(argv, env=dict(self.env, LC_ALL="C.UTF-8"))
 
         def focused():
             active = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.env,

@@ -1,5 +1,7 @@
 #include "platform/sim/SimFocusReader.h"
 
+#include <algorithm>
+
 namespace sim {
 
 std::shared_ptr<SimElement> SimFocusReader::element(std::int64_t pid, std::optional<platform::Rect> frame,
@@ -50,6 +52,27 @@ std::optional<std::string> SimFocusReader::role(const platform::Element& element
     const SimElement* e = simElement(element);
     if (!e || !e->exists) return std::nullopt;
     return e->role;
+}
+
+platform::TextEntry SimFocusReader::textEntry(const platform::Element& element) {
+    const SimElement* e = simElement(element);
+    if (!e || !e->exists) return platform::TextEntry::unknown;
+    return e->entry;
+}
+
+std::optional<platform::ElementText> SimFocusReader::text(const platform::Element& element,
+                                                          std::int64_t charactersBeforeCaret) {
+    const SimElement* e = simElement(element);
+    if (!e || !e->exists || !e->offersText) return std::nullopt;
+    // Characters as code points: every byte but UTF-8's continuation bytes starts one.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < e->text.size(); ++i) {
+        if ((static_cast<unsigned char>(e->text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    const auto count = static_cast<std::int64_t>(starts.size());
+    const auto kept = std::min(count, std::max<std::int64_t>(0, charactersBeforeCaret));
+    const std::size_t from = kept == 0 ? e->text.size() : starts[static_cast<std::size_t>(count - kept)];
+    return platform::ElementText{count, count, e->text.substr(from)};
 }
 
 void SimFocusReader::focus(const platform::Element& element) {

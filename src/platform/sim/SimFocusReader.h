@@ -19,7 +19,10 @@ struct SimElement final : platform::AccessibleElement {
     std::shared_ptr<SimElement> window;
     bool exists = true;      // false: the program removed it; its role no longer reads
     bool takesFocus = true;  // whether a focus request moves the focus to it
-    bool takesPaste = true;  // false: a paste into it reads nothing (a page without a field)
+    bool takesPaste = true;  // false: a paste into it reads nothing (a window without a field)
+    bool keepsPaste = true;  // false: a paste into it reads the clipboard and keeps nothing (a page)
+    platform::TextEntry entry = platform::TextEntry::takesText;
+    bool offersText = true;  // whether its text can be read; the caret stays at its end
     std::string text;        // what was pasted into it
 };
 
@@ -42,6 +45,9 @@ public:
     std::optional<platform::Rect> selectionBounds(const platform::Element& element) override;
     std::optional<platform::Rect> frame(const platform::Element& element) override;
     std::optional<std::string> role(const platform::Element& element) override;
+    platform::TextEntry textEntry(const platform::Element& element) override;
+    std::optional<platform::ElementText> text(const platform::Element& element,
+                                              std::int64_t charactersBeforeCaret) override;
     void focus(const platform::Element& element) override;
     bool same(const platform::Element& a, const platform::Element& b) override { return a == b; }
 

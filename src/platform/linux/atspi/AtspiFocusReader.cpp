@@ -2,6 +2,8 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
+
 #include "platform/linux/atspi/AtspiCalls.h"
 
 namespace linuxlayer {
@@ -254,6 +256,46 @@ std::optional<std::string> AtspiFocusReader::role(const platform::Element& eleme
     if (!name) return std::nullopt;
     std::string result = name;
     g_free(name);
+    return result;
+}
+
+platform::TextEntry AtspiFocusReader::textEntry(const platform::Element& element) {
+    const auto* atspi = atspiOf(element);
+    if (!atspi) return platform::TextEntry::unknown;
+    atspi_accessible_clear_cache(atspi->get());  // a field may have turned read-only since
+    const auto role = attempt([&](GError** e) { return atspi_accessible_get_role(atspi->get(), e); });
+    // A window or the program itself as the focus: it exposes nothing of what lies inside.
+    if (!role || *role == ATSPI_ROLE_APPLICATION || *role == ATSPI_ROLE_FRAME || *role == ATSPI_ROLE_WINDOW ||
+        *role == ATSPI_ROLE_DIALOG)
+        return platform::TextEntry::unknown;
+    if (*role == ATSPI_ROLE_TERMINAL) return platform::TextEntry::terminal;
+    GObjectRef<AtspiStateSet> states(atspi_accessible_get_state_set(atspi->get()));
+    if (!states || atspi_state_set_contains(states.object, ATSPI_STATE_DEFUNCT)) return platform::TextEntry::unknown;
+    return atspi_state_set_contains(states.object, ATSPI_STATE_EDITABLE) ? platform::TextEntry::takesText
+                                                                         : platform::TextEntry::takesNoText;
+}
+
+std::optional<platform::ElementText> AtspiFocusReader::text(const platform::Element& element,
+                                                            std::int64_t charactersBeforeCaret) {
+    const auto* atspi = atspiOf(element);
+    if (!atspi) return std::nullopt;
+    GObjectRef<AtspiText> text(atspi_accessible_get_text_iface(atspi->get()));
+    if (!text) return std::nullopt;
+    const auto count = attempt([&](GError** e) { return atspi_text_get_character_count(text.object, e); });
+    if (!count) return std::nullopt;
+    platform::ElementText result;
+    result.characterCount = *count;
+    result.caret = attempt([&](GError** e) { return atspi_text_get_caret_offset(text.object, e); }).value_or(-1);
+    if (result.caret > 0 && charactersBeforeCaret > 0) {
+        const auto start = static_cast<gint>(std::max<std::int64_t>(0, result.caret - charactersBeforeCaret));
+        const auto caret = static_cast<gint>(result.caret);
+        if (auto* chars = attempt([&](GError** e) {
+                              return atspi_text_get_text(text.object, start, caret, e);
+                          }).value_or(nullptr)) {
+            result.beforeCaret = chars;
+            g_free(chars);
+        }
+    }
     return result;
 }
 

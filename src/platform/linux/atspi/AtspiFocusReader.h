@@ -32,6 +32,9 @@ public:
     std::optional<platform::Rect> selectionBounds(const platform::Element& element) override;
     std::optional<platform::Rect> frame(const platform::Element& element) override;
     std::optional<std::string> role(const platform::Element& element) override;
+    platform::TextEntry textEntry(const platform::Element& element) override;
+    std::optional<platform::ElementText> text(const platform::Element& element,
+                                              std::int64_t charactersBeforeCaret) override;
     void focus(const platform::Element& element) override;
     bool same(const platform::Element& a, const platform::Element& b) override;
 
