@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 const ClipboardItem rich{{"text/html", {"<b>мой</b>", ""}}, {"text/plain;charset=utf-8", {"мой", ""}}};
 const ClipboardItem copiedLater{{"text/plain;charset=utf-8", {"скопировано во время записи", ""}}};
 
+async::Task<bool> keptByTheField() { co_return true; }
+
 // A paste on the simulated desktop whose field takes the text.
 struct Pasting {
     Pasting() {
@@ -120,7 +122,7 @@ struct Pasting {
     }
     async::Detached paste() {
         outcome = co_await paster.paste(
-            "продиктовано", true, [this] { return current; }, [] {});
+            "продиктовано", true, [this] { return current; }, keptByTheField, [] {});
     }
     void finish() {
         d.loop.runPending();
