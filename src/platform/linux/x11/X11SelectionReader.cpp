@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/ClipboardBudget.h"
-#include "platform/linux/x11/X11SelectionWatch.h"
 #include "platform/linux/x11/X11SelectionOwner.h"
+#include "platform/linux/x11/X11SelectionWatch.h"
 
 namespace linuxlayer {
 
@@ -68,8 +68,7 @@ void X11SelectionReader::abandonTransfer() {
 }
 
 std::optional<std::vector<xcb_atom_t>> X11SelectionReader::targets(xcb_window_t owner) {
-    const auto answer =
-        read(owner, x_.atom("TARGETS"), {kTargetsLimit, platform::Clock::now() + kStepTimeout});
+    const auto answer = read(owner, x_.atom("TARGETS"), {kTargetsLimit, platform::Clock::now() + kStepTimeout});
     if (!answer || answer.value().format != 32) return std::nullopt;
     const auto& list = *answer.value().bytes;
     const auto count = list.size() / sizeof(xcb_atom_t);
