@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "AccessRefusalText.h"
 
 namespace IndicatorView {
 
@@ -100,7 +99,7 @@ std::vector<IndicatorItem> items(const IndicatorModel& model) {
                 symbol("hand.raised.fill", IndicatorTint::orange, 17 * s),
                 column(IndicatorAlignment::leading, 3,
                        {text("Не могу вставить текст сам", 13 * s, IndicatorFontWeight::semibold),
-                        text(accessRefusalText(model.accessRefusal()), 10.5 * s, IndicatorFontWeight::regular,
+                        text(model.accessRefusal(), 10.5 * s, IndicatorFontWeight::regular,
                              IndicatorTint::secondary, 2),
                         text("Текст уже скопирован: нажмите " + model.pasteShortcut() + ", чтобы вставить вручную.",
                              10.5 * s, IndicatorFontWeight::regular, IndicatorTint::secondary, 2)},

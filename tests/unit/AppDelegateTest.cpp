@@ -23,13 +23,13 @@ Json desktopMember(const Json& changed = Json::object()) {
     return member;
 }
 
-// The paste as a sim desktop that refuses synthetic input, its default refusal, reports it.
-const Json noSyntheticInput = {
+// The paste as a sim desktop that refuses synthetic input reports it, in the sim's own words.
+const Json refusedBySim = {
     {"paste",
      {{"backend", "sim"},
       {"works", false},
       {"needs", "setting"},
-      {"message", "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."}}}};
+      {"message", "Симулятор не принимает нажатий от программ."}}}};
 
 // The hotkeys' entry while one of them is refused with `warning`.
 Json hotkeysRefused(const std::string& warning) {
@@ -59,7 +59,7 @@ protected:
 TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
     for (bool trusted : {true, false}) {
         sim::SimDesktop local;
-        local.trust.trusted = trusted;
+        local.injection.mayType = trusted;
         sim::SimParentLink localLink(local.loop);
         AppDelegate app(local.desktop, localLink, parent);
         app.start();
@@ -67,7 +67,7 @@ TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
         EXPECT_EQ(parent.events(),
                   (std::vector<Json>{{{"type", "ready"},
                                       {"accessibility", trusted},
-                                      {"desktop", desktopMember(trusted ? Json::object() : noSyntheticInput)}}}));
+                                      {"desktop", desktopMember(trusted ? Json::object() : refusedBySim)}}}));
         EXPECT_EQ(out.logLines(), (std::vector<std::string>{std::string("хелпер запущен, Универсальный доступ: ") +
                                                             (trusted ? "true" : "false")}));
     }
@@ -190,11 +190,11 @@ TEST_F(Delegate, AConfigWithTheSameHotkeysLeavesTheirGrabsAlone) {
 
 TEST_F(Delegate, AnswersPermissionsAtTheTimeAsked) {
     start();
-    desk.trust.trusted = false;
+    desk.injection.mayType = false;
     EXPECT_EQ(reply(R"({"type":"permissions"})"),
               (std::vector<Json>{
-                  {{"type", "permissions"}, {"accessibility", false}, {"desktop", desktopMember(noSyntheticInput)}}}));
-    desk.trust.trusted = true;
+                  {{"type", "permissions"}, {"accessibility", false}, {"desktop", desktopMember(refusedBySim)}}}));
+    desk.injection.mayType = true;
     EXPECT_EQ(reply(R"({"type":"permissions","extra":1})"),
               (std::vector<Json>{{{"type", "permissions"}, {"accessibility", true}, {"desktop", desktopMember()}}}));
 }
@@ -207,7 +207,8 @@ struct DesktopRow {
 
 class DesktopReport : public testing::TestWithParam<DesktopRow> {};
 
-// What the desktop layer found at start passes through as it is; the paste follows the trust.
+// What the desktop layer found at start passes through as it is; the paste follows what the
+// input backend says at the time, in its words.
 TEST_P(DesktopReport, SaysWhatWorksAndWhatToDo) {
     CapturedLog out;
     RecordedParent parent;
@@ -231,8 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                    [](sim::SimDesktop& d) {
                        d.report.entries[platform::Capability::paste] =
                            platform::CapabilityState::working("KWin fake input");
-                       d.trust.trusted = false;
-                       d.trust.reason = platform::TrustRefusal::notGranted;
+                       d.injection.mayType = false;
+                       d.injection.reason = platform::InjectionRefusal::notGranted;
+                       d.injection.told = {
+                           "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс.",
+                           platform::Remedy::login};
                    },
                    {{"paste",
                      {{"backend", "KWin fake input"},
@@ -241,8 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"message", "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс."}}}}},
         DesktopRow{"NoDisplay",
                    [](sim::SimDesktop& d) {
-                       d.trust.trusted = false;
-                       d.trust.reason = platform::TrustRefusal::noDisplay;
+                       d.injection.mayType = false;
+                       d.injection.reason = platform::InjectionRefusal::noDisplay;
+                       d.injection.told = {"Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.",
+                                           platform::Remedy::nothing};
                    },
                    {{"paste",
                      {{"backend", "sim"},
@@ -290,10 +296,11 @@ TEST_F(Delegate, IgnoresWhatIsNoCommand) {
     EXPECT_FALSE(desk.loop.stopped());
 }
 
-TEST_F(Delegate, RequestAccessibilityShowsThePromptWithoutReply) {
+TEST_F(Delegate, RequestAccessibilitySwitchesTheBusOnAndAsksForInputWithoutReply) {
     start();
     EXPECT_TRUE(reply(R"({"type":"request_accessibility"})").empty());
-    EXPECT_EQ(desk.trust.prompts, 1);
+    EXPECT_EQ(desk.accessibilityBus.switchOns, 1);
+    EXPECT_EQ(desk.injection.consentAsks, 1);
 }
 
 // The recent list reaches the tray's menu as the parent sent it.

@@ -1,7 +1,7 @@
 #pragma once
 // The paste shortcut on KWin, typed through its fake input (org_kde_kwin_fake_input) into whatever
 // has the keyboard focus. KWin offers it only to a program whose desktop entry asks for it (see
-// FakeInputTrust). Its keys are raw key numbers that go through the user's own layouts, so the key
+// FakeInputInjection). Its keys are raw key numbers that go through the user's own layouts, so the key
 // for "v" is looked up in the seat's keymap, which arrives on a keyboard of ours and follows the
 // user's changes to it: on Dvorak it is another key than on QWERTY.
 //
