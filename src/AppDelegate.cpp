@@ -44,7 +44,8 @@ void AppDelegate::start() {
     desktop_.sleep.onBeforeSleep([this] { coordinator_.shutdown(); });
     desktop_.termination.onRequest([this] { requestTermination(); });
 
-    Diag::log(std::string("хелпер запущен, Универсальный доступ: ") + (desktop_.injection.allowed() ? "true" : "false"));
+    Diag::log(std::string("хелпер запущен, Универсальный доступ: ") +
+              (desktop_.injection.allowed() ? "true" : "false"));
     parent_.ready(desktop_.injection.allowed(), desktopCapabilities(desktop_, hotkeys_.failure()));
 }
 

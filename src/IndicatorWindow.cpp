@@ -19,7 +19,10 @@ constexpr double maxScale = 8.0;
 }  // namespace
 
 IndicatorController::IndicatorController(platform::Desktop& desktop)
-    : loop_(desktop.loop), workspace_(desktop.workspace), injection_(desktop.injection), panel_(desktop.indicatorPanel) {
+    : loop_(desktop.loop),
+      workspace_(desktop.workspace),
+      injection_(desktop.injection),
+      panel_(desktop.indicatorPanel) {
     model_.observe([this] { render(); });
     panel_.onButton([this, alive = std::weak_ptr<const bool>(alive_)](platform::IndicatorButton button) {
         if (!alive.lock()) return;

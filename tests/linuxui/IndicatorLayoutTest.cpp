@@ -91,10 +91,10 @@ TEST(IndicatorLayout, ALineFeedInAnErrorStartsANewLine) {
 // Every backend's reason and either paste shortcut is told whole: no text is cut short.
 TEST(IndicatorLayout, TheAccessTextsFitTheirTwoLinesWhole) {
     using namespace linuxlayer;
-    for (const char* why : {kTypingAllowedAgainText, kNoDisplayNotice.text, XTestInjection::kNoXTestNotice.text,
-                            VirtualKeyboardInjection::kNoVirtualKeyboardNotice.text,
-                            FakeInputInjection::kNotGrantedNotice.text, RemoteDesktopInjection::kNoSessionNotice.text,
-                            RemoteDesktopInjection::kConsentNotice.text}) {
+    for (const char* why :
+         {kTypingAllowedAgainText, kNoDisplayNotice.text, XTestInjection::kNoXTestNotice.text,
+          VirtualKeyboardInjection::kNoVirtualKeyboardNotice.text, FakeInputInjection::kNotGrantedNotice.text,
+          RemoteDesktopInjection::kNoSessionNotice.text, RemoteDesktopInjection::kConsentNotice.text}) {
         for (const char* shortcut : {"Ctrl+V", "Ctrl+Shift+V"}) {
             IndicatorModel model;
             model.setAccessRefusal(why);

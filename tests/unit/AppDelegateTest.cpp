@@ -24,12 +24,11 @@ Json desktopMember(const Json& changed = Json::object()) {
 }
 
 // The paste as a sim desktop that refuses synthetic input reports it, in the sim's own words.
-const Json refusedBySim = {
-    {"paste",
-     {{"backend", "sim"},
-      {"works", false},
-      {"needs", "setting"},
-      {"message", "Симулятор не принимает нажатий от программ."}}}};
+const Json refusedBySim = {{"paste",
+                            {{"backend", "sim"},
+                             {"works", false},
+                             {"needs", "setting"},
+                             {"message", "Симулятор не принимает нажатий от программ."}}}};
 
 // The hotkeys' entry while one of them is refused with `warning`.
 Json hotkeysRefused(const std::string& warning) {
@@ -150,11 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         std::nullopt, "Не удалось зарегистрировать сочетание Alt+Пробел (ошибка -7)."},
         HotkeyReportRow{
-            "DeclinedLate", nullptr, std::pair{1U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::declined, 1}},
+            "DeclinedLate", nullptr,
+            std::pair{
+                1U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::declined, platform::HotkeyStatus::refused}},
             "Рабочий стол не назначил сочетание Alt+Пробел: запрос отклонён. Выберите другое в настройках."},
-        HotkeyReportRow{"FailedLate", nullptr,
-                        std::pair{2U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed, -1}},
-                        "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -1)."}),
+        HotkeyReportRow{
+            "FailedLate", nullptr,
+            std::pair{2U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed, platform::HotkeyStatus::gone}},
+            "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -1)."}),
     RowName{});
 
 // Without a display the report's hotkeys say so, whatever the refusals' warnings say.

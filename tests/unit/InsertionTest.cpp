@@ -25,8 +25,7 @@ std::string notCopied(const std::string& reason) {
     return "вставка не выполнена (" + reason + "), текст не скопирован: буфер обмена недоступен";
 }
 // The simulated desktop refuses as an X display without XTEST does.
-const std::string noAccess =
-    "доступ к вводу: Симулятор не принимает нажатий от программ.";
+const std::string noAccess = "доступ к вводу: Симулятор не принимает нажатий от программ.";
 
 struct InsertionRow {
     std::string name;

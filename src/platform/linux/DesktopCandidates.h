@@ -6,11 +6,11 @@
 // gives its service, or nothing where this session does not offer it.
 #include <memory>
 
-#include "platform/InputInjection.h"
 #include "platform/Clipboard.h"
 #include "platform/FocusReader.h"
 #include "platform/HotkeyService.h"
 #include "platform/IndicatorPanel.h"
+#include "platform/InputInjection.h"
 #include "platform/KeySynth.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Workspace.h"

@@ -7,8 +7,8 @@
 #include "platform/linux/atspi/ActiveProgram.h"
 #include "platform/linux/dbus/PortalGlobalShortcuts.h"
 #include "platform/linux/dbus/RemoteDesktopClipboard.h"
-#include "platform/linux/dbus/RemoteDesktopPasteKeys.h"
 #include "platform/linux/dbus/RemoteDesktopInjection.h"
+#include "platform/linux/dbus/RemoteDesktopPasteKeys.h"
 
 namespace linuxlayer::candidates {
 

@@ -3,8 +3,8 @@
 
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/dbus/KGlobalAccelHotkeys.h"
-#include "platform/linux/wayland/FakeInputPaste.h"
 #include "platform/linux/wayland/FakeInputInjection.h"
+#include "platform/linux/wayland/FakeInputPaste.h"
 #include "platform/linux/wayland/PlasmaFocusWindows.h"
 #include "platform/linux/wayland/PlasmaWorkspace.h"
 

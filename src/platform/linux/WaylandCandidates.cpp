@@ -14,8 +14,8 @@
 #include "platform/linux/wayland/SwayFocusWindows.h"
 #include "platform/linux/wayland/SwayHotkeys.h"
 #include "platform/linux/wayland/SwayWorkspace.h"
-#include "platform/linux/wayland/VirtualKeyboardPaste.h"
 #include "platform/linux/wayland/VirtualKeyboardInjection.h"
+#include "platform/linux/wayland/VirtualKeyboardPaste.h"
 #include "platform/linux/wayland/WaylandGaps.h"
 
 namespace linuxlayer::candidates {

@@ -7,8 +7,8 @@
 
 #include "platform/AccessibilityBus.h"
 #include "platform/AudioDevices.h"
-#include "platform/InputInjection.h"
 #include "platform/DesktopReport.h"
+#include "platform/InputInjection.h"
 #include "platform/SleepWatcher.h"
 #include "platform/StateJournal.h"
 #include "platform/Termination.h"
