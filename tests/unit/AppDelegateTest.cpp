@@ -56,19 +56,19 @@ protected:
 };
 
 TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
-    for (bool trusted : {true, false}) {
+    for (bool mayType : {true, false}) {
         sim::SimDesktop local;
-        local.injection.mayType = trusted;
+        local.injection.mayType = mayType;
         sim::SimParentLink localLink(local.loop);
         AppDelegate app(local.desktop, localLink, parent);
         app.start();
         local.loop.runPending();
         EXPECT_EQ(parent.events(),
                   (std::vector<Json>{{{"type", "ready"},
-                                      {"accessibility", trusted},
-                                      {"desktop", desktopMember(trusted ? Json::object() : refusedBySim)}}}));
+                                      {"accessibility", mayType},
+                                      {"desktop", desktopMember(mayType ? Json::object() : refusedBySim)}}}));
         EXPECT_EQ(out.logLines(), (std::vector<std::string>{std::string("хелпер запущен, Универсальный доступ: ") +
-                                                            (trusted ? "true" : "false")}));
+                                                            (mayType ? "true" : "false")}));
     }
 }
 

@@ -242,7 +242,7 @@ TEST_F(Session, AnEmptyTextIsPastedLikeAnyOther) {
     EXPECT_EQ(sim.clipboard.items, before);
 }
 
-TEST_F(Session, TheParentHearsOfTheMissingTrustOnceButTheUserEveryTime) {
+TEST_F(Session, TheParentHearsThatItMayNotTypeOnceButTheUserEveryTime) {
     sim.injection.mayType = false;
     std::vector<Events> told;
     for (int run = 0; run < 2; ++run) {
