@@ -93,8 +93,8 @@ TEST(IndicatorLayout, TheAccessTextsFitTheirTwoLinesWhole) {
     using namespace linuxlayer;
     for (const char* why :
          {kTypingAllowedAgainText, kNoDisplayNotice.text, XTestInjection::kNoXTestNotice.text,
-          VirtualKeyboardInjection::kNoVirtualKeyboardNotice.text, FakeInputInjection::kNotGrantedNotice.text,
-          RemoteDesktopInjection::kNoSessionNotice.text, RemoteDesktopInjection::kConsentNotice.text}) {
+          kNoVirtualKeyboardNotice.text, kNotGrantedNotice.text, RemoteDesktopInjection::kNoSessionNotice.text,
+          RemoteDesktopInjection::kConsentNotice.text}) {
         for (const char* shortcut : {"Ctrl+V", "Ctrl+Shift+V"}) {
             IndicatorModel model;
             model.setAccessRefusal(why);

@@ -34,8 +34,8 @@ namespace kwin {
 
 // Chosen on KWin with or without the grant, so that a helper KWin has not granted says why.
 std::unique_ptr<platform::InputInjection> injection(Backends& b) {
-    if (!FakeInputInjection::isKWin(b.wayland())) return nullptr;
-    return std::make_unique<FakeInputInjection>(b.wayland());
+    if (!isKWin(b.wayland())) return nullptr;
+    return std::make_unique<WaylandGlobalInjection>(b.wayland(), fakeInputGlobal());
 }
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b) { return FakeInputPaste::create(b.wayland()); }
 

@@ -26,13 +26,13 @@ std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
     return DataControlClipboard::create(b.wayland(), b.loop);
 }
 std::unique_ptr<platform::InputInjection> injection(Backends& b) {
-    if (!VirtualKeyboardInjection::offered(b.wayland())) return nullptr;
-    return std::make_unique<VirtualKeyboardInjection>(b.wayland());
+    if (!virtualKeyboardOffered(b.wayland())) return nullptr;
+    return std::make_unique<WaylandGlobalInjection>(b.wayland(), virtualKeyboardGlobal());
 }
 // Without Xwayland the compositor is the only one that could type for us: it says what it lacks.
 std::unique_ptr<platform::InputInjection> injectionWithoutX11(Backends& b) {
     if (!b.wayland().usable() || b.x().usable()) return nullptr;
-    return std::make_unique<VirtualKeyboardInjection>(b.wayland());
+    return std::make_unique<WaylandGlobalInjection>(b.wayland(), virtualKeyboardGlobal());
 }
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     return VirtualKeyboardPaste::create(b.wayland(), b.sway());
