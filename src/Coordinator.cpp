@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "AccessRefusalText.h"
 #include "Log.h"
 #include "Paster.h"
 #include "Uuid.h"

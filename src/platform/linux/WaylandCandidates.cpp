@@ -26,8 +26,9 @@ std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
     return DataControlClipboard::create(b.wayland(), b.loop);
 }
 std::unique_ptr<platform::InputInjection> injection(Backends& b) {
-    if (!virtualKeyboardOffered(b.wayland())) return nullptr;
-    return std::make_unique<WaylandGlobalInjection>(b.wayland(), virtualKeyboardGlobal());
+    auto keyboards = std::make_unique<WaylandGlobalInjection>(b.wayland(), virtualKeyboardGlobal());
+    if (!keyboards->allowed()) return nullptr;
+    return keyboards;
 }
 // Without Xwayland the compositor is the only one that could type for us: it says what it lacks.
 std::unique_ptr<platform::InputInjection> injectionWithoutX11(Backends& b) {

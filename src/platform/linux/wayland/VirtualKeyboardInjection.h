@@ -10,7 +10,5 @@ inline constexpr platform::RefusalNotice kNoVirtualKeyboardNotice{
     "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры.", platform::Remedy::nothing};
 
 InjectionGlobal virtualKeyboardGlobal();
-// Whether this compositor offers virtual keyboards now.
-bool virtualKeyboardOffered(const WaylandConnection& wayland);
 
 }  // namespace linuxlayer
