@@ -44,8 +44,9 @@ void AppDelegate::start() {
     desktop_.sleep.onBeforeSleep([this] { coordinator_.prepareForSleep(); });
     desktop_.termination.onRequest([this] { requestTermination(); });
 
-    Diag::log(std::string("хелпер запущен, Универсальный доступ: ") + (desktop_.trust.isTrusted() ? "true" : "false"));
-    parent_.ready(desktop_.trust.isTrusted(), desktopCapabilities(desktop_, hotkeys_.failure()));
+    Diag::log(std::string("хелпер запущен, Универсальный доступ: ") +
+              (desktop_.injection.allowed() ? "true" : "false"));
+    parent_.ready(desktop_.injection.allowed(), desktopCapabilities(desktop_, hotkeys_.failure()));
 }
 
 void AppDelegate::requestTermination() {
@@ -97,14 +98,17 @@ void AppDelegate::act(const command::SuspendHotkeys& /*command*/) {
 }
 
 void AppDelegate::act(const command::Permissions& /*command*/) {
-    parent_.permissions(desktop_.trust.isTrusted(), desktopCapabilities(desktop_, hotkeys_.failure()));
+    parent_.permissions(desktop_.injection.allowed(), desktopCapabilities(desktop_, hotkeys_.failure()));
 }
 
 void AppDelegate::act(const command::ListDevices& /*command*/) {
     parent_.devices(AudioInputDevice::all(desktop_.audioDevices), "Системный микрофон по умолчанию");
 }
 
-void AppDelegate::act(const command::RequestAccessibility& /*command*/) { desktop_.trust.prompt(); }
+void AppDelegate::act(const command::RequestAccessibility& /*command*/) {
+    desktop_.accessibilityBus.switchOn();
+    desktop_.injection.askConsent();
+}
 
 void AppDelegate::act(const command::Recent& command) {
     tray_.recent = command.items;

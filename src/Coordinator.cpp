@@ -315,7 +315,7 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     const auto verdict = co_await snapshot.validateForInsertion(desktop_).boundTo(alive_);
     if (!current()) co_return;
     Diag::log("вставка: verdict=" + std::string(FocusSnapshot::name(verdict)) + " app=" + snapshot.appID +
-              " axTrusted=" + (desktop_.trust.isTrusted() ? "true" : "false"));
+              " mayType=" + (desktop_.injection.allowed() ? "true" : "false"));
     if (verdict == FocusSnapshot::ValidationResult::appGone) {
         markCopied(text, NotPastedReason::appGone);
         finishInsertion(id);
@@ -362,7 +362,7 @@ void Coordinator::markCopied(const std::string& text, NotPastedReason reason) {
 
 void Coordinator::showCopied(NotPastedReason reason) {
     indicator_.model().setPasteShortcut(desktop_.keySynth.pasteShortcutName());
-    if (desktop_.trust.isTrusted()) {
+    if (desktop_.injection.allowed()) {
         indicator_.update(IndicatorState::successCopied());
         indicator_.hide(1.8);
     } else {
@@ -372,14 +372,14 @@ void Coordinator::showCopied(NotPastedReason reason) {
     }
     parent_.notInserted(std::string(reasonText(reason)));
     Diag::log("вставка не выполнена (" + std::string(reasonText(reason)) + "), текст скопирован");
-    if (!desktop_.trust.isTrusted())
-        Diag::log(std::string("доступ к вводу: ") + accessRefusalText(desktop_.trust.refusal()));
+    if (!desktop_.injection.allowed())
+        Diag::log(std::string("доступ к вводу: ") + accessRefusalText(desktop_.injection));
 }
 
 void Coordinator::showNotCopied(NotPastedReason why) {
     std::string message = "Текст не вставлен и не скопирован: буфер обмена недоступен.";
-    if (!desktop_.trust.isTrusted()) {
-        message += std::string(" ") + accessRefusalText(desktop_.trust.refusal());
+    if (!desktop_.injection.allowed()) {
+        message += std::string(" ") + accessRefusalText(desktop_.injection);
         notePermissionNeeded();
     }
     indicator_.update(IndicatorState::error(message));

@@ -1,7 +1,5 @@
 #include "DesktopCapabilities.h"
 
-#include "AccessRefusalText.h"
-
 platform::CapabilityStates desktopCapabilities(platform::Desktop& desktop,
                                                const std::optional<std::string>& hotkeyFailure) {
     auto states = desktop.report.states();
@@ -12,11 +10,12 @@ platform::CapabilityStates desktopCapabilities(platform::Desktop& desktop,
         hotkeys.needs = platform::Remedy::setting;
         hotkeys.message = *hotkeyFailure;
     }
-    const auto refusal = desktop.trust.refusal();
-    if (refusal == platform::TrustRefusal::none) return states;
+    const auto refusal = desktop.injection.refusal();
+    if (refusal == platform::InjectionRefusal::none) return states;
+    const auto notice = desktop.injection.notice(refusal);
     auto& paste = states[platform::Capability::paste];
     paste.works = false;
-    paste.needs = accessRefusalRemedy(refusal);
-    paste.message = accessRefusalText(refusal);
+    paste.needs = notice.needs;
+    paste.message = notice.text;
     return states;
 }

@@ -21,7 +21,7 @@ FocusSnapshot FocusSnapshot::capture(platform::Desktop& desktop) {
     s.appName = s.app && s.app->name ? *s.app->name : unknownAppName;
     s.appID = s.app && s.app->appID ? *s.app->appID : "";
 
-    if (desktop.trust.isTrusted()) {
+    if (desktop.injection.allowed()) {
         const bool appHasProcess = s.app && s.app->pid >= 1;
         if (appHasProcess) reader.exposeAccessibility(s.app->pid);
         if (auto focused = reader.focusedElement()) {
@@ -71,7 +71,7 @@ async::Task<FocusSnapshot::ValidationResult> FocusSnapshot::validateForInsertion
         }
     }
     if (!inFront()) co_return ValidationResult::cannotConfirm;
-    if (!desktop.trust.isTrusted()) co_return ValidationResult::cannotConfirm;
+    if (!desktop.injection.allowed()) co_return ValidationResult::cannotConfirm;
 
     platform::FocusReader& reader = desktop.focusReader;
     const auto current = reader.focusedElement();

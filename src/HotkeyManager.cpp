@@ -40,19 +40,12 @@ void HotkeyManager::pressed(std::uint32_t id) {
     if (id == transcriptsId && onHistory) onHistory();
 }
 
-namespace {
-
-// A code that names no key is refused with the status an X server gives a keycode its keyboard
-// lacks (BadValue), so the warning reads the same whichever desktop the helper runs on.
-constexpr std::int32_t kNoSuchKey = 2;
-
-}  // namespace
-
 std::optional<std::string> HotkeyManager::registerHotkey(const HotkeySpec& spec, std::uint32_t id) {
     unregister(id);
     using platform::HotkeyRefusal;
-    const auto answer = spec.key ? service_.registerHotkey(id, *spec.key, spec.modifiers)
-                                 : platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoSuchKey});
+    const auto answer =
+        spec.key ? service_.registerHotkey(id, *spec.key, spec.modifiers)
+                 : platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, platform::HotkeyStatus::noSuchKey});
     if (answer) {
         refs_[id] = {answer.value(), spec};
         return std::nullopt;
@@ -78,7 +71,8 @@ std::string HotkeyManager::refusalText(const HotkeySpec& spec, const platform::H
     if (const auto why = service_.unavailableText(); !why.empty()) {
         return "Сочетание " + title + " не зарегистрировано. " + why;
     }
-    return "Не удалось зарегистрировать сочетание " + title + " (ошибка " + std::to_string(refusal.status) + ").";
+    return "Не удалось зарегистрировать сочетание " + title + " (ошибка " +
+           std::to_string(static_cast<std::int32_t>(refusal.status)) + ").";
 }
 
 void HotkeyManager::answeredLate(const platform::HotkeyLateAnswer& answer) {

@@ -35,8 +35,8 @@ void IndicatorModel::setPasteShortcut(std::string shortcut) {
     changed();
 }
 
-void IndicatorModel::setAccessRefusal(platform::TrustRefusal refusal) {
-    accessRefusal_ = refusal;
+void IndicatorModel::setAccessRefusal(std::string why) {
+    accessRefusal_ = std::move(why);
     changed();
 }
 

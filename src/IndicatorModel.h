@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AccessibilityTrust.h"
+#include "AccessRefusalText.h"
 
 class IndicatorState {
 public:
@@ -67,7 +67,7 @@ public:
     // The shortcut that pastes by hand where the user is, for the texts that ask them to.
     const std::string& pasteShortcut() const { return pasteShortcut_; }
     // Why the helper cannot paste by itself, for the texts of `accessNeeded`.
-    platform::TrustRefusal accessRefusal() const { return accessRefusal_; }
+    const std::string& accessRefusal() const { return accessRefusal_; }
 
     void setState(IndicatorState state);
     void setLevel(float level);
@@ -76,7 +76,7 @@ public:
     void setHotkeyTitle(std::string title);
     void setShowHotkeyHint(bool show);
     void setPasteShortcut(std::string shortcut);
-    void setAccessRefusal(platform::TrustRefusal refusal);
+    void setAccessRefusal(std::string why);
 
     // Called after each assignment, also when the value did not change.
     ObserverId observe(std::function<void()> observer);
@@ -96,7 +96,7 @@ private:
     std::string hotkeyTitle_ = "Alt+Пробел";
     bool showHotkeyHint_ = true;
     std::string pasteShortcut_ = "Ctrl+V";
-    platform::TrustRefusal accessRefusal_ = platform::TrustRefusal::none;
+    std::string accessRefusal_ = kTypingAllowedAgainText;
     std::vector<std::pair<ObserverId, std::function<void()>>> observers_;
     ObserverId nextObserver_ = 1;
 };

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "AccessRefusalText.h"
-
 namespace IndicatorView {
 
 namespace {
@@ -98,13 +96,13 @@ std::vector<IndicatorItem> items(const IndicatorModel& model) {
         case IndicatorState::Kind::accessNeeded:
             return {
                 symbol("hand.raised.fill", IndicatorTint::orange, 17 * s),
-                column(IndicatorAlignment::leading, 3,
-                       {text("Не могу вставить текст сам", 13 * s, IndicatorFontWeight::semibold),
-                        text(accessRefusalText(model.accessRefusal()), 10.5 * s, IndicatorFontWeight::regular,
-                             IndicatorTint::secondary, 2),
-                        text("Текст уже скопирован: нажмите " + model.pasteShortcut() + ", чтобы вставить вручную.",
-                             10.5 * s, IndicatorFontWeight::regular, IndicatorTint::secondary, 2)},
-                       300 * s),
+                column(
+                    IndicatorAlignment::leading, 3,
+                    {text("Не могу вставить текст сам", 13 * s, IndicatorFontWeight::semibold),
+                     text(model.accessRefusal(), 10.5 * s, IndicatorFontWeight::regular, IndicatorTint::secondary, 2),
+                     text("Текст уже скопирован: нажмите " + model.pasteShortcut() + ", чтобы вставить вручную.",
+                          10.5 * s, IndicatorFontWeight::regular, IndicatorTint::secondary, 2)},
+                    300 * s),
                 column(IndicatorAlignment::center, 4,
                        {button("Как разрешить", IndicatorButtonStyle::prominent, IndicatorButton::openAccessHelp),
                         button("Позже", IndicatorButtonStyle::bordered, IndicatorButton::dismiss)}),

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AccessRefusalText.h"
 #include "IndicatorView.h"
 #include "Log.h"
 
@@ -18,7 +19,10 @@ constexpr double maxScale = 8.0;
 }  // namespace
 
 IndicatorController::IndicatorController(platform::Desktop& desktop)
-    : loop_(desktop.loop), workspace_(desktop.workspace), trust_(desktop.trust), panel_(desktop.indicatorPanel) {
+    : loop_(desktop.loop),
+      workspace_(desktop.workspace),
+      injection_(desktop.injection),
+      panel_(desktop.indicatorPanel) {
     model_.observe([this] { render(); });
     panel_.onButton([this, alive = std::weak_ptr<const bool>(alive_)](platform::IndicatorButton button) {
         if (!alive.lock()) return;
@@ -137,7 +141,7 @@ void IndicatorController::hide(double seconds) {
 
 void IndicatorController::setState(const IndicatorState& state) {
     // What the user can do about it depends on what the desktop refuses.
-    if (state.kind() == IndicatorState::Kind::accessNeeded) model_.setAccessRefusal(trust_.refusal());
+    if (state.kind() == IndicatorState::Kind::accessNeeded) model_.setAccessRefusal(accessRefusalText(injection_));
     model_.setState(state);
 }
 

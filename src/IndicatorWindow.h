@@ -56,7 +56,7 @@ private:
 
     platform::RunLoop& loop_;
     platform::Workspace& workspace_;
-    platform::AccessibilityTrust& trust_;
+    platform::InputInjection& injection_;
     platform::IndicatorPanel& panel_;
     IndicatorModel model_;
     bool panelCreated_ = false;

@@ -2,7 +2,7 @@
 // Every desktop service the components use, handed to them by main (constructor injection).
 // Each member is one small task-shaped port; a service that a desktop lacks is still present
 // and answers as absent.
-#include "platform/AccessibilityTrust.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/AudioCapture.h"
 #include "platform/AudioDevices.h"
 #include "platform/AudioFiles.h"
@@ -11,6 +11,7 @@
 #include "platform/FocusReader.h"
 #include "platform/HotkeyService.h"
 #include "platform/IndicatorPanel.h"
+#include "platform/InputInjection.h"
 #include "platform/KeySynth.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/MusicPlayers.h"
@@ -28,7 +29,8 @@ namespace platform {
 
 struct Desktop {
     RunLoop& loop;
-    AccessibilityTrust& trust;
+    InputInjection& injection;
+    AccessibilityBus& accessibilityBus;
     KeyboardLayout& keyboard;
     Termination& termination;
     SleepWatcher& sleep;

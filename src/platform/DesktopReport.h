@@ -39,7 +39,7 @@ class DesktopReport {
 public:
     virtual ~DesktopReport() = default;
     // One entry per capability, as chosen at start. The paste's entry names its backend; whether
-    // it may type now is the trust's answer (AccessibilityTrust), which can change while it runs.
+    // it may type now is InputInjection's answer, which can change while it runs.
     virtual CapabilityStates states() = 0;
 };
 

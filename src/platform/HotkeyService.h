@@ -12,6 +12,17 @@ namespace platform {
 
 using HotkeyRef = std::uint64_t;
 
+// The number a refusal's warning shows. An X server's refusals carry its own error code, which
+// passes through as it is; the other desktops give the code of the X error of the same meaning,
+// so that the warning reads the same whichever desktop the helper runs on.
+enum class HotkeyStatus : std::int32_t {
+    unexplained = 0,  // a desktop that says why in unavailableText
+    gone = -1,        // no display, or the desktop's service has left
+    refused = 1,      // the service said no (BadRequest)
+    noSuchKey = 2,    // no key of the keyboard makes the combination (BadValue)
+    taken = 10,       // another client holds it (BadAccess)
+};
+
 struct HotkeyRefusal {
     enum class Kind {
         taken,     // another program, the system, or another id of ours holds the combination
@@ -19,7 +30,7 @@ struct HotkeyRefusal {
         failed,    // any other refusal
     };
     Kind kind = Kind::failed;
-    std::int32_t status = 0;  // the service's own error code
+    HotkeyStatus status = HotkeyStatus::unexplained;
 };
 
 // What a desktop that asks the user answers about a registration after registerHotkey has

@@ -5,7 +5,7 @@
 // acts on the kind, std::error_code where the system's error is all there is. An operation whose
 // failure tells nothing beyond that it failed answers false or no value instead (the clipboard, the
 // focus, music players, the output's mute, the journal), and a service the desktop lacks says why
-// through a query of its own (AccessibilityTrust::refusal, HotkeyService::unavailableText, the
+// through a query of its own (InputInjection::refusal, HotkeyService::unavailableText, the
 // desktop report). No port fails by exception.
 #include <optional>
 #include <type_traits>

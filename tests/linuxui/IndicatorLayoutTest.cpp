@@ -15,9 +15,14 @@
 
 #include "IndicatorView.h"
 #include "IndicatorWindow.h"
+#include "platform/linux/NoDisplayNotice.h"
+#include "platform/linux/dbus/RemoteDesktopInjection.h"
 #include "platform/linux/qt/IndicatorLayout.h"
 #include "platform/linux/qt/IndicatorPainter.h"
 #include "platform/linux/qt/QtIndicatorPanel.h"
+#include "platform/linux/wayland/FakeInputInjection.h"
+#include "platform/linux/wayland/VirtualKeyboardInjection.h"
+#include "platform/linux/x11/XTestInjection.h"
 
 namespace {
 
@@ -83,14 +88,16 @@ TEST(IndicatorLayout, ALineFeedInAnErrorStartsANewLine) {
     EXPECT_EQ(text->lines[1], QStringLiteral("вторая"));
 }
 
-// Every reason and either paste shortcut is told whole: no text is cut short.
+// Every backend's reason and either paste shortcut is told whole: no text is cut short.
 TEST(IndicatorLayout, TheAccessTextsFitTheirTwoLinesWhole) {
-    using platform::TrustRefusal;
-    for (const auto refusal : {TrustRefusal::none, TrustRefusal::noDisplay, TrustRefusal::noSyntheticInput,
-                               TrustRefusal::noVirtualKeyboard, TrustRefusal::notGranted}) {
+    using namespace linuxlayer;
+    for (const char* why :
+         {kTypingAllowedAgainText, kNoDisplayNotice.text, XTestInjection::kNoXTestNotice.text,
+          kNoVirtualKeyboardNotice.text, kNotGrantedNotice.text, RemoteDesktopInjection::kNoSessionNotice.text,
+          RemoteDesktopInjection::kConsentNotice.text}) {
         for (const char* shortcut : {"Ctrl+V", "Ctrl+Shift+V"}) {
             IndicatorModel model;
-            model.setAccessRefusal(refusal);
+            model.setAccessRefusal(why);
             model.setPasteShortcut(shortcut);
             model.setState(IndicatorState::accessNeeded());
             const auto scene = IndicatorView::scene(model);

@@ -23,13 +23,12 @@ Json desktopMember(const Json& changed = Json::object()) {
     return member;
 }
 
-// The paste as a sim desktop that refuses synthetic input, its default refusal, reports it.
-const Json noSyntheticInput = {
-    {"paste",
-     {{"backend", "sim"},
-      {"works", false},
-      {"needs", "setting"},
-      {"message", "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."}}}};
+// The paste as a sim desktop that refuses synthetic input reports it, in the sim's own words.
+const Json refusedBySim = {{"paste",
+                            {{"backend", "sim"},
+                             {"works", false},
+                             {"needs", "setting"},
+                             {"message", "Симулятор не принимает нажатий от программ."}}}};
 
 // The hotkeys' entry while one of them is refused with `warning`.
 Json hotkeysRefused(const std::string& warning) {
@@ -57,19 +56,19 @@ protected:
 };
 
 TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
-    for (bool trusted : {true, false}) {
+    for (bool mayType : {true, false}) {
         sim::SimDesktop local;
-        local.trust.trusted = trusted;
+        local.injection.mayType = mayType;
         sim::SimParentLink localLink(local.loop);
         AppDelegate app(local.desktop, localLink, parent);
         app.start();
         local.loop.runPending();
         EXPECT_EQ(parent.events(),
                   (std::vector<Json>{{{"type", "ready"},
-                                      {"accessibility", trusted},
-                                      {"desktop", desktopMember(trusted ? Json::object() : noSyntheticInput)}}}));
+                                      {"accessibility", mayType},
+                                      {"desktop", desktopMember(mayType ? Json::object() : refusedBySim)}}}));
         EXPECT_EQ(out.logLines(), (std::vector<std::string>{std::string("хелпер запущен, Универсальный доступ: ") +
-                                                            (trusted ? "true" : "false")}));
+                                                            (mayType ? "true" : "false")}));
     }
 }
 
@@ -150,11 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         std::nullopt, "Не удалось зарегистрировать сочетание Alt+Пробел (ошибка -7)."},
         HotkeyReportRow{
-            "DeclinedLate", nullptr, std::pair{1U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::declined, 1}},
+            "DeclinedLate", nullptr,
+            std::pair{
+                1U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::declined, platform::HotkeyStatus::refused}},
             "Рабочий стол не назначил сочетание Alt+Пробел: запрос отклонён. Выберите другое в настройках."},
-        HotkeyReportRow{"FailedLate", nullptr,
-                        std::pair{2U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed, -1}},
-                        "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -1)."}),
+        HotkeyReportRow{
+            "FailedLate", nullptr,
+            std::pair{2U, platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed, platform::HotkeyStatus::gone}},
+            "Не удалось зарегистрировать сочетание Alt+Shift+Пробел (ошибка -1)."}),
     RowName{});
 
 // Without a display the report's hotkeys say so, whatever the refusals' warnings say.
@@ -190,11 +192,11 @@ TEST_F(Delegate, AConfigWithTheSameHotkeysLeavesTheirGrabsAlone) {
 
 TEST_F(Delegate, AnswersPermissionsAtTheTimeAsked) {
     start();
-    desk.trust.trusted = false;
+    desk.injection.mayType = false;
     EXPECT_EQ(reply(R"({"type":"permissions"})"),
               (std::vector<Json>{
-                  {{"type", "permissions"}, {"accessibility", false}, {"desktop", desktopMember(noSyntheticInput)}}}));
-    desk.trust.trusted = true;
+                  {{"type", "permissions"}, {"accessibility", false}, {"desktop", desktopMember(refusedBySim)}}}));
+    desk.injection.mayType = true;
     EXPECT_EQ(reply(R"({"type":"permissions","extra":1})"),
               (std::vector<Json>{{{"type", "permissions"}, {"accessibility", true}, {"desktop", desktopMember()}}}));
 }
@@ -207,7 +209,8 @@ struct DesktopRow {
 
 class DesktopReport : public testing::TestWithParam<DesktopRow> {};
 
-// What the desktop layer found at start passes through as it is; the paste follows the trust.
+// What the desktop layer found at start passes through as it is; the paste follows what the
+// input backend says at the time, in its words.
 TEST_P(DesktopReport, SaysWhatWorksAndWhatToDo) {
     CapturedLog out;
     RecordedParent parent;
@@ -231,8 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
                    [](sim::SimDesktop& d) {
                        d.report.entries[platform::Capability::paste] =
                            platform::CapabilityState::working("KWin fake input");
-                       d.trust.trusted = false;
-                       d.trust.reason = platform::TrustRefusal::notGranted;
+                       d.injection.mayType = false;
+                       d.injection.reason = platform::InjectionRefusal::notGranted;
+                       d.injection.told = {
+                           "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс.",
+                           platform::Remedy::login};
                    },
                    {{"paste",
                      {{"backend", "KWin fake input"},
@@ -241,8 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"message", "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс."}}}}},
         DesktopRow{"NoDisplay",
                    [](sim::SimDesktop& d) {
-                       d.trust.trusted = false;
-                       d.trust.reason = platform::TrustRefusal::noDisplay;
+                       d.injection.mayType = false;
+                       d.injection.reason = platform::InjectionRefusal::noDisplay;
+                       d.injection.told = {"Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.",
+                                           platform::Remedy::nothing};
                    },
                    {{"paste",
                      {{"backend", "sim"},
@@ -290,10 +298,11 @@ TEST_F(Delegate, IgnoresWhatIsNoCommand) {
     EXPECT_FALSE(desk.loop.stopped());
 }
 
-TEST_F(Delegate, RequestAccessibilityShowsThePromptWithoutReply) {
+TEST_F(Delegate, RequestAccessibilitySwitchesTheBusOnAndAsksForInputWithoutReply) {
     start();
     EXPECT_TRUE(reply(R"({"type":"request_accessibility"})").empty());
-    EXPECT_EQ(desk.trust.prompts, 1);
+    EXPECT_EQ(desk.accessibilityBus.switchOns, 1);
+    EXPECT_EQ(desk.injection.consentAsks, 1);
 }
 
 // The recent list reaches the tray's menu as the parent sent it.

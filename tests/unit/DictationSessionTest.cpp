@@ -68,7 +68,7 @@ TEST_F(Session, DictationFromTheHotkeyToTheTextInTheFieldAndTheClipboardBack) {
                                          {resultAt + 520 + 1200, "hidden"}}));
     EXPECT_EQ(out.logLines(), (Lines{"запись начата, приложение: org.example.Editor",
                                      "запись завершена: 2.5 с, отправлена на распознавание",
-                                     "вставка: verdict=ok app=org.example.Editor axTrusted=true"}));
+                                     "вставка: verdict=ok app=org.example.Editor mayType=true"}));
     EXPECT_FALSE(sim.indicatorPanel.visible);
 }
 

@@ -364,10 +364,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Вместо сочетания Alt+Пробел рабочий стол назначил Ctrl+Alt+D.", true},
         LateRow{"NoTrigger", std::nullopt, "",
                 "Рабочий стол принял сочетание Alt+Пробел без клавиш: назначьте их в настройках рабочего стола.", true},
-        LateRow{"Declined", platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::declined, 1}, "",
+        LateRow{"Declined",
+                platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::declined, platform::HotkeyStatus::refused}, "",
                 "Рабочий стол не назначил сочетание Alt+Пробел: запрос отклонён. Выберите другое в настройках.", false},
-        LateRow{"Failed", platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed, -1}, "",
-                "Не удалось зарегистрировать сочетание Alt+Пробел (ошибка -1).", false}),
+        LateRow{"Failed", platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed, platform::HotkeyStatus::gone},
+                "", "Не удалось зарегистрировать сочетание Alt+Пробел (ошибка -1).", false}),
     RowName{});
 
 TEST_F(Hotkeys, ALateAnswerAboutAReleasedHotkeyIsDropped) {

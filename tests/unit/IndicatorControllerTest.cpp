@@ -229,13 +229,13 @@ TEST_F(Indicator, UpdateWithoutScreensKeepsCentreAndBottomEdge) {
 
 TEST_F(Indicator, TheAccessTextsFollowWhatTheDesktopRefusesAtEachShow) {
     const auto why = [this] { return panel().scene.row.at(1).children.at(1).text; };
-    desk.trust.trusted = false;
+    desk.injection.mayType = false;
     indicator.show(IndicatorState::listening(), laptop);
     indicator.update(IndicatorState::accessNeeded());
-    EXPECT_EQ(indicator.model().accessRefusal(), platform::TrustRefusal::noSyntheticInput);
-    EXPECT_EQ(why(), "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.");
+    EXPECT_EQ(why(), "Симулятор не принимает нажатий от программ.");
 
-    desk.trust.reason = platform::TrustRefusal::noDisplay;
+    desk.injection.told = {"Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.",
+                           platform::Remedy::nothing};
     indicator.show(IndicatorState::accessNeeded(), laptop);
     EXPECT_EQ(why(), "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится.");
 }

@@ -202,33 +202,6 @@ INSTANTIATE_TEST_SUITE_P(
                  accessNeeded}),
     RowName{});
 
-struct RefusalRow {
-    std::string name;
-    platform::TrustRefusal refusal;
-    std::string why;
-};
-
-class AccessRefusal : public testing::TestWithParam<RefusalRow> {};
-
-TEST_P(AccessRefusal, TellsWhatTheDesktopRefusesAndWhatToDo) {
-    IndicatorModel model;
-    model.setAccessRefusal(GetParam().refusal);
-    model.setState(IndicatorState::accessNeeded());
-    EXPECT_EQ(describe(IndicatorView::scene(model)), accessNeededItems(GetParam().why));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, AccessRefusal,
-    testing::Values(RefusalRow{"NoSyntheticInput", platform::TrustRefusal::noSyntheticInput,
-                               "Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу."},
-                    RefusalRow{"NoVirtualKeyboard", platform::TrustRefusal::noVirtualKeyboard,
-                               "Композитор не даёт программам нажимать клавиши: нет виртуальной клавиатуры."},
-                    RefusalRow{"NotGranted", platform::TrustRefusal::notGranted,
-                               "KWin разрешит нажатия после установки ярлыка помощника и нового входа в сеанс."},
-                    RefusalRow{"NoDisplay", platform::TrustRefusal::noDisplay,
-                               "Нет связи с дисплеем, поэтому нажать клавиши за вас не получится."}),
-    RowName{});
-
 TEST(IndicatorBars, HeightsFollowTheLevelUpToTheCap) {
     struct Row {
         float level;

@@ -18,15 +18,14 @@ Json pasted() { return {{"type", "inserted"}, {"ok", true}, {"app", "Текст�
 Json copied(const std::string& reason) { return {{"type", "inserted"}, {"ok", false}, {"reason", reason}}; }
 const Json accessibilityNeeded{{"type", "permission_needed"}, {"what", "accessibility"}};
 std::string verdict(const std::string& name, bool trusted = true) {
-    return "вставка: verdict=" + name + " app=org.example.Editor axTrusted=" + (trusted ? "true" : "false");
+    return "вставка: verdict=" + name + " app=org.example.Editor mayType=" + (trusted ? "true" : "false");
 }
 std::string notPasted(const std::string& reason) { return "вставка не выполнена (" + reason + "), текст скопирован"; }
 std::string notCopied(const std::string& reason) {
     return "вставка не выполнена (" + reason + "), текст не скопирован: буфер обмена недоступен";
 }
 // The simulated desktop refuses as an X display without XTEST does.
-const std::string noAccess =
-    "доступ к вводу: Дисплей не принимает нажатий от программ: нет XTEST. Как его включить — покажу.";
+const std::string noAccess = "доступ к вводу: Симулятор не принимает нажатий от программ.";
 
 struct InsertionRow {
     std::string name;
@@ -79,7 +78,7 @@ Config with(bool autoPaste, bool restoreClipboard) {
 }
 const Config standard;
 const Setup nothing = [](SessionFixture&) {};
-const Setup distrusted = [](SessionFixture& s) { s.sim.trust.trusted = false; };
+const Setup distrusted = [](SessionFixture& s) { s.sim.injection.mayType = false; };
 const Setup otherAppInFront = [](SessionFixture& s) {
     s.sim.workspace.bringToFront(s.sim.workspace.launch("Браузер", "org.example.Browser", 5151));
 };
@@ -279,8 +278,8 @@ TEST_F(Session, AnEmptyTextIsPastedLikeAnyOther) {
     EXPECT_EQ(sim.clipboard.items, before);
 }
 
-TEST_F(Session, TheParentHearsOfTheMissingTrustOnceButTheUserEveryTime) {
-    sim.trust.trusted = false;
+TEST_F(Session, TheParentHearsThatItMayNotTypeOnceButTheUserEveryTime) {
+    sim.injection.mayType = false;
     std::vector<Events> told;
     for (int run = 0; run < 2; ++run) {
         recordAndHandOver();
@@ -478,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SleepDuringAnInsertion,
 
 TEST_F(Session, TheIndicatorsButtonsHideItAndTellTheParent) {
     IndicatorModel& model = coordinator.indicatorModel();
-    sim.trust.trusted = false;
+    sim.injection.mayType = false;
     recordAndHandOver();
     coordinator.handleResult(text);
     settle();

@@ -87,7 +87,7 @@ TEST_F(SwayHotkeysTest, TakenWhereTheUsersConfigurationOrAnotherIdHoldsItFailedW
     EXPECT_EQ(ours.reason().kind, HotkeyRefusal::Kind::taken);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.reason().kind, HotkeyRefusal::Kind::failed);
-    EXPECT_EQ(refused.reason().status, 1);
+    EXPECT_EQ(refused.reason().status, platform::HotkeyStatus::refused);
     // Nothing was bound over the user's bindings, which sway would have replaced in silence.
     EXPECT_EQ(sway.commands(),
               (std::vector<std::string>{"bindcode --no-repeat Ctrl+65 " + tag(free.value()),
@@ -116,7 +116,7 @@ TEST_F(SwayHotkeysTest, ASwayGoneIsSaidOnceAndRefusesWithoutDisplay) {
     const auto afterwards = hotkeys.registerHotkey(2, Key::space, {Modifier::control});
     ASSERT_FALSE(afterwards);
     EXPECT_EQ(afterwards.reason().kind, HotkeyRefusal::Kind::failed);
-    EXPECT_EQ(afterwards.reason().status, -1);
+    EXPECT_EQ(afterwards.reason().status, platform::HotkeyStatus::gone);
     const auto lines = log.logLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("связь с sway закрыта"), std::string::npos) << lines[0];

@@ -6,11 +6,11 @@
 // gives its service, or nothing where this session does not offer it.
 #include <memory>
 
-#include "platform/AccessibilityTrust.h"
 #include "platform/Clipboard.h"
 #include "platform/FocusReader.h"
 #include "platform/HotkeyService.h"
 #include "platform/IndicatorPanel.h"
+#include "platform/InputInjection.h"
 #include "platform/KeySynth.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Workspace.h"
@@ -19,7 +19,7 @@
 namespace linuxlayer::candidates {
 
 namespace x11 {
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b);
+std::unique_ptr<platform::InputInjection> injection(Backends& b);
 std::unique_ptr<platform::KeyboardLayout> keyboard(Backends& b);
 std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b);
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b);
@@ -35,8 +35,8 @@ std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends& b);
 
 namespace wayland {
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b);
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b);
-std::unique_ptr<platform::AccessibilityTrust> trustWithoutX11(Backends& b);
+std::unique_ptr<platform::InputInjection> injection(Backends& b);
+std::unique_ptr<platform::InputInjection> injectionWithoutX11(Backends& b);
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b);
 std::unique_ptr<platform::IndicatorPanel> indicatorPanel(Backends& b);
 }  // namespace wayland
@@ -68,19 +68,19 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b);
 }  // namespace kde
 
 namespace kwin {
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b);
+std::unique_ptr<platform::InputInjection> injection(Backends& b);
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b);
 }  // namespace kwin
 
 namespace gnome {
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b);
+std::unique_ptr<platform::InputInjection> injection(Backends& b);
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b);
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b);
 }  // namespace gnome
 
 namespace portal {
 std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b);
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b);
+std::unique_ptr<platform::InputInjection> injection(Backends& b);
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b);
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b);
 }  // namespace portal

@@ -7,16 +7,16 @@
 #include "platform/linux/atspi/ActiveProgram.h"
 #include "platform/linux/dbus/PortalGlobalShortcuts.h"
 #include "platform/linux/dbus/RemoteDesktopClipboard.h"
+#include "platform/linux/dbus/RemoteDesktopInjection.h"
 #include "platform/linux/dbus/RemoteDesktopPasteKeys.h"
-#include "platform/linux/dbus/RemoteDesktopTrust.h"
 
 namespace linuxlayer::candidates {
 
 namespace gnome {
 
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
+std::unique_ptr<platform::InputInjection> injection(Backends& b) {
     if (!b.mutter()) return nullptr;
-    return std::make_unique<RemoteDesktopTrust>(*b.mutter());
+    return std::make_unique<RemoteDesktopInjection>(*b.mutter());
 }
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
     if (!b.mutter()) return nullptr;
@@ -39,9 +39,9 @@ std::unique_ptr<platform::HotkeyService> hotkeys(Backends& b) {
     return PortalGlobalShortcuts::create([&b] { return b.userKeymap(); });
 }
 
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
+std::unique_ptr<platform::InputInjection> injection(Backends& b) {
     if (!b.portal()) return nullptr;
-    return std::make_unique<RemoteDesktopTrust>(*b.portal());
+    return std::make_unique<RemoteDesktopInjection>(*b.portal());
 }
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
     if (!b.portal() || !b.portal()->hasClipboard()) return nullptr;

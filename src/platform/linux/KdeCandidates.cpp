@@ -3,8 +3,8 @@
 
 #include "platform/linux/atspi/AtspiFocusReader.h"
 #include "platform/linux/dbus/KGlobalAccelHotkeys.h"
+#include "platform/linux/wayland/FakeInputInjection.h"
 #include "platform/linux/wayland/FakeInputPaste.h"
-#include "platform/linux/wayland/FakeInputTrust.h"
 #include "platform/linux/wayland/PlasmaFocusWindows.h"
 #include "platform/linux/wayland/PlasmaWorkspace.h"
 
@@ -33,9 +33,9 @@ std::unique_ptr<platform::FocusReader> focusReader(Backends& b) {
 namespace kwin {
 
 // Chosen on KWin with or without the grant, so that a helper KWin has not granted says why.
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
-    if (!FakeInputTrust::isKWin(b.wayland())) return nullptr;
-    return std::make_unique<FakeInputTrust>(b.wayland());
+std::unique_ptr<platform::InputInjection> injection(Backends& b) {
+    if (!isKWin(b.wayland())) return nullptr;
+    return std::make_unique<WaylandGlobalInjection>(b.wayland(), fakeInputGlobal());
 }
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b) { return FakeInputPaste::create(b.wayland()); }
 

@@ -10,6 +10,7 @@
 #include "Log.h"
 
 #include "platform/linux/DesktopCandidates.h"
+#include "platform/linux/atspi/AtspiAccessibilityBus.h"
 #include "platform/linux/audio/LoadedAudioFiles.h"
 #include "platform/linux/dbus/LogindSleepWatcher.h"
 #include "platform/linux/dbus/MprisPlayers.h"
@@ -119,13 +120,14 @@ struct LinuxDesktop::Parts {
     QtRunLoop loop;
     Backends backends{loop};
     PickedReport report;
-    std::unique_ptr<platform::AccessibilityTrust> trust =
-        pick(backends, "доступ к вводу",
-             {Candidate{"Wayland virtual keyboard", wayland::trust}, Candidate{"KWin fake input", kwin::trust},
-              Candidate{"GNOME RemoteDesktop", gnome::trust}, Candidate{"портал RemoteDesktop", portal::trust},
-              Candidate{"Wayland без виртуальной клавиатуры", wayland::trustWithoutX11, &waylandgaps::virtualKeyboard},
-              Candidate{"X11", x11::trust, &waylandgaps::virtualKeyboard}},
-             &report.picked[platform::Capability::paste]);
+    std::unique_ptr<platform::InputInjection> injection = pick(
+        backends, "доступ к вводу",
+        {Candidate{"Wayland virtual keyboard", wayland::injection}, Candidate{"KWin fake input", kwin::injection},
+         Candidate{"GNOME RemoteDesktop", gnome::injection}, Candidate{"портал RemoteDesktop", portal::injection},
+         Candidate{"Wayland без виртуальной клавиатуры", wayland::injectionWithoutX11, &waylandgaps::virtualKeyboard},
+         Candidate{"X11", x11::injection, &waylandgaps::virtualKeyboard}},
+        &report.picked[platform::Capability::paste]);
+    AtspiAccessibilityBus accessibilityBus;
     std::unique_ptr<platform::KeyboardLayout> keyboard =
         pick(backends, "раскладка",
              {Candidate{"X11", x11::keyboard}, Candidate{"xkbcommon, раскладка по умолчанию", xkbcommon::keyboard}});
@@ -171,10 +173,10 @@ struct LinuxDesktop::Parts {
              &report.picked[platform::Capability::focus]);
     PulseSoundPlayer sounds{audioLoop};
     RuntimeStateJournal journal;
-    platform::Desktop desktop{
-        loop,       *trust,    *keyboard,  termination,  sleep,       audioDevices,    audioCapture,
-        audioFiles, *hotkeys,  trigger,    musicPlayers, outputAudio, *indicatorPanel, trayIcon,
-        *clipboard, *keySynth, *workspace, *focusReader, sounds,      journal,         report};
+    platform::Desktop desktop{loop,         *injection,      accessibilityBus, *keyboard,  termination, sleep,
+                              audioDevices, audioCapture,    audioFiles,       *hotkeys,   trigger,     musicPlayers,
+                              outputAudio,  *indicatorPanel, trayIcon,         *clipboard, *keySynth,   *workspace,
+                              *focusReader, sounds,          journal,          report};
 };
 
 LinuxDesktop::LinuxDesktop(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {}

@@ -16,7 +16,7 @@ public:
 
     platform::Result<platform::HotkeyRef, platform::HotkeyRefusal> registerHotkey(std::uint32_t, platform::Key,
                                                                                   platform::Modifiers) override {
-        return platform::failure(platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed, 0});
+        return platform::failure(platform::HotkeyRefusal{platform::HotkeyRefusal::Kind::failed});
     }
     void unregisterHotkey(platform::HotkeyRef) override {}
     void onPress(std::function<void(std::uint32_t)>) override {}

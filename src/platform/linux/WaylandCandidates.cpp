@@ -14,8 +14,8 @@
 #include "platform/linux/wayland/SwayFocusWindows.h"
 #include "platform/linux/wayland/SwayHotkeys.h"
 #include "platform/linux/wayland/SwayWorkspace.h"
+#include "platform/linux/wayland/VirtualKeyboardInjection.h"
 #include "platform/linux/wayland/VirtualKeyboardPaste.h"
-#include "platform/linux/wayland/VirtualKeyboardTrust.h"
 #include "platform/linux/wayland/WaylandGaps.h"
 
 namespace linuxlayer::candidates {
@@ -25,14 +25,15 @@ namespace wayland {
 std::unique_ptr<platform::Clipboard> clipboard(Backends& b) {
     return DataControlClipboard::create(b.wayland(), b.loop);
 }
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) {
-    if (!VirtualKeyboardTrust::offered(b.wayland())) return nullptr;
-    return std::make_unique<VirtualKeyboardTrust>(b.wayland());
+std::unique_ptr<platform::InputInjection> injection(Backends& b) {
+    auto keyboards = std::make_unique<WaylandGlobalInjection>(b.wayland(), virtualKeyboardGlobal());
+    if (!keyboards->allowed()) return nullptr;
+    return keyboards;
 }
 // Without Xwayland the compositor is the only one that could type for us: it says what it lacks.
-std::unique_ptr<platform::AccessibilityTrust> trustWithoutX11(Backends& b) {
+std::unique_ptr<platform::InputInjection> injectionWithoutX11(Backends& b) {
     if (!b.wayland().usable() || b.x().usable()) return nullptr;
-    return std::make_unique<VirtualKeyboardTrust>(b.wayland());
+    return std::make_unique<WaylandGlobalInjection>(b.wayland(), virtualKeyboardGlobal());
 }
 std::unique_ptr<platform::KeySynth> keySynth(Backends& b) {
     return VirtualKeyboardPaste::create(b.wayland(), b.sway());

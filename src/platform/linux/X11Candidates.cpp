@@ -9,13 +9,13 @@
 #include "platform/linux/x11/X11FocusWindows.h"
 #include "platform/linux/x11/X11Hotkeys.h"
 #include "platform/linux/x11/X11PasteKeystroke.h"
-#include "platform/linux/x11/XTestTrust.h"
+#include "platform/linux/x11/XTestInjection.h"
 
 namespace linuxlayer::candidates {
 
 namespace x11 {
 
-std::unique_ptr<platform::AccessibilityTrust> trust(Backends& b) { return std::make_unique<XTestTrust>(b.x()); }
+std::unique_ptr<platform::InputInjection> injection(Backends& b) { return std::make_unique<XTestInjection>(b.x()); }
 std::unique_ptr<platform::KeyboardLayout> keyboard(Backends& b) {
     if (!b.x().usable()) return nullptr;
     return std::make_unique<KeymapKeyboardLayout>([&b]() -> std::shared_ptr<xkb_keymap> { return b.xkb().keymap(); });

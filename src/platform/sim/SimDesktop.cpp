@@ -3,8 +3,9 @@
 namespace sim {
 
 SimDesktop::SimDesktop(SimRunLoop::Time time)
-    : loop(time), desktop{loop,       trust,    keyboard,  termination,  sleep,       audioDevices,   microphone,
-                          audioFiles, hotkeys,  trigger,   musicPlayers, outputAudio, indicatorPanel, trayIcon,
-                          clipboard,  keySynth, workspace, focusReader,  sounds,      journal,        report} {}
+    : loop(time), desktop{loop,         injection,      accessibilityBus, keyboard,  termination, sleep,
+                          audioDevices, microphone,     audioFiles,       hotkeys,   trigger,     musicPlayers,
+                          outputAudio,  indicatorPanel, trayIcon,         clipboard, keySynth,    workspace,
+                          focusReader,  sounds,         journal,          report} {}
 
 }  // namespace sim

@@ -25,7 +25,8 @@ public:
     SimDesktop& operator=(const SimDesktop&) = delete;
 
     SimRunLoop loop;
-    SimTrust trust;
+    SimInjection injection;
+    SimAccessibilityBus accessibilityBus;
     SimKeyboard keyboard;
     SimTermination termination;
     SimSleep sleep;

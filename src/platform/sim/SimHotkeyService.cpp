@@ -11,10 +11,11 @@ platform::Result<platform::HotkeyRef, platform::HotkeyRefusal> SimHotkeyService:
     const Combination combination{key, modifiers};
     // Our own other id counts as holding it too, as on the real desktop.
     if (takenByOthers.contains(combination) || isHeld(combination)) {
-        return platform::failure(platform::HotkeyRefusal{Kind::taken, 10});
+        return platform::failure(platform::HotkeyRefusal{Kind::taken, platform::HotkeyStatus::taken});
     }
     if (const auto refusal = refusals.find(combination); refusal != refusals.end()) {
-        return platform::failure(platform::HotkeyRefusal{Kind::failed, refusal->second});
+        return platform::failure(
+            platform::HotkeyRefusal{Kind::failed, static_cast<platform::HotkeyStatus>(refusal->second)});
     }
     const platform::HotkeyRef ref = nextRef_++;
     registrations_[ref] = {id, combination};

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/AccessibilityTrust.h"
+#include "platform/AccessibilityBus.h"
 #include "platform/AudioDevices.h"
 #include "platform/DesktopReport.h"
+#include "platform/InputInjection.h"
 #include "platform/SleepWatcher.h"
 #include "platform/StateJournal.h"
 #include "platform/Termination.h"
@@ -15,14 +16,22 @@
 
 namespace sim {
 
-class SimTrust final : public platform::AccessibilityTrust {
+class SimInjection final : public platform::InputInjection {
 public:
-    bool trusted = true;
-    // Why it is not trusted, while it is not.
-    platform::TrustRefusal reason = platform::TrustRefusal::noSyntheticInput;
-    int prompts = 0;
-    platform::TrustRefusal refusal() override { return trusted ? platform::TrustRefusal::none : reason; }
-    void prompt() override { ++prompts; }
+    bool mayType = true;
+    // Why it may not, and what the user is told, while it may not.
+    platform::InjectionRefusal reason = platform::InjectionRefusal::noSyntheticInput;
+    platform::RefusalNotice told{"Симулятор не принимает нажатий от программ.", platform::Remedy::setting};
+    int consentAsks = 0;
+    platform::InjectionRefusal refusal() override { return mayType ? platform::InjectionRefusal::none : reason; }
+    platform::RefusalNotice notice(platform::InjectionRefusal /*refusal*/) const override { return told; }
+    void askConsent() override { ++consentAsks; }
+};
+
+class SimAccessibilityBus final : public platform::AccessibilityBus {
+public:
+    int switchOns = 0;
+    void switchOn() override { ++switchOns; }
 };
 
 class SimTermination final : public platform::Termination {

@@ -140,7 +140,7 @@ void AtspiFocusReader::onFocusEvent(AtspiEvent* event, void* data) {
 }
 
 // On AT-SPI a program exposes its tree as soon as the session's accessibility is on (which the
-// trust prompt switches on); there is no switch per program.
+// parent's request_accessibility switches on); there is no switch per program.
 void AtspiFocusReader::exposeAccessibility(std::int64_t) {}
 
 std::optional<platform::Element> AtspiFocusReader::searchFocused(std::int64_t pid) {

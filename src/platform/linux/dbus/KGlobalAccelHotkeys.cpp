@@ -31,6 +31,7 @@ namespace linuxlayer {
 namespace {
 
 using platform::HotkeyRefusal;
+using platform::HotkeyStatus;
 
 const QString kService = QStringLiteral("org.kde.kglobalaccel");
 const QString kPath = QStringLiteral("/kglobalaccel");
@@ -45,10 +46,6 @@ constexpr int kSequenceLength = 4;
 // those KGlobalAccel kept from an earlier run.
 constexpr uint kSetPresent = 2;
 constexpr uint kNoAutoloading = 4;
-
-constexpr std::int32_t kGone = -1;
-constexpr std::int32_t kRefused = 1;
-constexpr std::int32_t kNoSuchKey = 2;
 
 QDBusArgument& operator<<(QDBusArgument& argument, const KeySequence& sequence) {
     argument.beginStructure();
@@ -129,7 +126,8 @@ platform::Result<QList<int>, HotkeyRefusal> KGlobalAccelHotkeys::setKeys(std::ui
     const auto registered = bus_.call(registration);
     if (registered.type() == QDBusMessage::ErrorMessage) {
         Diag::log("хоткей: KGlobalAccel не зарегистрировал действие: " + described(registered));
-        return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, gone(registered) ? kGone : kRefused});
+        return platform::failure(
+            HotkeyRefusal{HotkeyRefusal::Kind::failed, gone(registered) ? HotkeyStatus::gone : HotkeyStatus::refused});
     }
     auto change = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("setShortcutKeys"));
     QList<KeySequence> sequences;
@@ -138,7 +136,8 @@ platform::Result<QList<int>, HotkeyRefusal> KGlobalAccelHotkeys::setKeys(std::ui
     const auto reply = bus_.call(change);
     if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().size() != 1) {
         Diag::log("хоткей: KGlobalAccel не назначил сочетание: " + described(reply));
-        return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, gone(reply) ? kGone : kRefused});
+        return platform::failure(
+            HotkeyRefusal{HotkeyRefusal::Kind::failed, gone(reply) ? HotkeyStatus::gone : HotkeyStatus::refused});
     }
     QList<KeySequence> given;
     reply.arguments().front().value<QDBusArgument>() >> given;
@@ -149,16 +148,16 @@ platform::Result<QList<int>, HotkeyRefusal> KGlobalAccelHotkeys::setKeys(std::ui
 
 platform::Result<platform::HotkeyRef, HotkeyRefusal> KGlobalAccelHotkeys::registerHotkey(
     std::uint32_t id, platform::Key key, platform::Modifiers modifiers) {
-    if (!bus_.isConnected()) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kGone});
+    if (!bus_.isConnected()) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, HotkeyStatus::gone});
     const auto keys = qtCombination(keymap_ ? keymap_().get() : nullptr, key, modifiers);
-    if (!keys) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoSuchKey});
+    if (!keys) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, HotkeyStatus::noSuchKey});
     std::erase_if(shortcuts_, [id](const auto& held) { return held.second.id == id; });
     const auto got = setKeys(id, {*keys});
     if (!got) return platform::failure(got.reason());
     if (got.value() != QList<int>{*keys}) {
         // The action would stay in KDE's shortcut settings without a key, or with another one.
         release(id);
-        return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken, 0});
+        return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken});
     }
     watchPresses();
     shortcuts_.emplace(nextRef_, Shortcut{id, *keys});

@@ -39,6 +39,7 @@ namespace linuxlayer {
 namespace {
 
 using platform::HotkeyRefusal;
+using platform::HotkeyStatus;
 
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -53,9 +54,6 @@ const QString kConnection = QStringLiteral("dictation-portal-shortcuts");
 // Only quick questions are asked synchronously, never one that may show a dialog.
 constexpr int kQuickTimeoutMs = 5000;
 
-constexpr std::int32_t kGone = -1;
-constexpr std::int32_t kRefused = 1;
-constexpr std::int32_t kNoSuchKey = 2;
 constexpr std::uint32_t kCancelled = 1;
 
 QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
@@ -177,11 +175,11 @@ void PortalGlobalShortcuts::onLateAnswer(std::function<void(const platform::Hotk
 
 platform::Result<platform::HotkeyRef, HotkeyRefusal> PortalGlobalShortcuts::registerHotkey(
     std::uint32_t id, platform::Key key, platform::Modifiers modifiers) {
-    if (!bus_.isConnected()) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kGone});
+    if (!bus_.isConnected()) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, HotkeyStatus::gone});
     const auto trigger = portalTrigger(keymap_ ? keymap_().get() : nullptr, key, modifiers);
-    if (!trigger) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoSuchKey});
+    if (!trigger) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, HotkeyStatus::noSuchKey});
     const auto text = QString::fromStdString(*trigger);
-    if (declined_.contains({id, text})) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::declined, 0});
+    if (declined_.contains({id, text})) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::declined});
     std::erase_if(shortcuts_, [id](const auto& held) { return held.second.id == id; });
     shortcuts_.emplace(nextRef_, Shortcut{id, text, {}, false});
     scheduleBind();
@@ -258,7 +256,8 @@ void PortalGlobalShortcuts::requestSent(QDBusPendingCallWatcher* call, const QSt
     if (reply.isError()) {
         Diag::log("хоткей: портал не принял запрос: " + described(reply.error()));
         forgetRequest(true);
-        refuseAsked(HotkeyRefusal{HotkeyRefusal::Kind::failed, gone(reply.error()) ? kGone : kRefused});
+        refuseAsked(HotkeyRefusal{HotkeyRefusal::Kind::failed,
+                                  gone(reply.error()) ? HotkeyStatus::gone : HotkeyStatus::refused});
         return;
     }
     // A portal older than the predictable paths answers on a path of its own.
@@ -300,7 +299,7 @@ void PortalGlobalShortcuts::requestAnswered(const QDBusMessage& message) {
     if (step == Step::creating) {
         if (response != 0) {
             Diag::log("хоткей: портал не создал сеанс, ответ " + std::to_string(response));
-            refuseAsked(HotkeyRefusal{HotkeyRefusal::Kind::failed, static_cast<std::int32_t>(response)});
+            refuseAsked(HotkeyRefusal{HotkeyRefusal::Kind::failed, static_cast<HotkeyStatus>(response)});
             return;
         }
         session_ = handle(results.value(QStringLiteral("session_handle")));
@@ -332,7 +331,7 @@ void PortalGlobalShortcuts::shortcutsBound(std::uint32_t response, const QVarian
             Diag::log("хоткей: портал не назначил " + shortcutId(it->second.id).toStdString());
             declined_.insert({it->second.id, it->second.trigger});
             shortcuts_.erase(it);
-            answer({ref, HotkeyRefusal{HotkeyRefusal::Kind::declined, static_cast<std::int32_t>(response)}, {}});
+            answer({ref, HotkeyRefusal{HotkeyRefusal::Kind::declined, static_cast<HotkeyStatus>(response)}, {}});
             continue;
         }
         Diag::log("хоткей: портал назначил " + shortcutId(it->second.id).toStdString() + " на «" +

@@ -108,10 +108,10 @@ bool PortalRemoteDesktop::ready() {
     return step_ == Step::started;
 }
 
-platform::TrustRefusal PortalRemoteDesktop::refusal() {
-    if (ready()) return platform::TrustRefusal::none;
-    return failure_ == Failure::broken ? platform::TrustRefusal::noRemoteDesktop
-                                       : platform::TrustRefusal::consentNeeded;
+platform::InjectionRefusal PortalRemoteDesktop::refusal() {
+    if (ready()) return platform::InjectionRefusal::none;
+    return failure_ == Failure::broken ? platform::InjectionRefusal::noRemoteDesktop
+                                       : platform::InjectionRefusal::consentNeeded;
 }
 
 void PortalRemoteDesktop::askConsent() {

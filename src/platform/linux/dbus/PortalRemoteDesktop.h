@@ -43,7 +43,7 @@ public:
     bool hasClipboard() const { return clipboard_; }
 
     bool ready() override;
-    platform::TrustRefusal refusal() override;
+    platform::InjectionRefusal refusal() override;
     void askConsent() override;
     bool keysym(unsigned keysym, bool pressed) override;
     bool keycode(unsigned keycode, bool pressed) override;

@@ -3,7 +3,7 @@
 // reach the clipboard. Two kinds serve it, mutter's own (org.gnome.Mutter.RemoteDesktop) and the
 // desktop portal's (org.freedesktop.portal.RemoteDesktop with its Clipboard), which a sandbox
 // leaves as the only one. They say the same in other words; this is what the clipboard, the paste
-// keys and the trust ask of either.
+// keys and the input injection ask of either.
 #include <functional>
 #include <vector>
 
@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "platform/AccessibilityTrust.h"
+#include "platform/InputInjection.h"
 
 namespace linuxlayer {
 
@@ -25,7 +25,7 @@ public:
     // this call says no and the session starts later, when the portal's answer comes.
     virtual bool ready() = 0;
     // Why no session can type now; none when one is started.
-    virtual platform::TrustRefusal refusal() = 0;
+    virtual platform::InjectionRefusal refusal() = 0;
     // Asks the user for a session where the desktop asks (the portal's dialog); nothing is awaited.
     virtual void askConsent() = 0;
 

@@ -37,8 +37,8 @@ MutterRemoteDesktop::~MutterRemoteDesktop() {
 
 bool MutterRemoteDesktop::ready() { return !path_.isEmpty() || start(); }
 
-platform::TrustRefusal MutterRemoteDesktop::refusal() {
-    return ready() ? platform::TrustRefusal::none : platform::TrustRefusal::noRemoteDesktop;
+platform::InjectionRefusal MutterRemoteDesktop::refusal() {
+    return ready() ? platform::InjectionRefusal::none : platform::InjectionRefusal::noRemoteDesktop;
 }
 
 bool MutterRemoteDesktop::start() {

@@ -32,7 +32,7 @@ public:
     bool ready() override;
     // Without a session there is no remote desktop: mutter asks the user nothing, so the prompt
     // has nothing to ask for.
-    platform::TrustRefusal refusal() override;
+    platform::InjectionRefusal refusal() override;
     void askConsent() override {}
     bool keysym(unsigned keysym, bool pressed) override;
     bool keycode(unsigned keycode, bool pressed) override;

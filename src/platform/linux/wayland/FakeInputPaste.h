@@ -1,9 +1,9 @@
 #pragma once
 // The paste shortcut on KWin, typed through its fake input (org_kde_kwin_fake_input) into whatever
 // has the keyboard focus. KWin offers it only to a program whose desktop entry asks for it (see
-// FakeInputTrust). Its keys are raw key numbers that go through the user's own layouts, so the key
-// for "v" is looked up in the seat's keymap, which arrives on a keyboard of ours and follows the
-// user's changes to it: on Dvorak it is another key than on QWERTY.
+// FakeInputInjection.h). Its keys are raw key numbers that go through the user's own layouts, so
+// the key for "v" is looked up in the seat's keymap, which arrives on a keyboard of ours and
+// follows the user's changes to it: on Dvorak it is another key than on QWERTY.
 //
 // KWin keeps one modifier state for all keyboards, so a modifier the user still holds joins ours;
 // a program without the focus sees nothing of the user's keys to wait for. KWin tells us no

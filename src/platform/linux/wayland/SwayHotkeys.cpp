@@ -14,10 +14,8 @@ namespace linuxlayer {
 namespace {
 
 using platform::HotkeyRefusal;
+using platform::HotkeyStatus;
 using platform::Modifier;
-
-constexpr std::int32_t kNoSway = -1;
-constexpr std::int32_t kRefused = 1;
 
 constexpr std::pair<Modifier, std::uint32_t> kModifiers[] = {
     {Modifier::control, swaymod::ctrl},
@@ -86,7 +84,7 @@ std::optional<bool> SwayHotkeys::userBinds(const SwayCombination& combination) {
 
 std::optional<HotkeyRefusal> SwayHotkeys::run(const std::string& command) {
     const auto reply = ipc_.request(swayipc::runCommand, command);
-    if (!reply) return HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoSway};
+    if (!reply) return HotkeyRefusal{HotkeyRefusal::Kind::failed, HotkeyStatus::gone};
     // One answer per command of the line.
     if (reply->is_array() && !reply->empty() && reply->front().is_object() && reply->front().value("success", false)) {
         return std::nullopt;
@@ -95,22 +93,22 @@ std::optional<HotkeyRefusal> SwayHotkeys::run(const std::string& command) {
                            ? reply->front().value("error", std::string())
                            : reply->dump();
     Diag::log("хоткей: sway отказал в «" + command + "»: " + error);
-    return HotkeyRefusal{HotkeyRefusal::Kind::failed, kRefused};
+    return HotkeyRefusal{HotkeyRefusal::Kind::failed, HotkeyStatus::refused};
 }
 
 platform::Result<platform::HotkeyRef, HotkeyRefusal> SwayHotkeys::registerHotkey(std::uint32_t id, platform::Key key,
                                                                                  platform::Modifiers modifiers) {
-    if (!ipc_.usable()) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoSway});
+    if (!ipc_.usable()) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, HotkeyStatus::gone});
     auto wanted = combination(key, modifiers);
     // Sway would take a second binding of ours over the first without a word.
     for (const auto& [ref, held] : bindings_) {
         if (held.combination.keycode == wanted.keycode && held.combination.modifiers == wanted.modifiers) {
-            return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken, 0});
+            return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken});
         }
     }
     const auto users = userBinds(wanted);
-    if (!users) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoSway});
-    if (*users) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken, 0});
+    if (!users) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, HotkeyStatus::gone});
+    if (*users) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken});
     // The tag tells our bindings from those of another helper's run, and each one from the others.
     Binding binding{id, std::move(wanted),
                     "nop dictation-hotkey-" + std::to_string(::getpid()) + "-" + std::to_string(nextRef_)};

@@ -16,7 +16,6 @@ namespace {
 using platform::HotkeyRefusal;
 using platform::Modifier;
 
-constexpr std::int32_t kNoDisplay = -1;
 constexpr std::uint8_t kBadAccess = 10;
 constexpr std::uint16_t kModifierBits = 0xff;  // the state's other bits are mouse buttons
 
@@ -137,21 +136,22 @@ void X11Hotkeys::ungrab(const Grab& grab) {
 
 platform::Result<platform::HotkeyRef, HotkeyRefusal> X11Hotkeys::registerHotkey(std::uint32_t id, platform::Key key,
                                                                                 platform::Modifiers modifiers) {
-    if (!x_.usable()) return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, kNoDisplay});
+    if (!x_.usable())
+        return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::failed, platform::HotkeyStatus::gone});
     const auto keycode = xKeycode(key);
     const auto mask = xModifiers(modifiers);
     // The server would let us grab the same combination twice, and releasing one id would then
     // silently take the other's away.
     for (const auto& [ref, held] : grabs_) {
         if (held.key == keycode && held.modifiers == mask) {
-            return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken, kBadAccess});
+            return platform::failure(HotkeyRefusal{HotkeyRefusal::Kind::taken, platform::HotkeyStatus::taken});
         }
     }
     auto variants = lockVariants(mask);
     if (const auto refusal = grab(keycode, mask, variants)) {
         xcb_flush(x_.connection());
         const auto kind = *refusal == kBadAccess ? HotkeyRefusal::Kind::taken : HotkeyRefusal::Kind::failed;
-        return platform::failure(HotkeyRefusal{kind, *refusal});
+        return platform::failure(HotkeyRefusal{kind, static_cast<platform::HotkeyStatus>(*refusal)});
     }
     const auto ref = nextRef_++;
     grabs_.emplace(ref, Grab{id, keycode, mask, std::move(variants)});

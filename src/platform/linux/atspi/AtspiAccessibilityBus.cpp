@@ -1,4 +1,4 @@
-#include "platform/linux/atspi/AccessibilityBus.h"
+#include "platform/linux/atspi/AtspiAccessibilityBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,7 +7,7 @@
 
 namespace linuxlayer {
 
-void switchOnAccessibilityBus() {
+void AtspiAccessibilityBus::switchOn() {
     auto message =
         QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set");
     message << QString("org.a11y.Status") << QString("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
