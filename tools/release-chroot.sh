@@ -34,20 +34,26 @@ mirror() {
   echo "$uri"
 }
 
-# Everything from here on runs in a mount and process namespace of its own, so that whatever fails,
-# no mount outlives the run (the kernel drops them with the namespace) and no process either (the
-# namespace's first process takes all the others with it, and --kill-child takes that one).
+# Everything from here on runs in a mount and process namespace of its own, so that whatever fails
+# or however the run is stopped, no mount outlives it (the kernel drops them with the namespace) and
+# no process either (the namespace's first process takes all the others with it, and --kill-child
+# takes that one when unshare dies). unshare ignores SIGTERM and SIGINT, so a stop of this script
+# is passed on as SIGKILL, and its death by any means too, through the parent-death signal. The
+# overlays' writes go to a tmpfs that goes with the namespace.
 if [ "${DICTATION_CHROOT_NAMESPACE-}" != "$$" ]; then
   [ "$(id -u)" -eq 0 ] || fail "needs root: it makes chroots and mounts inside them"
   [ $# -gt 0 ] || fail "name the releases, e.g. trixie forky"
   command -v debootstrap >/dev/null || fail "debootstrap is missing: bash tools/setup.sh installs it"
-  work=$(mktemp -d "${TMPDIR:-/tmp}/release-chroot.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-  DICTATION_CHROOT_WORK=$work unshare --mount --pid --fork --propagation private --kill-child \
-    bash -c 'export DICTATION_CHROOT_NAMESPACE=$$; exec bash "$0" "$@"' "$0" "$@"
+  setpriv --pdeathsig KILL unshare --mount --pid --fork --propagation private --kill-child \
+    bash -c 'export DICTATION_CHROOT_NAMESPACE=$$; exec bash "$0" "$@"' "$0" "$@" &
+  namespace=$!
+  trap 'kill -KILL "$namespace"; wait "$namespace"; exit 143' TERM INT HUP
+  wait "$namespace"
   exit
 fi
-work=$DICTATION_CHROOT_WORK
+work=$cache/run
+mkdir -p "$work"
+mount -t tmpfs -o mode=700 run "$work"
 jobs=$(nproc)
 
 # Runs a command in a chroot as a session would see it: proc, a read-only sys, the host's devices,
@@ -141,7 +147,7 @@ build() {
     cd /src
     cmake --preset dev -B build/$release >/dev/null
     cmake --build build/$release -j $jobs
-    ctest --test-dir build/$release -j $jobs --output-on-failure -L 'unit|protocol|package' -LE e2e"
+    ctest --test-dir build/$release -j $jobs --timeout 600 --output-on-failure -L 'unit|protocol|package' -LE e2e"
   umount "$root/src"
 }
 
@@ -165,6 +171,8 @@ install_package() {
 }
 
 for release in "$@"; do
+  started=$SECONDS
   build "$release"
   install_package "$release"
+  echo "release-chroot: $release took $((SECONDS - started)) s"
 done
