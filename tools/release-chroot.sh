@@ -11,6 +11,7 @@
 # used through overlays and so stay as they were made. The build lands in build/<release>/ of the
 # tree, its package in build/<release>/package/. Needs root.
 set -euo pipefail
+shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 tree=$PWD
 cache=${DICTATION_CHROOT_CACHE:-/var/cache/dictation-helper/chroots}
@@ -44,6 +45,7 @@ if [ "${DICTATION_CHROOT_NAMESPACE-}" != "$$" ]; then
   [ "$(id -u)" -eq 0 ] || fail "needs root: it makes chroots and mounts inside them"
   [ $# -gt 0 ] || fail "name the releases, e.g. trixie forky"
   command -v debootstrap >/dev/null || fail "debootstrap is missing: bash tools/setup.sh installs it"
+  # shellcheck disable=SC2016 # the inner shell expands them
   setpriv --pdeathsig KILL unshare --mount --pid --fork --propagation private --kill-child \
     bash -c 'export DICTATION_CHROOT_NAMESPACE=$$; exec bash "$0" "$@"' "$0" "$@" &
   namespace=$!
@@ -61,12 +63,13 @@ jobs=$(nproc)
 in_chroot() {
   local root=$1
   shift
-  mount -t proc proc "$root/proc"
-  mount -o bind,ro /sys "$root/sys"
-  mount -o bind /dev "$root/dev"
-  mount -o bind /dev/pts "$root/dev/pts"
-  mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
-  mount -t tmpfs -o mode=1777 tmp "$root/tmp"
+  # Chained, since a caller that keeps the status turns errexit off in here.
+  mount -t proc proc "$root/proc" &&
+    mount -o bind,ro /sys "$root/sys" &&
+    mount -o bind /dev "$root/dev" &&
+    mount -o bind /dev/pts "$root/dev/pts" &&
+    mount -t tmpfs -o mode=1777 shm "$root/dev/shm" &&
+    mount -t tmpfs -o mode=1777 tmp "$root/tmp" || return
   local status=0
   chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@" || status=$?
@@ -82,16 +85,17 @@ overlay() {
   echo "$work/$name/root"
 }
 
-# The release's minbase chroot with its package lists, made once. Services never start inside, and
+# The release's minbase chroot, made once. Services never start inside, and
 # the downloaded packages are kept in one directory of the release's that every chroot of it shares.
 minbase() {
   local release=$1 root=$cache/$1/minbase
   if [ ! -e "$root/.complete" ]; then
     echo "release-chroot: making the $release minbase chroot" >&2
     rm -rf "$root" "$root.new"
-    local script=()
+    local uri script=()
+    uri=$(mirror)
     [ -e "/usr/share/debootstrap/scripts/$release" ] || script=(/usr/share/debootstrap/scripts/sid)
-    debootstrap --variant=minbase --keyring="$keyring" "$release" "$root.new" "$(mirror)" "${script[@]}" >&2
+    debootstrap --variant=minbase --keyring="$keyring" "$release" "$root.new" "$uri" "${script[@]}" >&2
     printf '#!/bin/sh\nexit 101\n' >"$root.new/usr/sbin/policy-rc.d"
     chmod 755 "$root.new/usr/sbin/policy-rc.d"
     # Testing's Release file may be served past its Valid-Until; only apt inside this chroot is told.
@@ -107,7 +111,8 @@ minbase() {
 }
 
 # The release's chroot with the build's packages, named by a hash of their list: a changed list
-# makes a new one, and the old ones of that release go.
+# makes a new one, and the old ones of that release go. Its package lists are read anew first, as
+# they are before each install, since the mirror moves on while a chroot is kept.
 build_chroot() {
   local release=$1 base
   base=$(minbase "$release")
@@ -122,6 +127,7 @@ build_chroot() {
     cp -a "$base" "$root.new"
     rm "$root.new/.complete"
     mount -o bind "$(debs "$release")" "$root.new/var/cache/apt/archives"
+    in_chroot "$root.new" apt-get update -q >&2
     # shellcheck disable=SC2086
     in_chroot "$root.new" apt-get install -y -q --no-install-recommends $packages >&2
     umount "$root.new/var/cache/apt/archives"
@@ -137,42 +143,59 @@ debs() {
 }
 
 build() {
-  local release=$1 root
-  root=$(overlay "$(build_chroot "$release")" "$release-build")
+  local release=$1 lower root
+  lower=$(build_chroot "$release")
+  root=$(overlay "$lower" "$release-build")
   mkdir -p "$root/src"
   mount -o bind "$tree" "$root/src"
   echo "release-chroot: building in $release" >&2
   rm -f "$tree/build/$release/package"/*.deb  # the package tests make the one of this version
+  local status=0
   in_chroot "$root" bash -euc "
     cd /src
     cmake --preset dev -B build/$release >/dev/null
     cmake --build build/$release -j $jobs
-    ctest --test-dir build/$release -j $jobs --timeout 600 --output-on-failure -L 'unit|protocol|package' -LE e2e"
+    ctest --test-dir build/$release -j $jobs --timeout 600 --output-on-failure -L 'unit|protocol|package' -LE e2e" ||
+    status=$?
+  # The build is the tree owner's, as one made outside would be, though root made it.
+  chown -R --reference="$tree" "$tree/build"
   umount "$root/src"
+  return "$status"
 }
 
 # The package as a user installs it: apt into a chroot that holds nothing but the release's minbase,
 # pulling in what its Depends name; then the binary answers --version there.
 install_package() {
-  local release=$1 deb root
+  local release=$1 deb lower root
   deb=$(find "$tree/build/$release/package" -maxdepth 1 -name 'dictation-helper_*.deb')
-  [ -n "$deb" ] && [ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "$release: not one package in build/$release/package"
-  root=$(overlay "$(minbase "$release")" "$release-install")
+  if [ -z "$deb" ] || [ "$(echo "$deb" | wc -l)" -ne 1 ]; then
+    fail "$release: not one package in build/$release/package"
+  fi
+  lower=$(minbase "$release")
+  root=$(overlay "$lower" "$release-install")
   mkdir -p "$root/package"
   mount -o bind,ro "$(dirname "$deb")" "$root/package"
   mount -o bind "$(debs "$release")" "$root/var/cache/apt/archives"
   echo "release-chroot: installing $(basename "$deb") into a clean $release chroot" >&2
+  in_chroot "$root" apt-get update -q >&2
   in_chroot "$root" apt-get install -y -q --no-install-recommends "/package/$(basename "$deb")" >&2
-  local version
-  version=$(in_chroot "$root" dictation-helper --version)
-  echo "release-chroot: $release: $(basename "$deb") installs and answers \"$version\""
+  local answer expected
+  answer=$(in_chroot "$root" dictation-helper --version)
+  expected="dictation-helper $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')"
+  [ "$answer" = "$expected" ] || fail "$release: the installed helper answers \"$answer\", not \"$expected\""
+  echo "release-chroot: $release: $(basename "$deb") installs and answers \"$answer\""
   dpkg-deb -f "$deb" Depends | tr -d '\n' | sed 's/^/release-chroot:   Depends: /;s/$/\n/'
   umount "$root/var/cache/apt/archives" "$root/package"
 }
 
 for release in "$@"; do
   started=$SECONDS
+  # One run at a time makes or replaces a release's chroots, or uses them.
+  mkdir -p "$cache/$release"
+  exec {lock}>"$cache/$release/lock"
+  flock "$lock"
   build "$release"
   install_package "$release"
   echo "release-chroot: $release took $((SECONDS - started)) s"
+  exec {lock}>&-
 done
