@@ -2,12 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "AppDelegate.h"
-#include "IPC.h"
 #include "Log.h"
+#include "ParentProtocol.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimParentLink.h"
 
 namespace {
 
@@ -28,23 +28,18 @@ const std::string kRound = R"({"type":"permissions"})"
 constexpr int kCommandsPerRound = 7;
 
 void CommandsThroughReaderAndDispatch(benchmark::State& state) {
-    const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    IPC::shared().setOutput(sink);
-    Diag::setOutput(sink);
-    int parent[2];
-    if (::pipe(parent) != 0) return;  // the write end stays open: a live, quiet parent
-
+    Diag::setOutput(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     sim::SimDesktop desk;
-    ParentProtocol events;
-    AppDelegate delegate(desk.desktop, events, parent[0]);
+    sim::SimParentLink link(desk.loop);
+    ParentProtocol events(link);
+    AppDelegate delegate(desk.desktop, link, events);
     delegate.start();
-    LineReader reader([&](Json message) { delegate.handle(message); });
 
     for (auto _ : state) {
-        reader.feed(kRound);
+        link.write(kRound);
         desk.loop.runPending();
+        link.sentLines();
     }
-    IPC::shared().flush();
     state.SetItemsProcessed(state.iterations() * kCommandsPerRound);
 }
 BENCHMARK(CommandsThroughReaderAndDispatch)->Unit(benchmark::kMicrosecond);

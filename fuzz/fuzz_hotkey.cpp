@@ -2,13 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Config.h"
+#include "ParentCommands.h"
 #include "platform/sim/SimKeyboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto value = nlohmann::json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) return 0;
-    const auto spec = HotkeySpec::decode(value);
+    const auto spec = decodeHotkey(value);
     if (!spec) return 0;
     if (static_cast<double>(spec->parentKeyCode) != value["keyCode"].get<double>()) __builtin_trap();
     static sim::SimKeyboard keyboard = [] {

@@ -4,27 +4,15 @@
 #include "DesktopCapabilities.h"
 #include "Log.h"
 
-namespace {
-
-std::string stringMember(const Json& message, const char* key, const std::string& fallback) {
-    const auto it = message.find(key);
-    return it != message.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-}  // namespace
-
-AppDelegate::AppDelegate(platform::Desktop& desktop, ParentEvents& parent, int parentInput)
+AppDelegate::AppDelegate(platform::Desktop& desktop, platform::ParentLink& link, ParentEvents& parent)
     : desktop_(desktop),
+      link_(link),
       parent_(parent),
-      parentInput_(parentInput),
       hotkeys_(desktop),
       coordinator_(desktop, parent),
       tray_(desktop) {}
 
-AppDelegate::~AppDelegate() {
-    IPC::shared().stopReading();
-    IPC::shared().onCommand = nullptr;
-}
+AppDelegate::~AppDelegate() { link_.stopReading(); }
 
 void AppDelegate::start() {
     // There is no activation policy to set: the helper never opens a normal window.
@@ -45,17 +33,17 @@ void AppDelegate::start() {
     hotkeys_.onHistory = [this] { parent_.openTranscripts(); };
     hotkeys_.onLateWarning = [this](const std::string& text) { warnAboutHotkey(text); };
 
-    IPC::shared().onCommand = [this](const Json& message) { handle(message); };
-    IPC::shared().startReading(
-        desktop_.loop, [this] { requestTermination(); }, parentInput_);
+    link_.startReading(
+        [this](const std::string& line) {
+            if (const auto command = parentCommand(line)) handle(*command);
+        },
+        [this] { endOfInput(); });
 
     applyHotkeys(Config{});
 
     desktop_.sleep.onBeforeSleep([this] { coordinator_.shutdown(); });
     desktop_.termination.onRequest([this] { requestTermination(); });
 
-    // Logged before `ready`: a parent may answer `ready` by closing our input at once, and the
-    // reader's line about it must not come first.
     Diag::log(std::string("хелпер запущен, Универсальный доступ: ") + (desktop_.trust.isTrusted() ? "true" : "false"));
     parent_.ready(desktop_.trust.isTrusted(), desktopCapabilities(desktop_, hotkeys_.failure()));
 }
@@ -77,52 +65,50 @@ void AppDelegate::warnAboutHotkey(const std::string& text) {
     parent_.warning(text);
 }
 
-std::vector<RecentItem> AppDelegate::recentItems(const Json& message) {
-    std::vector<RecentItem> list;
-    const auto items = message.find("items");
-    if (items == message.end() || !items->is_array()) return list;
-    for (const auto& item : *items) {
-        if (!item.is_object()) return {};
-    }
-    for (const auto& item : *items) {
-        const std::string text = stringMember(item, "text", "");
-        if (text.empty()) continue;
-        const auto id = item.find("id");
-        const auto number = id == item.end() ? std::nullopt : jsonInteger(*id, INT64_MIN, INT64_MAX);
-        list.push_back({number.value_or(0), text});
-    }
-    return list;
+void AppDelegate::endOfInput() {
+    Diag::log("stdin закрыт — главный процесс завершился, выходим");
+    requestTermination();
 }
 
-void AppDelegate::handle(const Json& message) {
+void AppDelegate::handle(const ParentCommand& command) {
     // On the way out nothing new starts: the recording is handed over, the music given back.
     if (terminating_) return;
-    const std::string type = stringMember(message, "type", "");
-    if (type == "config") {
-        const Config config = Config::fromCommand(message);
-        coordinator_.apply(config);
-        applyHotkeys(config);
-    } else if (type == "status") {
-        coordinator_.handleStatus(stringMember(message, "state", ""));
-    } else if (type == "result") {
-        coordinator_.handleResult(stringMember(message, "text", ""));
-    } else if (type == "error") {
-        coordinator_.handleError(stringMember(message, "message", "Не удалось распознать речь"));
-    } else if (type == "toggle") {
-        coordinator_.toggle();
-    } else if (type == "suspend_hotkeys") {
-        hotkeys_.unregister(HotkeyManager::recordId);
-        hotkeys_.unregister(HotkeyManager::transcriptsId);
-    } else if (type == "permissions") {
-        parent_.permissions(desktop_.trust.isTrusted(), desktopCapabilities(desktop_, hotkeys_.failure()));
-    } else if (type == "list_devices") {
-        parent_.devices(AudioInputDevice::all(desktop_.audioDevices), "Системный микрофон по умолчанию");
-    } else if (type == "request_accessibility") {
-        desktop_.trust.prompt();
-    } else if (type == "recent") {
-        tray_.recent = recentItems(message);
-        tray_.rebuildMenu();
-    } else if (type == "quit") {
-        requestTermination();
-    }
+    std::visit([this](const auto& each) { act(each); }, command);
 }
+
+void AppDelegate::act(const command::Configure& command) {
+    coordinator_.apply(command.config);
+    applyHotkeys(command.config);
+}
+
+void AppDelegate::act(const command::Status& command) { coordinator_.handleStatus(command.state); }
+
+void AppDelegate::act(const command::Result& command) { coordinator_.handleResult(command.text); }
+
+void AppDelegate::act(const command::Error& command) {
+    coordinator_.handleError(command.message.value_or("Не удалось распознать речь"));
+}
+
+void AppDelegate::act(const command::Toggle& /*command*/) { coordinator_.toggle(); }
+
+void AppDelegate::act(const command::SuspendHotkeys& /*command*/) {
+    hotkeys_.unregister(HotkeyManager::recordId);
+    hotkeys_.unregister(HotkeyManager::transcriptsId);
+}
+
+void AppDelegate::act(const command::Permissions& /*command*/) {
+    parent_.permissions(desktop_.trust.isTrusted(), desktopCapabilities(desktop_, hotkeys_.failure()));
+}
+
+void AppDelegate::act(const command::ListDevices& /*command*/) {
+    parent_.devices(AudioInputDevice::all(desktop_.audioDevices), "Системный микрофон по умолчанию");
+}
+
+void AppDelegate::act(const command::RequestAccessibility& /*command*/) { desktop_.trust.prompt(); }
+
+void AppDelegate::act(const command::Recent& command) {
+    tray_.recent = command.items;
+    tray_.rebuildMenu();
+}
+
+void AppDelegate::act(const command::Quit& /*command*/) { requestTermination(); }

@@ -1,47 +1,9 @@
 #include "Config.h"
 
 #include <utf8proc.h>
-#include <cmath>
 #include <utility>
 
 #include "ParentKeyCodes.h"
-
-using nlohmann::json;
-
-std::optional<std::int64_t> jsonInteger(const json& value, std::int64_t min, std::int64_t max) {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(max)) return std::nullopt;
-        return static_cast<std::int64_t>(v);
-    }
-    if (value.is_number_integer()) {
-        const auto v = value.get<std::int64_t>();
-        if (v < min || v > max) return std::nullopt;
-        return v;
-    }
-    if (value.is_number_float()) {
-        // 49.0 is the integer 49 to a JSON reader; 49.5 is no integer.
-        const double v = value.get<double>();
-        if (!std::isfinite(v) || std::trunc(v) != v) return std::nullopt;
-        if (v < static_cast<double>(min) || v > static_cast<double>(max)) return std::nullopt;
-        return static_cast<std::int64_t>(v);
-    }
-    return std::nullopt;
-}
-
-std::optional<HotkeySpec> HotkeySpec::decode(const json& value) {
-    if (!value.is_object()) return std::nullopt;
-    constexpr std::int64_t u32max = 4294967295LL;
-    const auto keyCode = value.find("keyCode");
-    if (keyCode == value.end()) return std::nullopt;
-    const auto code = jsonInteger(*keyCode, 0, u32max);
-    if (!code) return std::nullopt;
-    const auto modifiers = value.find("carbonModifiers");
-    if (modifiers == value.end()) return std::nullopt;
-    const auto mask = jsonInteger(*modifiers, 0, u32max);
-    if (!mask) return std::nullopt;
-    return fromParent(static_cast<std::uint32_t>(*code), static_cast<std::uint32_t>(*mask));
-}
 
 HotkeySpec HotkeySpec::fromParent(std::uint32_t keyCode, std::uint32_t modifierMask) {
     return {keyFromParent(keyCode), modifiersFromParent(modifierMask), keyCode};
@@ -97,85 +59,4 @@ std::string HotkeySpec::display(platform::KeyboardLayout& layout) const {
     return title + keyName(layout);
 }
 
-std::optional<AudioFormatChoice> audioFormatFromJson(const std::string& text) {
-    if (text == "wav16") return AudioFormatChoice::wav16;
-    if (text == "m4a") return AudioFormatChoice::m4a;
-    return std::nullopt;
-}
-
-std::string toJson(AudioFormatChoice format) { return format == AudioFormatChoice::m4a ? "m4a" : "wav16"; }
-
 std::string fileExtension(AudioFormatChoice format) { return format == AudioFormatChoice::m4a ? "m4a" : "wav"; }
-
-namespace {
-
-// Reads one member into `field`: absent or null keeps the default, the wrong kind fails.
-template <typename Decode>
-bool readMember(const json& object, const char* key, Decode decode) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    return decode(*it);
-}
-
-auto boolInto(bool& field) {
-    return [&field](const json& v) {
-        if (!v.is_boolean()) return false;
-        field = v.get<bool>();
-        return true;
-    };
-}
-
-auto numberInto(double& field) {
-    return [&field](const json& v) {
-        if (!v.is_number()) return false;
-        field = v.get<double>();
-        return true;
-    };
-}
-
-auto hotkeyInto(HotkeySpec& field) {
-    return [&field](const json& v) {
-        const auto spec = HotkeySpec::decode(v);
-        if (spec) field = *spec;
-        return spec.has_value();
-    };
-}
-
-}  // namespace
-
-std::optional<Config> Config::decode(const json& value) {
-    if (!value.is_object()) return std::nullopt;
-    Config c;
-    const bool ok = readMember(value, "enabled", boolInto(c.enabled)) &&
-                    readMember(value, "recordHotkey", hotkeyInto(c.recordHotkey)) &&
-                    readMember(value, "transcriptsHotkey", hotkeyInto(c.transcriptsHotkey)) &&
-                    readMember(value, "micDeviceUID",
-                               [&c](const json& v) {
-                                   if (!v.is_string()) return false;
-                                   c.micDeviceUID = v.get<std::string>();
-                                   return true;
-                               }) &&
-                    readMember(value, "format",
-                               [&c](const json& v) {
-                                   if (!v.is_string()) return false;
-                                   const auto format = audioFormatFromJson(v.get<std::string>());
-                                   if (format) c.format = *format;
-                                   return format.has_value();
-                               }) &&
-                    readMember(value, "muteAudio", boolInto(c.muteAudio)) &&
-                    readMember(value, "autoPaste", boolInto(c.autoPaste)) &&
-                    readMember(value, "restoreClipboard", boolInto(c.restoreClipboard)) &&
-                    readMember(value, "sounds", boolInto(c.sounds)) &&
-                    readMember(value, "showStatusText", boolInto(c.showStatusText)) &&
-                    readMember(value, "indicatorScale", numberInto(c.indicatorScale)) &&
-                    readMember(value, "showHotkeyHint", boolInto(c.showHotkeyHint)) &&
-                    readMember(value, "maxSeconds", numberInto(c.maxSeconds));
-    if (!ok) return std::nullopt;
-    return c;
-}
-
-Config Config::fromCommand(const json& command) {
-    const auto member = command.find("config");
-    if (member == command.end()) return Config{};
-    return decode(*member).value_or(Config{});
-}

@@ -1,10 +1,9 @@
 #pragma once
-// The settings record the parent sends, and the hotkey description with its title.
+// The settings record the parent sends, and the hotkey description with its title; ParentCommands
+// reads them off the wire.
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/KeyboardLayout.h"
 
@@ -18,8 +17,6 @@ struct HotkeySpec {
 
     // The parent's key code and modifier mask, decoded.
     static HotkeySpec fromParent(std::uint32_t keyCode, std::uint32_t modifierMask);
-    // Both members present, each an integer in the unsigned 32-bit range.
-    static std::optional<HotkeySpec> decode(const nlohmann::json& value);
 
     // The modifiers' names in a fixed order (Ctrl, Alt, Shift, Super), then the key's name, joined
     // with "+": "Alt+Пробел". Follows the layout active now.
@@ -29,8 +26,6 @@ struct HotkeySpec {
 
 enum class AudioFormatChoice { wav16, m4a };
 
-std::optional<AudioFormatChoice> audioFormatFromJson(const std::string& text);
-std::string toJson(AudioFormatChoice format);
 // The extension of the temporary audio file.
 std::string fileExtension(AudioFormatChoice format);
 
@@ -57,12 +52,4 @@ struct Config {
     double maxSeconds = 600.0;
 
     bool operator==(const Config&) const = default;
-
-    // All or nothing: any member of the wrong kind fails the whole record.
-    static std::optional<Config> decode(const nlohmann::json& value);
-    // The settings of a `config` command: its member `config`, or all defaults when that fails.
-    static Config fromCommand(const nlohmann::json& command);
 };
-
-// An integer of JSON, told apart from a fraction: integral values only, within [min, max].
-std::optional<std::int64_t> jsonInteger(const nlohmann::json& value, std::int64_t min, std::int64_t max);

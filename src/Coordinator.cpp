@@ -14,8 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* notReceived = "приложение не приняло текст";
-constexpr const char* clipboardUnavailable = "буфер обмена недоступен";
 constexpr const char* microphoneRefused = "Нет доступа к микрофону — открыли окно Орванта, там что делать.";
 constexpr double shortestUsableSeconds = 0.4;
 // A timer counts in 64-bit nanoseconds, which overflow after 292 years and would fire at once;
@@ -279,12 +277,12 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     if (!current()) co_return;
 
     if (!config_.autoPaste) {
-        markCopied(text, "автовставка выключена");
+        markCopied(text, NotPastedReason::autoPasteOff);
         finishInsertion(id);
         co_return;
     }
     if (!snapshot_) {
-        markCopied(text, "нет снимка фокуса");
+        markCopied(text, NotPastedReason::noFocusSnapshot);
         finishInsertion(id);
         co_return;
     }
@@ -295,12 +293,12 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     Diag::log("вставка: verdict=" + std::string(FocusSnapshot::name(verdict)) + " app=" + snapshot.appID +
               " axTrusted=" + (desktop_.trust.isTrusted() ? "true" : "false"));
     if (verdict == FocusSnapshot::ValidationResult::appGone) {
-        markCopied(text, "приложение закрыто");
+        markCopied(text, NotPastedReason::appGone);
         finishInsertion(id);
         co_return;
     }
     if (verdict == FocusSnapshot::ValidationResult::cannotConfirm) {
-        markCopied(text, "фокус в другом приложении");
+        markCopied(text, NotPastedReason::focusElsewhere);
         finishInsertion(id);
         co_return;
     }
@@ -314,14 +312,14 @@ async::Detached Coordinator::insert(std::string text, std::optional<std::string>
     const auto outcome = co_await paster_.paste(text, config_.restoreClipboard, current, reportPasted);
     switch (outcome) {
         case Paster::Outcome::abandoned: co_return;
-        case Paster::Outcome::notReceived: showCopied(notReceived); break;
-        case Paster::Outcome::notCopied: showNotCopied(clipboardUnavailable); break;
+        case Paster::Outcome::notReceived: showCopied(NotPastedReason::notReceived); break;
+        case Paster::Outcome::notCopied: showNotCopied(NotPastedReason::clipboardUnavailable); break;
         case Paster::Outcome::pasted: break;
     }
     finishInsertion(id);
 }
 
-void Coordinator::markCopied(const std::string& text, const std::string& reason) {
+void Coordinator::markCopied(const std::string& text, NotPastedReason reason) {
     if (desktop_.clipboard.writeText(text)) {
         showCopied(reason);
     } else {
@@ -329,7 +327,7 @@ void Coordinator::markCopied(const std::string& text, const std::string& reason)
     }
 }
 
-void Coordinator::showCopied(const std::string& reason) {
+void Coordinator::showCopied(NotPastedReason reason) {
     indicator_.model().setPasteShortcut(desktop_.keySynth.pasteShortcutName());
     if (desktop_.trust.isTrusted()) {
         indicator_.update(IndicatorState::successCopied());
@@ -339,13 +337,13 @@ void Coordinator::showCopied(const std::string& reason) {
         indicator_.hide(14.0);
         notePermissionNeeded();
     }
-    parent_.notInserted(reason);
-    Diag::log("вставка не выполнена (" + reason + "), текст скопирован");
+    parent_.notInserted(std::string(reasonText(reason)));
+    Diag::log("вставка не выполнена (" + std::string(reasonText(reason)) + "), текст скопирован");
     if (!desktop_.trust.isTrusted())
         Diag::log(std::string("доступ к вводу: ") + accessRefusalText(desktop_.trust.refusal()));
 }
 
-void Coordinator::showNotCopied(const std::string& reason) {
+void Coordinator::showNotCopied(NotPastedReason why) {
     std::string message = "Текст не вставлен и не скопирован: буфер обмена недоступен.";
     if (!desktop_.trust.isTrusted()) {
         message += std::string(" ") + accessRefusalText(desktop_.trust.refusal());
@@ -353,8 +351,10 @@ void Coordinator::showNotCopied(const std::string& reason) {
     }
     indicator_.update(IndicatorState::error(message));
     indicator_.hide(6.0);
-    parent_.notInserted(reason);
-    Diag::log("вставка не выполнена (" + reason + "), текст не скопирован: " + clipboardUnavailable);
+    // The parent hears what became of the text: nothing was copied, whatever kept the paste back.
+    const std::string unavailable(reasonText(NotPastedReason::clipboardUnavailable));
+    parent_.notInserted(unavailable);
+    Diag::log("вставка не выполнена (" + std::string(reasonText(why)) + "), текст не скопирован: " + unavailable);
 }
 
 void Coordinator::notePermissionNeeded() {

@@ -13,6 +13,7 @@
 #include "FocusSnapshot.h"
 #include "IndicatorWindow.h"
 #include "MediaController.h"
+#include "NotPastedReason.h"
 #include "ParentEvents.h"
 #include "Paster.h"
 #include "Phase.h"
@@ -57,11 +58,12 @@ private:
     // Ends a running capture without handing it over: the parent gave up on it.
     void discardRecording();
     async::Detached insert(std::string text, std::optional<std::string> id);
-    void markCopied(const std::string& text, const std::string& reason);
+    void markCopied(const std::string& text, NotPastedReason reason);
     // The text is on the clipboard already: says so to the user and the parent.
-    void showCopied(const std::string& reason);
-    // The text reached neither the field nor the clipboard: only the parent has it now.
-    void showNotCopied(const std::string& reason);
+    void showCopied(NotPastedReason reason);
+    // The text reached neither the field nor the clipboard, whatever `why` kept it from the field:
+    // only the parent has it now.
+    void showNotCopied(NotPastedReason why);
     void notePermissionNeeded();
     void finishInsertion(const std::optional<std::string>& id);
 

@@ -38,7 +38,12 @@ void MediaController::remember() {
     }
     nlohmann::json record = nlohmann::json::object();
     if (paused_) record["pausedPlayer"] = {{"id", paused_->id}, {"name", paused_->name}};
-    if (mutedByUs_) record["mutedOutput"] = true;
+    // The output by its name once it is muted, so that the next run unmutes that one even where no
+    // default is chosen yet; until then, the default.
+    if (mutedByUs_) {
+        const std::string device = output_.mutedOutput();
+        record["mutedOutput"] = device.empty() ? nlohmann::json(true) : nlohmann::json(device);
+    }
     journal_.write(record.dump());
 }
 
@@ -48,7 +53,12 @@ void MediaController::undoEarlierRun() {
     const auto record = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (record.is_object()) {
         const auto muted = record.find("mutedOutput");
-        mutedByUs_ = muted != record.end() && *muted == true;
+        if (muted != record.end() && muted->is_string() && !muted->get<std::string>().empty()) {
+            output_.oweUnmuteTo(muted->get<std::string>());
+            mutedByUs_ = true;
+        } else {
+            mutedByUs_ = muted != record.end() && *muted == true;
+        }
         const auto player = record.find("pausedPlayer");
         if (player != record.end() && player->is_object()) {
             const auto id = player->find("id");
@@ -84,6 +94,7 @@ bool MediaController::pauseIfPlaying() {
     mutedByUs_ = true;
     remember();
     if (output_.setDefaultOutputMuted(true)) {
+        remember();
         Diag::log("музыка: выход заглушен на время диктовки, источник: " + *source);
         return true;
     }

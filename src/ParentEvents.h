@@ -34,7 +34,8 @@ public:
     virtual void cancelled(const std::string& reason) = 0;
     // The text is in `app`.
     virtual void inserted(const std::string& app) = 0;
-    // The text was left on the clipboard instead, for `reason`.
+    // The text was not pasted, for `reason`; it is on the clipboard unless the reason is that the
+    // clipboard refused it.
     virtual void notInserted(const std::string& reason) = 0;
 
     // The user asked for one of the parent's windows.

@@ -46,8 +46,6 @@ Json desktopMember(const platform::CapabilityStates& states) {
 
 }  // namespace
 
-ParentProtocol::ParentProtocol() : send_([](std::string line) { IPC::shared().send(std::move(line)); }) {}
-
 void ParentProtocol::send(const Json& message) {
     // Names read from the desktop (window classes, device names) are bytes of no promised encoding;
     // a message lost for one stray byte would leave the parent waiting for audio that never comes.

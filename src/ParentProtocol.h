@@ -1,18 +1,23 @@
 #pragma once
 // The wire side of the parent's events: each becomes one line, a compact JSON object and a line
 // feed, handed to a sender, the parent link itself unless a test says otherwise. The only place
-// that knows the events' names and members.
+// that knows the events' names and members; ParentCommands is its counterpart for the commands.
 #include <functional>
+#include <string>
 
-#include "IPC.h"
+#include <nlohmann/json.hpp>
+
 #include "ParentEvents.h"
+#include "platform/ParentLink.h"
+
+using Json = nlohmann::json;
 
 class ParentProtocol : public ParentEvents {
 public:
     using Sender = std::function<void(std::string line)>;
 
-    // Sends through IPC::shared().
-    ParentProtocol();
+    explicit ParentProtocol(platform::ParentLink& link)
+        : send_([&link](std::string line) { link.send(std::move(line)); }) {}
     explicit ParentProtocol(Sender send) : send_(std::move(send)) {}
 
     void ready(bool accessibility, const platform::CapabilityStates& desktop) override;

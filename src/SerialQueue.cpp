@@ -29,11 +29,6 @@ bool SerialQueue::drain(std::chrono::steady_clock::time_point deadline) {
     return idle_.wait_until(lock, deadline, [this] { return items_.empty() && !busy_; });
 }
 
-size_t SerialQueue::backlog() {
-    std::lock_guard lock(mutex_);
-    return items_.size();
-}
-
 void SerialQueue::run() {
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -20,8 +20,6 @@ public:
     // The same, giving up at `deadline`: false when work was left, for instance a write that
     // blocks on a pipe nobody reads.
     bool drain(std::chrono::steady_clock::time_point deadline);
-    // Items queued and not yet started.
-    size_t backlog();
 
 private:
     void run();

@@ -1,16 +1,17 @@
 // Picks the desktop layer, builds the application delegate and runs the loop.
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 
+#include <QCommandLineParser>
+
 #include "AppDelegate.h"
-#include "IPC.h"
 #include "Log.h"
+#include "ParentProtocol.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/dbus/TriggerCommand.h"
+#include "platform/linux/system/PipeParentLink.h"
 
 namespace {
 
@@ -31,72 +32,71 @@ constexpr std::string_view helpText =
     "KDE, sway, Hyprland); помощник слышит их по сеансовой шине D-Bus. Без запущенного\n"
     "помощника команда говорит об этом и завершается с кодом 1.\n";
 
-std::optional<platform::TriggerAction> triggerOption(std::string_view arg) {
-    if (arg == "--toggle") return platform::TriggerAction::toggle;
-    if (arg == "--history") return platform::TriggerAction::history;
-    return std::nullopt;
+int refuse(const QString& message) {
+    std::fprintf(stderr, "dictation-helper: %s; см. --help\n", message.toLocal8Bit().constData());
+    return 2;
+}
+
+// What the parser could not take, as the user wrote it: an unknown option, a word that is none, or
+// an option given a value.
+QString unknownArgument(const QCommandLineParser& parser, const QStringList& arguments) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const auto& name = parser.unknownOptionNames().front();
+        return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    }
+    if (!parser.positionalArguments().isEmpty()) return parser.positionalArguments().front();
+    const auto valued = std::find_if(arguments.begin() + 1, arguments.end(),
+                                     [](const QString& arg) { return arg.startsWith('-') && arg.contains('='); });
+    return valued != arguments.end() ? *valued : arguments.back();
 }
 
 // The options answer and exit before anything reaches for the display, the buses or the sound
 // server, so a packager's or a user's check works on a machine with no desktop at all; the trigger
 // reaches for the session bus alone. Returns the exit code when the helper is not to run.
 std::optional<int> answerOptions(int& argc, char** argv) {
-    bool help = false;
-    bool version = false;
-    std::optional<platform::TriggerAction> trigger;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto action = triggerOption(arg);
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--version") {
-            version = true;
-        } else if (action && trigger && *trigger != *action) {
-            std::fputs("dictation-helper: --toggle и --history нельзя указать вместе; см. --help\n", stderr);
-            return 2;
-        } else if (action) {
-            trigger = action;
-        } else {
-            std::fprintf(stderr, "dictation-helper: неизвестный параметр «%s»; см. --help\n", argv[i]);
-            return 2;
-        }
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption toggle(QStringLiteral("toggle"));
+    const QCommandLineOption history(QStringLiteral("history"));
+    QCommandLineParser parser;
+    parser.addOptions({help, version, toggle, history});
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        return refuse(QStringLiteral("неизвестный параметр «%1»").arg(unknownArgument(parser, arguments)));
     }
-    if (help) {
+    const bool toggled = parser.isSet(toggle);
+    if (toggled && parser.isSet(history)) return refuse(QStringLiteral("--toggle и --history нельзя указать вместе"));
+    if (parser.isSet(help)) {
         std::fwrite(helpText.data(), 1, helpText.size(), stdout);
-    } else if (version) {
+    } else if (parser.isSet(version)) {
         std::puts("dictation-helper " DICTATION_VERSION);
-    } else if (trigger) {
-        return linuxlayer::sendTrigger(*trigger, argc, argv);
+    } else if (toggled || parser.isSet(history)) {
+        return linuxlayer::sendTrigger(toggled ? platform::TriggerAction::toggle : platform::TriggerAction::history,
+                                       argc, argv);
     } else {
         return std::nullopt;
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// Keeps a private copy of standard output for the protocol and points descriptor 1 at standard
-// error, so that a library printing to stdout can never corrupt the parent's stream.
-int guardProtocolOutput() {
-    const int protocol = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-    if (protocol < 0) return 1;
-    ::dup2(2, 1);
-    return protocol;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (const auto code = answerOptions(argc, argv)) return *code;
-    const int protocolFd = guardProtocolOutput();
+    const int protocolFd = linuxlayer::PipeParentLink::guardStandardOutput();
     // The layer comes first: it settles how signals reach the main thread before any thread starts.
     linuxlayer::LinuxDesktop layer(argc, argv);
-    IPC::shared().setOutput(protocolFd);
+    // Never destroyed: on the way out its writer may be stuck in a write to a parent that has
+    // stopped reading, and a destructor joining it would keep the process from ending.
+    auto& link = *new linuxlayer::PipeParentLink(layer.desktop().loop, 0, protocolFd);
 
-    ParentProtocol parent;
-    AppDelegate delegate(layer.desktop(), parent);
+    ParentProtocol parent(link);
+    AppDelegate delegate(layer.desktop(), link, parent);
     layer.onAbruptExit([&] {
         Diag::log("связь с дисплеем потеряна — выходим");
         delegate.requestTermination();
-        IPC::shared().flushBeforeExit();
+        link.flushBeforeExit();
     });
     delegate.start();
     layer.run();
@@ -104,6 +104,6 @@ int main(int argc, char** argv) {
     // Bounded, so a parent that has stopped reading cannot hold the helper. The teardown that
     // follows still runs (it hands the clipboard to a manager); nothing in it waits for the
     // writers, which live on, leaked, until the process ends.
-    IPC::shared().flushBeforeExit();
+    link.flushBeforeExit();
     return 0;
 }

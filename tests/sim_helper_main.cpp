@@ -1,13 +1,11 @@
 // The helper on the simulated desktop, in real time: the fast tier's stand-in for the shipped
 // binary, so that the protocol can be driven as a process without any display.
-#include <fcntl.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 #include <csignal>
 #include <thread>
 
 #include "AppDelegate.h"
-#include "IPC.h"
+#include "ParentProtocol.h"
+#include "platform/linux/system/PipeParentLink.h"
 #include "platform/sim/SimDesktop.h"
 
 int main() {
@@ -19,9 +17,7 @@ int main() {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const int protocolFd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-    ::dup2(2, 1);
-    IPC::shared().setOutput(protocolFd);
+    const int protocolFd = linuxlayer::PipeParentLink::guardStandardOutput();
 
     sim::SimDesktop sim(sim::SimRunLoop::Time::realTime);
     // Signals arrive as they would on the real desktop: as a termination request on the main thread.
@@ -30,11 +26,13 @@ int main() {
         while (sigwait(&signals, &got) == 0) sim.loop.post([&sim] { sim.termination.request(); });
     }).detach();
 
-    ParentProtocol parent;
-    AppDelegate delegate(sim.desktop, parent);
+    // Never destroyed, as in the shipped helper: its writer may be stuck on a parent that stopped reading.
+    auto& link = *new linuxlayer::PipeParentLink(sim.loop, 0, protocolFd);
+    ParentProtocol parent(link);
+    AppDelegate delegate(sim.desktop, link, parent);
     delegate.start();
     sim.loop.run();
 
-    IPC::shared().flushBeforeExit();
+    link.flushBeforeExit();
     return 0;
 }

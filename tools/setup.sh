@@ -11,7 +11,7 @@ build_packages=(
   nlohmann-json3-dev libutf8proc-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-xkb-dev libxcb-res0-dev
   libxkbcommon-dev libxkbcommon-x11-dev
-  libwayland-dev wayland-protocols
+  libwayland-dev wayland-protocols plasma-wayland-protocols
   libatspi2.0-dev libglib2.0-dev
   libpulse-dev libsoxr-dev libvo-aacenc-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,7 +1,12 @@
 #pragma once
-// What a fallible port operation answers: its value, or the reason it failed. Every port fails in
-// this one shape, and never by exception. The reason's type belongs to the operation: a refusal
-// kind where the caller acts on the kind, std::error_code where the system's error is all there is.
+// What a port operation answers where its failure has a reason the caller acts on or tells the
+// user: its value, or that reason (a hotkey's registration, the start of a capture, an audio file's
+// creation and writes). The reason's type belongs to the operation: a refusal kind where the caller
+// acts on the kind, std::error_code where the system's error is all there is. An operation whose
+// failure tells nothing beyond that it failed answers false or no value instead (the clipboard, the
+// focus, music players, the output's mute, the journal), and a service the desktop lacks says why
+// through a query of its own (AccessibilityTrust::refusal, HotkeyService::unavailableText, the
+// desktop report). No port fails by exception.
 #include <optional>
 #include <type_traits>
 #include <utility>

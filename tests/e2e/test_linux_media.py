@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from desktop_session import DesktopSession  # noqa: E402
 from helper_process import HelperProcess  # noqa: E402
 from line_process import LineProcess, wait_until  # noqa: E402
+from session_config import DEFAULT_SINK  # noqa: E402
 
 DRIVER = os.environ["LINUXUI_DRIVER"]
 MPRIS_PLUGIN = "/usr/lib/mpv-mpris/mpris.so"
@@ -54,8 +55,8 @@ class MediaTest(unittest.TestCase):
     def pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self.env, check=True, capture_output=True, text=True).stdout
 
-    def sink_muted(self):
-        return self.pactl("get-sink-mute", "@DEFAULT_SINK@").strip().endswith("yes")
+    def sink_muted(self, sink="@DEFAULT_SINK@"):
+        return self.pactl("get-sink-mute", sink).strip().endswith("yes")
 
     def play(self, name, argv):
         proc = self.session.spawn(name, argv)
@@ -195,6 +196,26 @@ class MediaTest(unittest.TestCase):
         self.assertTrue(self.sink_muted())
         self.stop_dictation(helper)
         wait_until("the output back on", lambda: not self.sink_muted())
+
+    def test_the_output_a_killed_helper_muted_is_unmuted_by_the_next_one(self):
+        # The next one may find another sink the default (on PipeWire none at all while WirePlumber
+        # is away): the unmute goes to the sink that was muted, found by its name.
+        self.addCleanup(self.pactl, "set-default-sink", DEFAULT_SINK)
+        for default_then in (DEFAULT_SINK, "micfeed"):
+            with self.subTest(default_then=default_then):
+                self.start_stream("/usr/bin/paplay", "pacat")
+                helper = self.dictation()
+                self.assertTrue(self.sink_muted())
+                helper.kill()
+                self.pactl("set-default-sink", default_then)
+                wait_until("the default moved", lambda: self.pactl("get-default-sink").strip() == default_then)
+                restarted = HelperProcess(self.session.env).start()
+                self.addCleanup(restarted.kill)
+                restarted.wait_for_log("музыка: выход включён обратно")
+                wait_until("the output back on", lambda: not self.sink_muted(DEFAULT_SINK))
+                restarted.kill()
+                self.pactl("set-default-sink", DEFAULT_SINK)
+                self.stop_players()
 
 
 if __name__ == "__main__":

@@ -66,6 +66,7 @@ class InstalledHelperTest(Dictation):
             (["--foo"], 2, "", UNKNOWN.format("--foo")),
             (["--version", "--foo"], 2, "", UNKNOWN.format("--foo")),
             (["записать"], 2, "", UNKNOWN.format("записать")),
+            (["--version=3"], 2, "", UNKNOWN.format("--version=3")),  # a value for an option that takes none
         ]
         bare = {"PATH": "/usr/bin:/bin"}  # no display, no buses, no sound server
         for tree in self.trees:

@@ -6,6 +6,7 @@ paste that no program read leaves the text on the clipboard instead."""
 import hashlib
 import json
 import os
+import signal
 import subprocess
 import sys
 import unittest
@@ -23,6 +24,7 @@ EARLIER = {
     "image/png": os.urandom(3 * 1024 * 1024),
 }
 RECORDER = os.path.join(HERE, "gtk_key_recorder.py")
+SELECTED = {"UTF8_STRING": "выделено мышью".encode(), "image/png": os.urandom(1024 * 1024)}
 
 
 def field_text_through_atspi(env, pid):
@@ -200,6 +202,48 @@ class DictationTest(Dictation):
         self.assert_clipboard(EARLIER)
         wait_until(lambda: self.xclip_out("UTF8_STRING", selection="primary") == "выделено мышью".encode(), WAIT,
                    "the user's selection back")
+
+    def keepers(self):
+        """The selection keepers on this session's display."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                exe = os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    display = f"DISPLAY={self.env['DISPLAY']}".encode() in f.read().split(b"\0")
+            except OSError:
+                continue
+            if exe == "dictation-selection-keeper" and display:
+                found.append(int(pid))
+        return found
+
+    def test_the_users_selection_outlives_a_helper_that_ends_while_its_text_is_on_primary(self):
+        # xterm pastes PRIMARY by hand too, so a text left for the user is put there, over their
+        # selection; however the helper then ends, their selection is theirs again afterwards.
+        endings = [("quit", lambda helper: helper.send({"type": "quit"})),
+                   ("SIGTERM", lambda helper: helper.signal(signal.SIGTERM)),
+                   ("stdin closed", lambda helper: helper.close_stdin())]
+        self.start_xterm("selection-target")
+        for name, end in endings:
+            with self.subTest(name):
+                self.own_clipboard(SELECTED, selection="PRIMARY")
+                self.helper.send({"type": "config", "config": {"autoPaste": False}})
+                self.record()
+                self.helper.send({"type": "result", "text": TEXT})
+                self.assertEqual(self.helper.wait_for("inserted")["reason"], "автовставка выключена")
+                self.assertEqual(self.xclip_out("UTF8_STRING", selection="primary"), TEXT.encode())
+                end(self.helper)
+                self.assertEqual(self.helper.wait_exit(), 0)
+                for target, data in SELECTED.items():  # already there when the helper has gone
+                    self.assertEqual(hashlib.sha256(self.xclip_out(target, selection="primary") or b"").hexdigest(),
+                                     hashlib.sha256(data).hexdigest(), target)
+                self.assertEqual(len(self.keepers()), 1)
+                # Selecting something else ends the keeper: the newer selection is the one that counts.
+                self.xclip_in("UTF8_STRING", b"selected later", selection="primary")
+                wait_until(lambda: not self.keepers(), WAIT, "the keeper gone")
+                self.helper = HelperProcess(self.env).start()
+                self.addCleanup(self.helper.kill)
+                self.helper.wait_for("ready")
 
     def test_with_a_cyrillic_layout_active_the_paste_still_lands(self):
         subprocess.run(["setxkbmap", "-layout", "us,ru"], env=self.env, check=True)

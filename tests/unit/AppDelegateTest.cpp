@@ -2,36 +2,16 @@
 
 #include "RowName.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <functional>
-#include <thread>
+#include <string>
 
 #include "AppDelegate.h"
 #include "CapturedLog.h"
 #include "RecordedParent.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimParentLink.h"
 
 namespace {
-
-// A parent whose end of the pipe stays open: the reader blocks, as with a live parent.
-struct ParentPipe {
-    int read = -1;
-    int write = -1;
-    ParentPipe() {
-        int fds[2];
-        if (::pipe(fds) == 0) {
-            read = fds[0];
-            write = fds[1];
-        }
-    }
-};
 
 // The desktop member of the sim desktop, where everything works but what `changed` says.
 Json desktopMember(const Json& changed = Json::object()) {
@@ -64,7 +44,7 @@ protected:
     }
     std::vector<Json> reply(const char* command) {
         parent.events();
-        delegate.handle(Json::parse(command));
+        link.write(std::string(command) + "\n");
         desk.loop.runPending();
         return parent.events();
     }
@@ -72,16 +52,16 @@ protected:
     CapturedLog out;
     RecordedParent parent;
     sim::SimDesktop desk;
-    ParentPipe input;  // never closed while the loop lives: the reader holds the loop
-    AppDelegate delegate{desk.desktop, parent, input.read};
+    sim::SimParentLink link{desk.loop};
+    AppDelegate delegate{desk.desktop, link, parent};
 };
 
 TEST_F(Delegate, StartsWithOneReadyAndTheStartLine) {
     for (bool trusted : {true, false}) {
         sim::SimDesktop local;
         local.trust.trusted = trusted;
-        ParentPipe pipe;
-        AppDelegate app(local.desktop, parent, pipe.read);
+        sim::SimParentLink localLink(local.loop);
+        AppDelegate app(local.desktop, localLink, parent);
         app.start();
         local.loop.runPending();
         EXPECT_EQ(parent.events(),
@@ -232,13 +212,14 @@ TEST_P(DesktopReport, SaysWhatWorksAndWhatToDo) {
     CapturedLog out;
     RecordedParent parent;
     sim::SimDesktop desk;
-    ParentPipe pipe;
-    AppDelegate delegate(desk.desktop, parent, pipe.read);
+    sim::SimParentLink link(desk.loop);
+    AppDelegate delegate(desk.desktop, link, parent);
     GetParam().arrange(desk);
     delegate.start();
     desk.loop.runPending();
     parent.events();
-    delegate.handle(Json::parse(R"({"type":"permissions"})"));
+    link.write("{\"type\":\"permissions\"}\n");
+    desk.loop.runPending();
     EXPECT_EQ(parent.events().at(0).at("desktop"), desktopMember(GetParam().changed));
 }
 
@@ -315,33 +296,14 @@ TEST_F(Delegate, RequestAccessibilityShowsThePromptWithoutReply) {
     EXPECT_EQ(desk.trust.prompts, 1);
 }
 
-struct RecentRow {
-    const char* name;
-    const char* command;
-    std::vector<RecentItem> items;
-};
-
-class RecentList : public testing::TestWithParam<RecentRow> {};
-
-TEST_P(RecentList, KeepsTextsInOrder) {
-    EXPECT_EQ(AppDelegate::recentItems(Json::parse(GetParam().command)), GetParam().items);
+// The recent list reaches the tray's menu as the parent sent it.
+TEST_F(Delegate, RecentFillsTheTrayMenu) {
+    start();
+    EXPECT_TRUE(reply(R"({"type":"recent","items":[{"id":4,"text":"четыре"},{"id":2,"text":"два"}]})").empty());
+    for (const char* text : {"четыре", "два"}) EXPECT_TRUE(desk.trayIcon.choose(Tray::recentTitle(text))) << text;
+    EXPECT_TRUE(reply(R"({"type":"recent","items":[]})").empty());
+    EXPECT_FALSE(desk.trayIcon.choose(Tray::recentTitle("два")));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RecentList,
-    testing::Values(
-        RecentRow{"NoItems", R"({"type":"recent"})", {}},
-        RecentRow{"NotAnArray", R"({"items":{"id":1,"text":"a"}})", {}},
-        RecentRow{"NotAllObjects", R"({"items":[{"id":1,"text":"a"},"b"]})", {}},
-        RecentRow{
-            "EmptyTextsSkipped",
-            R"({"items":[{"id":1,"text":""},{"id":2,"text":"два"},{"id":3},{"id":4,"text":5},{"id":5,"text":"пять"}]})",
-            {{2, "два"}, {5, "пять"}}},
-        RecentRow{"IdDefaultsToZero",
-                  R"({"items":[{"text":"a"},{"id":"7","text":"b"},{"id":1.5,"text":"c"},{"id":-3,"text":"d"}]})",
-                  {{0, "a"}, {0, "b"}, {0, "c"}, {-3, "d"}}},
-        RecentRow{"AllEmptyEmptiesTheList", R"({"items":[{"id":1,"text":""}]})", {}}),
-    RowName{});
 
 // Every way out takes the one termination path once and stops the loop.
 TEST_F(Delegate, QuitAndTerminationRequestsStopTheLoop) {
@@ -350,8 +312,8 @@ TEST_F(Delegate, QuitAndTerminationRequestsStopTheLoop) {
     EXPECT_TRUE(desk.loop.stopped());
 
     sim::SimDesktop other;
-    ParentPipe pipe;
-    AppDelegate app(other.desktop, parent, pipe.read);
+    sim::SimParentLink otherLink(other.loop);
+    AppDelegate app(other.desktop, otherLink, parent);
     app.start();
     other.termination.request();
     other.termination.request();
@@ -369,93 +331,30 @@ TEST_F(Delegate, CommandsAfterQuitAreNotActedOn) {
 }
 
 TEST_F(Delegate, EndOfInputLogsThenTerminates) {
-    sim::SimDesktop local;
-    ParentPipe pipe;
-    AppDelegate app(local.desktop, parent, pipe.read);
-    app.start();
+    start();
     out.logLines();
-    ::close(pipe.write);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!local.loop.stopped() && std::chrono::steady_clock::now() < giveUp) {
-        local.loop.runPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(local.loop.stopped());
+    link.closeInput();
+    desk.loop.runPending();
+    EXPECT_TRUE(desk.loop.stopped());
     EXPECT_EQ(out.logLines(), std::vector<std::string>{"stdin закрыт — главный процесс завершился, выходим"});
 }
 
-// Polls `done` for up to 20 s; false if it never came true.
-template <typename Done>
-bool eventually(Done done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-struct TeardownRow {
-    const char* name;
-    bool loopRuns;  // false: the helper takes no commands, and its reader is held back for room
-};
-
-class TeardownWhileTheParentWrites : public testing::TestWithParam<TeardownRow> {};
-
-// The reader posts every command into the loop, so it must be gone before the loop is, though
-// the parent goes on writing: waiting for input or waiting for room.
-TEST_P(TeardownWhileTheParentWrites, NothingReadsThePipeOnceTheLoopIsGone) {
-    const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
-    CapturedLog out;
+// Stopped with the delegate, the link hands no line to it afterwards.
+TEST(DelegateTeardown, LinesLeftInTheLoopReachNoOne) {
     RecordedParent parent;
-    ParentPipe input;
-    ::fcntl(input.write, F_SETFL, O_NONBLOCK);  // a full pipe must not stop the writer
-    std::atomic<bool> tornDown{false};
-    std::atomic<int> writesAfter{0};
-    // While the test itself runs the loop, one command is enough: a stream of them, each handled
-    // slower than the next arrives on a loaded machine, would keep runPending from ever returning.
-    std::atomic<bool> testRunsLoop{GetParam().loopRuns};
-    std::thread writer([&] {
-        const std::string line = "{\"type\":\"permissions\"}\n";
-        while (writesAfter < 200) {
-            (void)!::write(input.write, line.data(), line.size());
-            if (tornDown) ++writesAfter;
-            while (testRunsLoop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (GetParam().loopRuns || tornDown) std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    });
+    sim::SimDesktop desk;
+    sim::SimParentLink link(desk.loop);
     {
-        sim::SimDesktop local;
-        AppDelegate app(local.desktop, parent, input.read);
+        AppDelegate app(desk.desktop, link, parent);
         app.start();
-        if (GetParam().loopRuns) {
-            EXPECT_TRUE(eventually([&] {
-                local.loop.runPending();
-                const auto types = parent.eventTypes();
-                return std::find(types.begin(), types.end(), "permissions") != types.end();
-            }));
-            testRunsLoop = false;
-        } else {
-            EXPECT_TRUE(eventually([&] {
-                int unread = 0;
-                ::ioctl(input.read, FIONREAD, &unread);
-                return unread > ::fcntl(input.read, F_GETPIPE_SZ) - 4096;
-            }));
-        }
+        desk.loop.runPending();
+        EXPECT_TRUE(link.reading());
+        link.write("{\"type\":\"permissions\"}\n");
     }
-    tornDown = true;
-    writer.join();
-    // With no thread left inside a read of it, closing our end closes the pipe for the parent.
-    ::close(input.read);
-    EXPECT_EQ(::write(input.write, "\n", 1), -1);
-    EXPECT_EQ(errno, EPIPE);
-    ::close(input.write);
-    std::signal(SIGPIPE, oldPipeHandler);
+    EXPECT_FALSE(link.reading());
+    parent.events();
+    desk.loop.runPending();
+    EXPECT_TRUE(parent.events().empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, TeardownWhileTheParentWrites,
-                         testing::Values(TeardownRow{"ReaderWaitingForInput", true},
-                                         TeardownRow{"ReaderHeldBackForRoom", false}),
-                         RowName{});
 
 }  // namespace

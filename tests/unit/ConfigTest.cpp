@@ -2,7 +2,7 @@
 
 #include "RowName.h"
 
-#include "Config.h"
+#include "ParentCommands.h"
 
 namespace {
 
@@ -28,8 +28,9 @@ class ConfigDecode : public testing::TestWithParam<DecodeRow> {};
 
 TEST_P(ConfigDecode, GivesTheWholeRecordOrAllDefaults) {
     const auto& row = GetParam();
-    const auto command = Json::parse(row.json);
-    EXPECT_EQ(Config::fromCommand(command), row.expected) << row.json;
+    const auto command = parentCommand(row.json);
+    ASSERT_TRUE(command && std::holds_alternative<command::Configure>(*command)) << row.json;
+    EXPECT_EQ(std::get<command::Configure>(*command).config, row.expected) << row.json;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,28 +38,33 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecodeRow{"NoMember", R"({"type":"config"})", defaults},
         DecodeRow{"EmptyObject", R"({"type":"config","config":{}})", defaults},
-        DecodeRow{"OnlyAutoPaste", R"({"config":{"autoPaste":false}})", with([](Config& c) { c.autoPaste = false; })},
-        DecodeRow{"IntegerSeconds", R"({"config":{"maxSeconds":30}})", with([](Config& c) { c.maxSeconds = 30.0; })},
-        DecodeRow{"FractionalScale", R"({"config":{"indicatorScale":1.5}})",
+        DecodeRow{"OnlyAutoPaste", R"({"type":"config","config":{"autoPaste":false}})",
+                  with([](Config& c) { c.autoPaste = false; })},
+        DecodeRow{"IntegerSeconds", R"({"type":"config","config":{"maxSeconds":30}})",
+                  with([](Config& c) { c.maxSeconds = 30.0; })},
+        DecodeRow{"FractionalScale", R"({"type":"config","config":{"indicatorScale":1.5}})",
                   with([](Config& c) { c.indicatorScale = 1.5; })},
-        DecodeRow{"ValuesTakenAsTheyCome", R"({"config":{"indicatorScale":0,"maxSeconds":-5}})", with([](Config& c) {
+        DecodeRow{"ValuesTakenAsTheyCome", R"({"type":"config","config":{"indicatorScale":0,"maxSeconds":-5}})",
+                  with([](Config& c) {
                       c.indicatorScale = 0;
                       c.maxSeconds = -5;
                   })},
-        DecodeRow{"NullMicIsEmpty", R"({"config":{"micDeviceUID":null,"sounds":false}})",
+        DecodeRow{"NullMicIsEmpty", R"({"type":"config","config":{"micDeviceUID":null,"sounds":false}})",
                   with([](Config& c) { c.sounds = false; })},
-        DecodeRow{"NullFieldDefaults", R"({"config":{"enabled":null,"format":"m4a"}})",
+        DecodeRow{"NullFieldDefaults", R"({"type":"config","config":{"enabled":null,"format":"m4a"}})",
                   with([](Config& c) { c.format = AudioFormatChoice::m4a; })},
-        DecodeRow{"UnknownKeysIgnored", R"({"config":{"future":[1,2],"micDeviceUID":"vmic"}})",
+        DecodeRow{"Wav16Named", R"({"type":"config","config":{"format":"wav16","sounds":false}})",
+                  with([](Config& c) { c.sounds = false; })},
+        DecodeRow{"UnknownKeysIgnored", R"({"type":"config","config":{"future":[1,2],"micDeviceUID":"vmic"}})",
                   with([](Config& c) { c.micDeviceUID = "vmic"; })},
-        DecodeRow{"Hotkeys", R"({"config":{"recordHotkey":{"keyCode":0,"carbonModifiers":4352,"x":1},
+        DecodeRow{"Hotkeys", R"({"type":"config","config":{"recordHotkey":{"keyCode":0,"carbonModifiers":4352,"x":1},
                                    "transcriptsHotkey":{"keyCode":4294967295,"carbonModifiers":0}}})",
                   with([](Config& c) {
                       c.recordHotkey = {Key::a, {Modifier::control, Modifier::super}, 0};
                       c.transcriptsHotkey = {std::nullopt, {}, 4294967295U};
                   })},
         DecodeRow{"EveryField",
-                  R"({"config":{"enabled":false,"recordHotkey":{"keyCode":1,"carbonModifiers":256},
+                  R"({"type":"config","config":{"enabled":false,"recordHotkey":{"keyCode":1,"carbonModifiers":256},
                      "transcriptsHotkey":{"keyCode":2,"carbonModifiers":512},"micDeviceUID":"usb",
                      "format":"m4a","muteAudio":false,"autoPaste":false,"restoreClipboard":false,
                      "sounds":false,"showStatusText":false,"indicatorScale":2,"showHotkeyHint":false,
@@ -77,30 +83,34 @@ INSTANTIATE_TEST_SUITE_P(
                          false,
                          12.5}},
         // One bad member resets every field, including the good ones beside it.
-        DecodeRow{"BoolAsNumber", R"({"config":{"enabled":1,"autoPaste":false}})", defaults},
-        DecodeRow{"BoolAsString", R"({"config":{"sounds":"false"}})", defaults},
-        DecodeRow{"UnknownFormat", R"({"config":{"format":"mp3","autoPaste":false}})", defaults},
-        DecodeRow{"FormatCase", R"({"config":{"format":"WAV16"}})", defaults},
-        DecodeRow{"ScaleAsString", R"({"config":{"indicatorScale":"1.5"}})", defaults},
-        DecodeRow{"MicAsNumber", R"({"config":{"micDeviceUID":7}})", defaults},
-        DecodeRow{"HotkeyMissingModifiers", R"({"config":{"recordHotkey":{"keyCode":49}}})", defaults},
-        DecodeRow{"HotkeyNegative", R"({"config":{"recordHotkey":{"keyCode":-1,"carbonModifiers":0}}})", defaults},
-        DecodeRow{"HotkeyFraction", R"({"config":{"recordHotkey":{"keyCode":49.5,"carbonModifiers":0}}})", defaults},
-        DecodeRow{"HotkeyTooLarge", R"({"config":{"transcriptsHotkey":{"keyCode":1,"carbonModifiers":4294967296}}})",
+        DecodeRow{"BoolAsNumber", R"({"type":"config","config":{"enabled":1,"autoPaste":false}})", defaults},
+        DecodeRow{"BoolAsString", R"({"type":"config","config":{"sounds":"false"}})", defaults},
+        DecodeRow{"UnknownFormat", R"({"type":"config","config":{"format":"mp3","autoPaste":false}})", defaults},
+        DecodeRow{"FormatCase", R"({"type":"config","config":{"format":"WAV16"}})", defaults},
+        DecodeRow{"ScaleAsString", R"({"type":"config","config":{"indicatorScale":"1.5"}})", defaults},
+        DecodeRow{"MicAsNumber", R"({"type":"config","config":{"micDeviceUID":7}})", defaults},
+        DecodeRow{"HotkeyMissingModifiers", R"({"type":"config","config":{"recordHotkey":{"keyCode":49}}})", defaults},
+        DecodeRow{"HotkeyNegative", R"({"type":"config","config":{"recordHotkey":{"keyCode":-1,"carbonModifiers":0}}})",
                   defaults},
-        DecodeRow{"HotkeyNullMember", R"({"config":{"recordHotkey":{"keyCode":null,"carbonModifiers":0}}})", defaults},
-        DecodeRow{"HotkeyNotObject", R"({"config":{"recordHotkey":[49,2048]}})", defaults},
-        DecodeRow{"ConfigIsString", R"({"config":"autoPaste=false"})", defaults},
-        DecodeRow{"ConfigIsArray", R"({"config":[{"autoPaste":false}]})", defaults},
-        DecodeRow{"ConfigIsNull", R"({"config":null})", defaults}),
+        DecodeRow{"HotkeyFraction",
+                  R"({"type":"config","config":{"recordHotkey":{"keyCode":49.5,"carbonModifiers":0}}})", defaults},
+        DecodeRow{"HotkeyTooLarge",
+                  R"({"type":"config","config":{"transcriptsHotkey":{"keyCode":1,"carbonModifiers":4294967296}}})",
+                  defaults},
+        DecodeRow{"HotkeyNullMember",
+                  R"({"type":"config","config":{"recordHotkey":{"keyCode":null,"carbonModifiers":0}}})", defaults},
+        DecodeRow{"HotkeyNotObject", R"({"type":"config","config":{"recordHotkey":[49,2048]}})", defaults},
+        DecodeRow{"ConfigIsString", R"({"type":"config","config":"autoPaste=false"})", defaults},
+        DecodeRow{"ConfigIsArray", R"({"type":"config","config":[{"autoPaste":false}]})", defaults},
+        DecodeRow{"ConfigIsNull", R"({"type":"config","config":null})", defaults}),
     RowName{});
 
 TEST(HotkeyDecode, IntegralFractionIsAnInteger) {
     // A JSON reader sees 49.0 as the integer 49; only a real fraction is refused.
-    EXPECT_EQ(HotkeySpec::decode(Json::parse(R"({"keyCode":49.0,"carbonModifiers":2048})")),
+    EXPECT_EQ(decodeHotkey(Json::parse(R"({"keyCode":49.0,"carbonModifiers":2048})")),
               (HotkeySpec{Key::space, {Modifier::alt}, 49}));
-    EXPECT_FALSE(HotkeySpec::decode(Json::parse(R"({"keyCode":"49","carbonModifiers":2048})")));
-    EXPECT_FALSE(HotkeySpec::decode(Json::parse(R"({"keyCode":1e10,"carbonModifiers":2048})")));
+    EXPECT_FALSE(decodeHotkey(Json::parse(R"({"keyCode":"49","carbonModifiers":2048})")));
+    EXPECT_FALSE(decodeHotkey(Json::parse(R"({"keyCode":1e10,"carbonModifiers":2048})")));
 }
 
 TEST(HotkeyDecode, TheDefaultsAreOptionSpaceAndOptionShiftSpace) {
@@ -134,10 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ModifierRow{"UnnamedBesideNamed", 1024 | 2048, {Modifier::alt}}),
     RowName{});
 
-TEST(AudioFormat, RoundTripsAndNamesTheFile) {
-    for (auto format : {AudioFormatChoice::wav16, AudioFormatChoice::m4a}) {
-        EXPECT_EQ(audioFormatFromJson(toJson(format)), format);
-    }
+TEST(AudioFormat, NamesTheFile) {
     EXPECT_EQ(fileExtension(AudioFormatChoice::wav16), "wav");
     EXPECT_EQ(fileExtension(AudioFormatChoice::m4a), "m4a");
 }

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                          noClipboard(s);
                          distrusted(s);
                      },
-                     {accessibilityNeeded, copied("автовставка выключена")},
+                     {accessibilityNeeded, copied("буфер обмена недоступен")},
                      notCopiedShown(notCopiedText + " " + noAccess.substr(noAccess.find(": ") + 2)),
                      before,
                      0,

@@ -12,7 +12,9 @@ using platform::PlaybackStatus;
 class MediaJournal : public testing::Test {
 protected:
     void killAndRestart() {
-        // The first controller is simply dropped, as SIGKILL drops a process: no undo runs.
+        // The first controller is simply dropped, as SIGKILL drops a process: no undo runs, and
+        // what its port remembered goes with it.
+        desk.outputAudio.owed.clear();
         next = std::make_unique<MediaController>(desk.desktop);
     }
 
@@ -22,11 +24,27 @@ protected:
     std::unique_ptr<MediaController> next;
 };
 
-TEST_F(MediaJournal, NextRunUnmutesWhatAKilledRunMuted) {
-    desk.outputAudio.playing = {"pacat"};
-    ASSERT_TRUE(first->pauseIfPlaying());
-    ASSERT_EQ(desk.outputAudio.muted, true);
-    ASSERT_TRUE(desk.journal.record);
+// The muted output is found by its name, even where the next run finds it no longer the default
+// or, as on PipeWire while its session manager is away, finds no default at all.
+TEST_F(MediaJournal, NextRunUnmutesWhatAKilledRunMutedWhereverTheDefaultIs) {
+    for (const bool stillDefault : {true, false}) {
+        sim::SimDesktop local;
+        local.outputAudio.playing = {"pacat"};
+        ASSERT_TRUE(MediaController(local.desktop).pauseIfPlaying());
+        ASSERT_EQ(local.outputAudio.muted, true);
+        ASSERT_TRUE(local.journal.record);
+        local.outputAudio.owed.clear();  // gone with the killed process
+        local.outputAudio.isDefault = stillDefault;
+        MediaController restarted(local.desktop);
+        EXPECT_EQ(local.outputAudio.muted, false) << stillDefault;
+        EXPECT_FALSE(local.journal.record) << stillDefault;
+    }
+}
+
+// Killed between the record and the mute, a run leaves the output unnamed: the default is meant.
+TEST_F(MediaJournal, AnUnnamedOutputIsTheDefault) {
+    desk.journal.record = R"({"mutedOutput":true})";
+    desk.outputAudio.muted = true;
     killAndRestart();
     EXPECT_EQ(desk.outputAudio.muted, false);
     EXPECT_FALSE(desk.journal.record);
@@ -41,7 +59,8 @@ TEST_F(MediaJournal, AnUnmuteRefusedAtTheNextRunStaysJournaledForTheRunAfter) {
     EXPECT_TRUE(desk.journal.record) << "killed again now, the unmute would be forgotten";
 
     desk.outputAudio.writable = true;
-    next = std::make_unique<MediaController>(desk.desktop);
+    desk.outputAudio.isDefault = false;  // and the device is still owed by its name
+    killAndRestart();
     EXPECT_EQ(desk.outputAudio.muted, false);
     EXPECT_FALSE(desk.journal.record);
 }
@@ -73,7 +92,8 @@ TEST_F(MediaJournal, RecordIsWrittenBeforeTheChangeAndClearedAfterTheUndo) {
 }
 
 TEST_F(MediaJournal, AnUnreadableRecordIsDroppedWithoutTouchingAnything) {
-    for (const char* junk : {"", "not json", "[1,2]", R"({"mutedOutput":"yes","pausedPlayer":7})"}) {
+    for (const char* junk :
+         {"", "not json", "[1,2]", R"({"mutedOutput":"","pausedPlayer":7})", R"({"mutedOutput":1})"}) {
         sim::SimDesktop local;
         local.journal.record = junk;
         local.outputAudio.muted = true;  // the user's own mute

@@ -3,8 +3,6 @@
 
 #include "RowName.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <functional>
 
 #include "RecordedParent.h"
@@ -94,24 +92,5 @@ INSTANTIATE_TEST_SUITE_P(
         WireRow{"OpenAccessibilityHelp", [](ParentEvents& e) { e.openAccessibilityHelp(); },
                 R"({"type":"open_accessibility_help"})"}),
     RowName{});
-
-// Without a sender of its own the module writes to the parent link, in the order of the events.
-TEST(ParentLink, CarriesTheLinesInOrder) {
-    const int output = ::memfd_create("protocol", 0);
-    IPC::shared().setOutput(output);
-    ParentProtocol parent;
-    parent.recordingStarted("Текстовый редактор");
-    parent.cancelled("Запись слишком короткая");
-    IPC::shared().flush();
-    IPC::shared().setOutput(1);
-
-    std::string written(4096, '\0');
-    const ssize_t got = ::pread(output, written.data(), written.size(), 0);
-    ::close(output);
-    written.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    EXPECT_EQ(written,
-              "{\"app\":\"Текстовый редактор\",\"type\":\"recording_started\"}\n"
-              "{\"reason\":\"Запись слишком короткая\",\"type\":\"cancelled\"}\n");
-}
 
 }  // namespace

@@ -133,6 +133,18 @@ TEST_F(SwayWorkspaceTest, AProgramHasEndedWhenItsProcessHasOrItsPidNowNamesAnoth
     EXPECT_TRUE(workspace->isTerminated(process(::getpid(), "1")));
 }
 
+TEST_F(SwayWorkspaceTest, AProgramWhoseProcessIsUnknownLivesAsLongAsItsWindow) {
+    auto window = view(21, true, {{"app_id", "foot"}});
+    window["pid"] = 4194305;  // above any pid the kernel hands out: no process to watch
+    sway.setReply(swayipc::getTree, treeWith({window}));
+    const auto seen = workspace->frontmostApplication();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(workspace->isTerminated(*seen));
+    sway.setReply(swayipc::getTree, treeWith(json::array()));
+    EXPECT_TRUE(workspace->isTerminated(*seen));
+    EXPECT_TRUE(workspace->isTerminated({}));  // never seen in front
+}
+
 TEST_F(SwayWorkspaceTest, ActiveOutputsAreTheScreensLessTheirBarsAndTheFocusedOneIsMain) {
     sway.setReply(swayipc::getOutputs, json::array({
                                            {{"name", "HEADLESS-1"},

@@ -76,6 +76,23 @@ TEST_F(DesktopEntriesTest, TheNameIsInTheUsersLanguageWhereTheEntryHasIt) {
     }
 }
 
+TEST_F(DesktopEntriesTest, TheExecutableIsTheProgramExecRunsPastEnvAndQuoting) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"env GDK_BACKEND=x11 /usr/bin/gedit %U", "gedit"},
+        {"\"/opt/My Editor/bin/my-editor\" --new-window %F", "my-editor"},
+        {"'/opt/quoted/tool'", "tool"},
+        {"  spaced   --flag", "spaced"},
+    };
+    for (const auto& [exec, program] : rows) {
+        write(system() / "app.desktop", std::string("Name=App\nExec=") + exec);
+        const auto found = entries().find("", "", program);
+        EXPECT_TRUE(found && found->id == "app") << exec;
+    }
+    // A line GLib cannot read spoils the file, as it does for the desktop's menus.
+    write(system() / "app.desktop", "Name=App\nExec=broken\nthis line has no key");
+    EXPECT_FALSE(entries().find("", "", "broken"));
+}
+
 TEST(ProcessIdentityTest, APidOnlyNamesTheProcessThatHadItThen) {
     const auto self = ProcessIdentity::of(::getpid());
     ASSERT_TRUE(self);

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""A GTK program that owns CLIPBOARD with the given targets, each served byte for byte from a file
-(GTK sends large ones through INCR itself), the way a real application offers a copy.
+"""A GTK program that owns CLIPBOARD (or another selection) with the given targets, each served
+byte for byte from a file (GTK sends large ones through INCR itself), the way a real application
+offers a copy.
 
-    gtk_clipboard_owner.py TARGET=FILE ... [--vanish-on TARGET]
+    gtk_clipboard_owner.py TARGET=FILE ... [--vanish-on TARGET] [--selection PRIMARY]
 
 It prints "ready" once it owns the selection and "lost" when another client takes it; with
 --vanish-on it exits at once, without answering, when that target is asked for: an owner that
@@ -23,6 +24,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("targets", nargs="+", help="TARGET=FILE")
     parser.add_argument("--vanish-on")
+    parser.add_argument("--selection", default="CLIPBOARD")
     args = parser.parse_args()
     served = {}
     for spec in args.targets:
@@ -30,7 +32,7 @@ def main():
         with open(path, "rb") as f:
             served[target] = f.read()
 
-    clipboard = Gdk.Atom.intern("CLIPBOARD", False)
+    clipboard = Gdk.Atom.intern(args.selection, False)
     owner = Gtk.Invisible()
     for target in served:
         Gtk.selection_add_target(owner, clipboard, Gdk.Atom.intern(target, False), 0)
@@ -49,7 +51,7 @@ def main():
     owner.connect("selection-get", on_get)
     owner.connect("selection-clear-event", on_clear)
     if not Gtk.selection_owner_set(owner, clipboard, Gdk.CURRENT_TIME):
-        sys.exit("could not own CLIPBOARD")
+        sys.exit("could not own " + args.selection)
     print("ready", flush=True)
     Gtk.main()
 

@@ -97,15 +97,15 @@ class SessionTest(unittest.TestCase):
         wait_until(focused, WAIT, "xterm running with the focus")
         return path
 
-    def own_clipboard(self, targets, vanish_on=None):
-        """A GTK owner of CLIPBOARD serving {target: bytes}; returns it once it owns."""
+    def own_clipboard(self, targets, vanish_on=None, selection="CLIPBOARD"):
+        """A GTK owner of CLIPBOARD (or `selection`) serving {target: bytes}; returns it once it owns."""
         paths = []
         for index, (target, data) in enumerate(targets.items()):
             path = os.path.join(self.session.runtime_dir, f"owned-{index}")
             with open(path, "wb") as f:
                 f.write(data)
             paths.append(f"{target}={path}")
-        argv = [PYTHON, OWNER, *paths] + (["--vanish-on", vanish_on] if vanish_on else [])
+        argv = [PYTHON, OWNER, *paths, "--selection", selection] + (["--vanish-on", vanish_on] if vanish_on else [])
         owner = self.spawn(argv, stdout=subprocess.PIPE, text=True)
         self.assertEqual(owner.stdout.readline().strip(), "ready")
         return owner

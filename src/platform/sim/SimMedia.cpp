@@ -53,9 +53,11 @@ bool SimMusicPlayers::obey(const std::string& playerId, int Player::*counter, pl
 }
 
 bool SimOutputAudio::setDefaultOutputMuted(bool mute) {
-    if (!muted || !writable) return false;
+    const std::string target = mute || owed.empty() ? (isDefault ? device : "") : owed;
+    if (!muted || !writable || target != device) return false;
     writes.push_back(mute);
     muted = mute;
+    owed = mute ? device : "";
     return true;
 }
 

@@ -44,11 +44,18 @@ public:
     std::optional<bool> muted = false;
     // False: writing the switch fails.
     bool writable = true;
+    // The one output device, and whether the server names it the default now.
+    std::string device = "speakers";
+    bool isDefault = true;
+    // What mutedOutput() reports; a process killed takes it along.
+    std::string owed;
     std::vector<bool> writes;
 
     std::vector<std::string> playingProcesses() override { return playing; }
-    std::optional<bool> defaultOutputMuted() override { return muted; }
+    std::optional<bool> defaultOutputMuted() override { return isDefault ? muted : std::nullopt; }
     bool setDefaultOutputMuted(bool mute) override;
+    std::string mutedOutput() override { return owed; }
+    void oweUnmuteTo(const std::string& name) override { owed = name; }
 };
 
 }  // namespace sim

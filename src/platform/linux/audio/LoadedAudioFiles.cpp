@@ -2,30 +2,18 @@
 
 #include <dlfcn.h>
 #include <cerrno>
-#include <filesystem>
 
 #include "Log.h"
 #include "platform/linux/audio/SoxrConverter.h"
 #include "platform/linux/audio/WavFile.h"
+#include "platform/linux/system/PrivateLibraryFile.h"
 
 namespace linuxlayer {
 
 namespace {
 
-// Where the module is: beside the binary, as in the build tree, or else in the private library
-// directory of an installed tree, found from the binary's own place so the tree can be moved. Only
-// these two: never a module found through a search path. Empty when the binary cannot be found.
-std::filesystem::path modulePath() {
-    std::error_code error;
-    const auto binDir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    if (error) return {};
-    constexpr auto name = "dictation-aac.so";
-    if (auto beside = binDir / name; std::filesystem::exists(beside, error)) return beside;
-    return (binDir / DICTATION_MODULE_DIR / name).lexically_normal();
-}
-
 platform::AudioFiles* loadModule() {
-    const auto path = modulePath();
+    const auto path = privateLibraryFile("dictation-aac.so");
     if (path.empty()) return nullptr;
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {

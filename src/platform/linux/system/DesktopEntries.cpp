@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <memory>
+#include <string_view>
+
+#include <glib.h>
 
 namespace linuxlayer {
 
@@ -22,56 +24,62 @@ std::string lowered(std::string text) {
 
 bool sameName(const std::string& a, const std::string& b) { return !a.empty() && lowered(a) == lowered(b); }
 
+using KeyFile = std::unique_ptr<GKeyFile, decltype(&g_key_file_unref)>;
+using GlibString = std::unique_ptr<gchar, decltype(&g_free)>;
+using GlibStrings = std::unique_ptr<gchar*, decltype(&g_strfreev)>;
+
+std::string stringOf(GlibString value) { return value ? std::string(value.get()) : std::string(); }
+
+std::string keyOf(GKeyFile* file, const char* key) {
+    return stringOf({g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr), g_free});
+}
+
+bool flagOf(GKeyFile* file, const char* key) {
+    return g_key_file_get_boolean(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr) != FALSE;
+}
+
+// "env VAR=1 /usr/bin/prog %U" names prog; the words are split and unquoted as a shell would.
 std::string programOf(const std::string& exec) {
-    // "env VAR=1 /usr/bin/prog %U" names prog; quoting of the first word is rare enough to ignore.
-    std::size_t start = 0;
-    std::string word;
-    while (start < exec.size()) {
-        const auto end = std::min(exec.find(' ', start), exec.size());
-        word = exec.substr(start, end - start);
-        start = end + 1;
-        if (word.empty() || word == "env" || word.find('=') != std::string::npos) continue;
-        break;
+    gchar** words = nullptr;
+    if (exec.empty() || g_shell_parse_argv(exec.c_str(), nullptr, &words, nullptr) == FALSE) return {};
+    const GlibStrings owned(words, g_strfreev);
+    for (auto* const* word = words; *word; ++word) {
+        const std::string_view text = *word;
+        if (text == "env" || text.find('=') != std::string_view::npos) continue;
+        return std::string(text.substr(text.rfind('/') + 1));
     }
-    return word.substr(word.rfind('/') + 1);
+    return {};
 }
 
-// Only the [Desktop Entry] group counts; a hidden entry is a deleted one. A program that runs in a
-// terminal (a shell, an interpreter) has no window of its own to be named by.
-// Name[lang_COUNTRY], then Name[lang], then Name, as the desktop entry format orders them.
-std::string localizedName(std::map<std::string, std::string>& keys, const std::string& locale) {
-    if (locale.empty()) return keys["Name"];
-    const auto language = locale.substr(0, locale.find('_'));
-    for (const auto& key : {"Name[" + locale + "]", "Name[" + language + "]"}) {
-        if (!keys[key].empty()) return keys[key];
-    }
-    return keys["Name"];
+// Name[lang_COUNTRY], then Name[lang], then Name, as GLib orders them for the language asked; an
+// empty translation is none.
+std::string localizedName(GKeyFile* file, const std::string& locale) {
+    auto name = locale.empty()
+                    ? std::string()
+                    : stringOf({g_key_file_get_locale_string(file, G_KEY_FILE_DESKTOP_GROUP,
+                                                             G_KEY_FILE_DESKTOP_KEY_NAME, locale.c_str(), nullptr),
+                                g_free});
+    return name.empty() ? keyOf(file, G_KEY_FILE_DESKTOP_KEY_NAME) : name;
 }
 
+// Only the [Desktop Entry] group counts, and a file GLib cannot read counts as none; a hidden
+// entry is a deleted one. A program that runs in a terminal (a shell, an interpreter) has no
+// window of its own to be named by. GDesktopAppInfo would read the same keys but drops every entry
+// whose program is not on this process's PATH, which a window's program need not be.
 std::optional<ParsedEntry> parse(const fs::path& file, std::string id, const std::string& locale) {
-    std::ifstream in(file);
-    std::string line;
-    bool inMainGroup = false;
-    std::map<std::string, std::string> keys;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        if (line[0] == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!inMainGroup || equals == std::string::npos) continue;
-        auto key = line.substr(0, equals);
-        while (!key.empty() && key.back() == ' ') key.pop_back();
-        auto value = line.substr(equals + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        keys.emplace(std::move(key), std::move(value));
-    }
-    if (keys["Hidden"] == "true" || keys["Terminal"] == "true" || keys["Type"] != "Application" ||
-        keys["Name"].empty()) {
+    // The translations are kept: GLib otherwise keeps only those of this process's language.
+    const KeyFile keys(g_key_file_new(), g_key_file_unref);
+    if (g_key_file_load_from_file(keys.get(), file.c_str(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr) == FALSE) {
         return std::nullopt;
     }
-    return ParsedEntry{{std::move(id), localizedName(keys, locale)}, keys["StartupWMClass"], programOf(keys["Exec"])};
+    if (flagOf(keys.get(), G_KEY_FILE_DESKTOP_KEY_HIDDEN) || flagOf(keys.get(), G_KEY_FILE_DESKTOP_KEY_TERMINAL) ||
+        keyOf(keys.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION ||
+        keyOf(keys.get(), G_KEY_FILE_DESKTOP_KEY_NAME).empty()) {
+        return std::nullopt;
+    }
+    return ParsedEntry{{std::move(id), localizedName(keys.get(), locale)},
+                       keyOf(keys.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS),
+                       programOf(keyOf(keys.get(), G_KEY_FILE_DESKTOP_KEY_EXEC))};
 }
 
 fs::file_time_type modified(const std::string& directory) {

@@ -4,7 +4,6 @@
 
 #include "platform/linux/atspi/ActiveProgram.h"
 #include "platform/linux/system/RunningApplication.h"
-#include "platform/linux/system/TemporaryDirectory.h"
 
 namespace linuxlayer {
 
@@ -16,11 +15,6 @@ std::optional<platform::Application> AtspiWorkspace::frontmostApplication() {
     if (!program || program->pid <= 0) return std::nullopt;
     // The name a GTK or Qt program gives the bus is its program name, which is its Wayland app id too.
     return applicationOf(ProcessIdentity::of(static_cast<pid_t>(program->pid)), entries_, program->name, program->name);
-}
-
-bool AtspiWorkspace::isTerminated(const platform::Application& app) {
-    const auto process = processOf(app);
-    return !process || !process->isRunning();
 }
 
 void AtspiWorkspace::activate(const platform::Application&) {}
@@ -40,7 +34,5 @@ platform::Point AtspiWorkspace::mouseLocation() {
     const auto main = mainScreen();
     return main ? main->frame.center() : platform::Point{};
 }
-
-std::string AtspiWorkspace::temporaryDirectory() { return userTemporaryDirectory(); }
 
 }  // namespace linuxlayer

@@ -7,28 +7,29 @@
 #include <string>
 #include <vector>
 
-#include "platform/Workspace.h"
 #include "platform/linux/system/DesktopEntries.h"
+#include "platform/linux/system/LinuxWorkspace.h"
 #include "platform/linux/wayland/WaylandOutputs.h"
 
 namespace linuxlayer {
 
-class AtspiWorkspace final : public platform::Workspace {
+class AtspiWorkspace final : public LinuxWorkspace {
 public:
     // `wayland` must outlive this.
     explicit AtspiWorkspace(WaylandConnection& wayland);
 
     std::optional<platform::Application> frontmostApplication() override;
-    bool isTerminated(const platform::Application& app) override;
     // Nothing to ask for: whether the program is back in front shows all the same.
     void activate(const platform::Application& app) override;
     std::vector<platform::Screen> screens() override;
     // The first output: the compositor says neither where the active window is nor where the pointer is.
     std::optional<platform::Screen> mainScreen() override;
     platform::Point mouseLocation() override;
-    std::string temporaryDirectory() override;
 
 private:
+    // The accessibility bus names each program by its process: without one there is nothing to look for.
+    bool hasWindow(const platform::Application&) override { return false; }
+
     WaylandOutputs outputs_;
     DesktopEntries entries_;
 };

@@ -3,7 +3,6 @@
 #include <QLocale>
 
 #include "platform/linux/system/RunningApplication.h"
-#include "platform/linux/system/TemporaryDirectory.h"
 
 namespace linuxlayer {
 
@@ -31,11 +30,9 @@ std::optional<platform::Application> PlasmaWorkspace::frontmostApplication() {
     return app;
 }
 
-bool PlasmaWorkspace::isTerminated(const platform::Application& app) {
-    if (const auto process = processOf(app)) return !process->isRunning();
-    // Without a process to watch, the program lives as long as its window.
+bool PlasmaWorkspace::hasWindow(const platform::Application& app) {
     const auto last = lastWindow_.find({app.pid, app.instance});
-    return last == lastWindow_.end() || !windows_.model().find(last->second);
+    return last != lastWindow_.end() && windows_.model().find(last->second);
 }
 
 // KWin gives the focus to what its window management asks for, without a check for focus
@@ -68,7 +65,5 @@ platform::Point PlasmaWorkspace::mouseLocation() {
     const auto main = mainScreen();
     return main ? main->frame.center() : platform::Point{};
 }
-
-std::string PlasmaWorkspace::temporaryDirectory() { return userTemporaryDirectory(); }
 
 }  // namespace linuxlayer

@@ -8,20 +8,19 @@
 #include <string>
 #include <utility>
 
-#include "platform/Workspace.h"
 #include "platform/linux/system/DesktopEntries.h"
+#include "platform/linux/system/LinuxWorkspace.h"
 #include "platform/linux/wayland/PlasmaWindows.h"
 #include "platform/linux/wayland/WaylandOutputs.h"
 
 namespace linuxlayer {
 
-class PlasmaWorkspace final : public platform::Workspace {
+class PlasmaWorkspace final : public LinuxWorkspace {
 public:
     // `wayland` and `windows` must outlive this.
     PlasmaWorkspace(WaylandConnection& wayland, PlasmaWindows& windows);
 
     std::optional<platform::Application> frontmostApplication() override;
-    bool isTerminated(const platform::Application& app) override;
     void activate(const platform::Application& app) override;
     // No panel tells a client what it keeps for itself: each screen's visible frame is all of it.
     std::vector<platform::Screen> screens() override;
@@ -29,9 +28,10 @@ public:
     // KWin lets no client ask where the pointer is: this is the centre of the main screen, so that
     // the pointer's screen is the one the user works on.
     platform::Point mouseLocation() override;
-    std::string temporaryDirectory() override;
 
 private:
+    bool hasWindow(const platform::Application& app) override;
+
     PlasmaWindows& windows_;
     WaylandOutputs outputs_;
     DesktopEntries entries_;

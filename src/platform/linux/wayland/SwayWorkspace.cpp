@@ -3,7 +3,6 @@
 #include <QLocale>
 
 #include "platform/linux/system/RunningApplication.h"
-#include "platform/linux/system/TemporaryDirectory.h"
 #include "platform/linux/wayland/SwayTree.h"
 
 namespace linuxlayer {
@@ -53,14 +52,11 @@ std::optional<platform::Application> SwayWorkspace::frontmostApplication() {
     return app;
 }
 
-bool SwayWorkspace::isTerminated(const platform::Application& app) {
-    if (const auto process = processOf(app)) return !process->isRunning();
-    // Without a process to watch, the program lives as long as its window.
+bool SwayWorkspace::hasWindow(const platform::Application& app) {
     const auto last = lastWindow_.find({app.pid, app.instance});
-    if (last == lastWindow_.end()) return true;
+    if (last == lastWindow_.end()) return false;
     const auto tree = ipc_.request(swayipc::getTree);
-    return !tree ||
-           !swaytree::find(*tree, [id = last->second](const json& node) { return node.value("id", -1) == id; });
+    return tree && swaytree::find(*tree, [id = last->second](const json& node) { return node.value("id", -1) == id; });
 }
 
 bool SwayWorkspace::run(const std::string& command) {
@@ -101,7 +97,5 @@ platform::Point SwayWorkspace::mouseLocation() {
     const auto main = mainScreen();
     return main ? main->frame.center() : platform::Point{};
 }
-
-std::string SwayWorkspace::temporaryDirectory() { return userTemporaryDirectory(); }
 
 }  // namespace linuxlayer

@@ -8,28 +8,27 @@
 #include <string>
 #include <utility>
 
-#include "platform/Workspace.h"
 #include "platform/linux/system/DesktopEntries.h"
+#include "platform/linux/system/LinuxWorkspace.h"
 #include "platform/linux/wayland/SwayIpc.h"
 
 namespace linuxlayer {
 
-class SwayWorkspace final : public platform::Workspace {
+class SwayWorkspace final : public LinuxWorkspace {
 public:
     // `ipc` must outlive this.
     explicit SwayWorkspace(SwayIpc& ipc);
 
     std::optional<platform::Application> frontmostApplication() override;
-    bool isTerminated(const platform::Application& app) override;
     void activate(const platform::Application& app) override;
     std::vector<platform::Screen> screens() override;
     std::optional<platform::Screen> mainScreen() override;
     // Sway lets no client ask where the pointer is: this is the centre of the focused output, so
     // that the pointer's screen is the one the user works on.
     platform::Point mouseLocation() override;
-    std::string temporaryDirectory() override;
 
 private:
+    bool hasWindow(const platform::Application& app) override;
     // The active outputs with the output that has the focus, or none.
     std::pair<std::vector<platform::Screen>, std::optional<platform::Screen>> outputs();
     // Runs a command; false when sway refused it or did not answer.

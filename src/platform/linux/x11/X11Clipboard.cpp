@@ -7,6 +7,7 @@
 #include <xcb/xfixes.h>
 
 #include "platform/linux/ClipboardText.h"
+#include "platform/linux/x11/SelectionKeeper.h"
 #include "platform/linux/x11/X11PasteKeystroke.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XcbConnection.h"
@@ -26,15 +27,6 @@ struct TextTarget {
 };
 constexpr TextTarget kUtf8Targets[] = {
     {"UTF8_STRING", "UTF8_STRING"}, {"text/plain;charset=utf-8", "text/plain;charset=utf-8"}, {"TEXT", "UTF8_STRING"}};
-xcb_window_t createWindow(XcbConnection& x) {
-    auto* c = x.connection();
-    const auto window = xcb_generate_id(c);
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
-    return window;
-}
 
 // Windows of one client share the bits above the server's resource mask.
 bool sameClient(XcbConnection& x, xcb_window_t a, xcb_window_t b) {
@@ -46,7 +38,7 @@ bool sameClient(XcbConnection& x, xcb_window_t a, xcb_window_t b) {
 
 X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
     : x_(x),
-      window_(createWindow(x)),
+      window_(createSelectionWindow(x)),
       clipboard_(x, loop, window_, x.atom("CLIPBOARD")),
       primary_(x, loop, window_, XCB_ATOM_PRIMARY),
       subscription_(x.subscribe({XCB_SELECTION_REQUEST, XCB_SELECTION_CLEAR, XCB_PROPERTY_NOTIFY,
@@ -71,6 +63,7 @@ X11Clipboard::X11Clipboard(XcbConnection& x, platform::RunLoop& loop)
 }
 
 X11Clipboard::~X11Clipboard() {
+    handPrimaryToKeeper();
     handOverToManager();
     xcb_destroy_window(x_.connection(), window_);
     xcb_flush(x_.connection());
@@ -145,6 +138,19 @@ void X11Clipboard::givePrimaryBack() {
     if (!primary_.owner.owns()) return;
     primary_.owner.own(std::move(saved));
     x_.dispatchPending();
+}
+
+void X11Clipboard::handPrimaryToKeeper() {
+    givePrimaryBack();
+    // What we serve on PRIMARY now is the user's selection, which no clipboard manager keeps.
+    if (!primary_.owner.owns() || !startSelectionKeeper(x_, {primary_.watch.selection(), primary_.owner.content()})) {
+        return;
+    }
+    // Until the keeper has taken it, so that no read between our end and its start finds it empty.
+    const auto deadline = platform::Clock::now() + kHandOverTimeout;
+    while (primary_.owner.owns() || primary_.owner.transferring()) {
+        if (!x_.waitForEvent(deadline, [this](const xcb_generic_event_t& e) { return handle(e); })) return;
+    }
 }
 
 std::vector<std::vector<std::string>> X11Clipboard::itemTypes() {

@@ -2,7 +2,7 @@
 // The general clipboard on X11: the CLIPBOARD selection through an engine of our own on our own
 // connection, byte-exact in every target, where QClipboard would convert and drop types. For a
 // paste into a program that pastes PRIMARY (xterm and its kin) the text goes on PRIMARY too, and
-// the user's PRIMARY comes back with the clipboard.
+// the user's PRIMARY comes back with the clipboard, and at exit.
 #include <vector>
 
 #include "platform/Clipboard.h"
@@ -18,7 +18,8 @@ namespace linuxlayer {
 class X11Clipboard final : public platform::Clipboard {
 public:
     X11Clipboard(XcbConnection& x, platform::RunLoop& loop);
-    // Hands what we hold to a running clipboard manager, so that it outlives the process.
+    // Hands what we hold to a running clipboard manager, so that it outlives the process, and the
+    // user's PRIMARY, given back first where it held our text, to a keeper of its own.
     ~X11Clipboard() override;
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
@@ -34,7 +35,7 @@ public:
     // paste into a program that reads PRIMARY; its read counts as the fetch. writeText() does it
     // itself while such a program has the focus. What PRIMARY held is kept, byte for byte, and
     // comes back with our next write of the clipboard (the restore of the user's clipboard, or a
-    // new text), unless somebody selects something meanwhile. A text left on the clipboard (the
+    // new text) or at exit, unless somebody selects something meanwhile. A text left on the clipboard (the
     // paste did not land, or none was made) stays on PRIMARY as well, so the user can paste it by
     // hand with the shortcut the capsule names.
     void offerTextAsPrimary();
@@ -54,6 +55,7 @@ private:
 
     void own(X11Representations content, bool isOurText);
     void givePrimaryBack();
+    void handPrimaryToKeeper();
     void delivered(xcb_window_t requestor, xcb_atom_t target);
     void handOverToManager();
     std::string tagOf(const X11Representation& representation);

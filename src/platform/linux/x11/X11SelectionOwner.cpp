@@ -21,6 +21,16 @@ std::uint32_t units(std::size_t bytes, std::uint8_t format) {
 
 }  // namespace
 
+xcb_window_t createSelectionWindow(XcbConnection& x) {
+    auto* c = x.connection();
+    const auto window = xcb_generate_id(c);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    return window;
+}
+
 X11SelectionOwner::X11SelectionOwner(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window,
                                      xcb_atom_t selection)
     : x_(x), loop_(loop), window_(window), selection_(selection) {}

@@ -14,6 +14,10 @@ namespace linuxlayer {
 
 class XcbConnection;
 
+// An unmapped window of our own to own selections from; it hears the property changes that an
+// INCR transfer and the server's timestamps come by.
+xcb_window_t createSelectionWindow(XcbConnection& x);
+
 class X11SelectionOwner {
 public:
     X11SelectionOwner(XcbConnection& x, platform::RunLoop& loop, xcb_window_t window, xcb_atom_t selection);

@@ -9,7 +9,6 @@
 
 #include "platform/linux/system/ProcessIdentity.h"
 #include "platform/linux/system/RunningApplication.h"
-#include "platform/linux/system/TemporaryDirectory.h"
 #include "platform/linux/x11/ScreenCoordinates.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XcbConnection.h"
@@ -87,11 +86,7 @@ std::optional<platform::Application> X11Workspace::frontmostApplication() {
     return app;
 }
 
-bool X11Workspace::isTerminated(const platform::Application& app) {
-    if (const auto process = processOf(app)) return !process->isRunning();
-    // Without a process to watch, the program lives as long as its window.
-    return !windowOf(app);
-}
+bool X11Workspace::hasWindow(const platform::Application& app) { return windowOf(app).has_value(); }
 
 bool X11Workspace::belongsTo(xcb_window_t window, const platform::Application& app) {
     if (!rootFrame(x_, window)) return false;
@@ -176,7 +171,5 @@ platform::Point X11Workspace::mouseLocation() {
     std::free(pointer);
     return logical.origin();
 }
-
-std::string X11Workspace::temporaryDirectory() { return userTemporaryDirectory(); }
 
 }  // namespace linuxlayer

@@ -6,14 +6,14 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/Workspace.h"
 #include "platform/linux/system/DesktopEntries.h"
+#include "platform/linux/system/LinuxWorkspace.h"
 
 namespace linuxlayer {
 
 class XcbConnection;
 
-class X11Workspace final : public platform::Workspace {
+class X11Workspace final : public LinuxWorkspace {
 public:
     explicit X11Workspace(XcbConnection& x);
     ~X11Workspace() override;
@@ -21,17 +21,16 @@ public:
     X11Workspace& operator=(const X11Workspace&) = delete;
 
     std::optional<platform::Application> frontmostApplication() override;
-    bool isTerminated(const platform::Application& app) override;
     void activate(const platform::Application& app) override;
     std::vector<platform::Screen> screens() override;
     std::optional<platform::Screen> mainScreen() override;
     platform::Point mouseLocation() override;
-    std::string temporaryDirectory() override;
 
     // The pid of the client that created `window`: from X-Resource, else _NET_WM_PID.
     std::optional<std::int64_t> pidOf(xcb_window_t window);
 
 private:
+    bool hasWindow(const platform::Application& app) override;
     std::optional<xcb_window_t> windowOf(const platform::Application& app);
     bool belongsTo(xcb_window_t window, const platform::Application& app);
     xcb_timestamp_t serverTime();

@@ -114,7 +114,10 @@ void XcbConnection::dispatch(const xcb_generic_event_t& event) {
 void XcbConnection::dispatchPending() {
     if (!usable()) {
         // A lost server keeps the socket readable for ever; stop listening to it.
-        if (notifier_) notifier_->setEnabled(false);
+        if (notifier_ && notifier_->isEnabled()) {
+            notifier_->setEnabled(false);
+            if (onLost) onLost();
+        }
         return;
     }
     while (XcbOwned<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) dispatch(*event);

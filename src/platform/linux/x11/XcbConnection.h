@@ -77,6 +77,9 @@ public:
     // pulled into xcb's queue without waking the socket.
     void dispatchPending();
 
+    // Runs once, on the main thread, when the loop finds the server gone.
+    std::function<void()> onLost;
+
     // Blocks until an event for which `wanted` is true arrives, or the deadline; other events
     // go to their subscribers meanwhile. For the few places that must finish before returning,
     // such as handing the clipboard over at exit.
