@@ -43,7 +43,7 @@ int refuse(const QString& message) {
 // an option given a value.
 QString unknownArgument(const QCommandLineParser& parser, const QStringList& arguments) {
     if (!parser.unknownOptionNames().isEmpty()) {
-        const auto& name = parser.unknownOptionNames().front();
+        const QString name = parser.unknownOptionNames().front();  // a copy: the list is a temporary
         return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
     }
     if (!parser.positionalArguments().isEmpty()) return parser.positionalArguments().front();

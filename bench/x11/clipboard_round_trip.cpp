@@ -66,7 +66,7 @@ void snapshotFromAnotherProgram(benchmark::State& state) {
     auto& e = engine();
     while (e.clipboard.itemTypes().empty()) QCoreApplication::processEvents();
     for (auto _ : state) {
-        const auto types = e.clipboard.itemTypes();
+        auto types = e.clipboard.itemTypes();  // not const: the benchmark may only pin down what it could change
         const auto data = e.clipboard.data(0, kTarget, {});
         if (!data || data.value().bytes.size() != bytes) state.SkipWithError("the snapshot lost bytes");
         benchmark::DoNotOptimize(types);

@@ -21,6 +21,13 @@ USAGE = "Использование: dictation-helper [--help | --version | --to
 UNKNOWN = "dictation-helper: неизвестный параметр «{}»; см. --help\n"
 
 
+def built_for():
+    """The release this machine runs, as a package built on it names it: deb12, deb13, debforky."""
+    with open("/etc/os-release", encoding="utf-8") as f:
+        fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    return "deb" + (fields.get("VERSION_ID") or fields["VERSION_CODENAME"]).strip('"')
+
+
 class InstalledHelperTest(Dictation):
     @classmethod
     def setUpClass(cls):
@@ -47,7 +54,7 @@ class InstalledHelperTest(Dictation):
                                  capture_output=True, text=True).stdout
         self.assertIn("libqt6widgets6", depends)  # the helper's own
         self.assertIn("libvo-aacenc0", depends)  # only the module links the AAC encoder
-        self.assertIn(f"Version: {VERSION}-", depends)
+        self.assertIn(f"Version: {VERSION}-1~{built_for()}\n", depends)
 
     def test_the_options_answer_without_a_desktop(self):
         rows = [

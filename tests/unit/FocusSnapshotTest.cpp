@@ -214,7 +214,7 @@ TEST_P(ScreenOfFocus, FollowsTheFocusThenTheMouse) {
     const ScreenRow& row = GetParam();
     Desk d;
     d.sim.workspace.screenList = row.screens;
-    FocusSnapshot s;
+    FocusSnapshot s{};  // braced, or GCC 14 takes the empty window for an uninitialised one
     s.elementFrame = row.elementFrame;
     s.caretRect = row.caretRect;
     if (row.windowFrameNow) {

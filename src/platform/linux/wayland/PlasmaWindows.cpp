@@ -40,15 +40,19 @@ std::unique_ptr<PlasmaWindows> PlasmaWindows::create(WaylandConnection& wayland)
 
 PlasmaWindows::PlasmaWindows(WaylandConnection& wayland, org_kde_plasma_window_management* manager)
     : wayland_(wayland), manager_(manager) {
-    static const org_kde_plasma_window_management_listener listener = {
-        [](void*, org_kde_plasma_window_management*, std::uint32_t) {},
-        [](void*, org_kde_plasma_window_management*, std::uint32_t) {},
-        [](void*, org_kde_plasma_window_management*, wl_array*) {},
-        [](void*, org_kde_plasma_window_management*, const char*) {},
-        [](void* data, org_kde_plasma_window_management*, std::uint32_t, const char* uuid) {
+    // Each handler by its name: the installed protocol may list events newer than the version bound,
+    // which the compositor never sends and which stay empty.
+    static const auto listener = [] {
+        org_kde_plasma_window_management_listener l{};
+        l.show_desktop_changed = [](void*, org_kde_plasma_window_management*, std::uint32_t) {};
+        l.window = [](void*, org_kde_plasma_window_management*, std::uint32_t) {};
+        l.stacking_order_changed = [](void*, org_kde_plasma_window_management*, wl_array*) {};
+        l.stacking_order_uuid_changed = [](void*, org_kde_plasma_window_management*, const char*) {};
+        l.window_with_uuid = [](void* data, org_kde_plasma_window_management*, std::uint32_t, const char* uuid) {
             static_cast<PlasmaWindows*>(data)->announced(uuid);
-        },
-    };
+        };
+        return l;
+    }();
     org_kde_plasma_window_management_add_listener(manager_, &listener, this);
 }
 
@@ -69,44 +73,47 @@ void PlasmaWindows::announced(const std::string& uuid) {
 }
 
 void PlasmaWindows::listen(Handle& handle) {
-    static const org_kde_plasma_window_listener listener = {
-        [](void* data, org_kde_plasma_window*, const char* title) {
+    // Named as the window management's are, for the same reason.
+    static const auto listener = [] {
+        org_kde_plasma_window_listener l{};
+        l.title_changed = [](void* data, org_kde_plasma_window*, const char* title) {
             on(data, [&](PlasmaWindowModel& m, const std::string& uuid) { m.titleChanged(uuid, title); });
-        },
-        [](void* data, org_kde_plasma_window*, const char* appId) {
+        };
+        l.app_id_changed = [](void* data, org_kde_plasma_window*, const char* appId) {
             on(data, [&](PlasmaWindowModel& m, const std::string& uuid) { m.appIdChanged(uuid, appId); });
-        },
-        [](void* data, org_kde_plasma_window*, std::uint32_t flags) {
+        };
+        l.state_changed = [](void* data, org_kde_plasma_window*, std::uint32_t flags) {
             on(data, [&](PlasmaWindowModel& m, const std::string& uuid) { m.stateChanged(uuid, flags); });
-        },
-        [](void*, org_kde_plasma_window*, std::int32_t) {},
-        [](void*, org_kde_plasma_window*, const char*) {},
-        [](void* data, org_kde_plasma_window*) {
+        };
+        l.virtual_desktop_changed = [](void*, org_kde_plasma_window*, std::int32_t) {};
+        l.themed_icon_name_changed = [](void*, org_kde_plasma_window*, const char*) {};
+        l.unmapped = [](void* data, org_kde_plasma_window*) {
             const auto& h = *static_cast<Handle*>(data);
             h.owner.gone(h);
-        },
-        [](void* data, org_kde_plasma_window*) {
+        };
+        l.initial_state = [](void* data, org_kde_plasma_window*) {
             on(data, [](PlasmaWindowModel& m, const std::string& uuid) { m.initialState(uuid); });
-        },
-        [](void*, org_kde_plasma_window*, org_kde_plasma_window*) {},
-        [](void* data, org_kde_plasma_window*, std::int32_t x, std::int32_t y, std::uint32_t width,
-           std::uint32_t height) {
+        };
+        l.parent_window = [](void*, org_kde_plasma_window*, org_kde_plasma_window*) {};
+        l.geometry = [](void* data, org_kde_plasma_window*, std::int32_t x, std::int32_t y, std::uint32_t width,
+                        std::uint32_t height) {
             const platform::Rect frame{double(x), double(y), double(width), double(height)};
             on(data, [&](PlasmaWindowModel& m, const std::string& uuid) { m.geometryChanged(uuid, frame); });
-        },
-        [](void*, org_kde_plasma_window*) {},
-        [](void* data, org_kde_plasma_window*, std::uint32_t pid) {
+        };
+        l.icon_changed = [](void*, org_kde_plasma_window*) {};
+        l.pid_changed = [](void* data, org_kde_plasma_window*, std::uint32_t pid) {
             on(data, [&](PlasmaWindowModel& m, const std::string& uuid) { m.pidChanged(uuid, pid); });
-        },
-        [](void*, org_kde_plasma_window*, const char*) {},
-        [](void*, org_kde_plasma_window*, const char*) {},
-        [](void*, org_kde_plasma_window*, const char*, const char*) {},
-        [](void*, org_kde_plasma_window*, const char*) {},
-        [](void*, org_kde_plasma_window*, const char*) {},
-        [](void* data, org_kde_plasma_window*, const char* name) {
+        };
+        l.virtual_desktop_entered = [](void*, org_kde_plasma_window*, const char*) {};
+        l.virtual_desktop_left = [](void*, org_kde_plasma_window*, const char*) {};
+        l.application_menu = [](void*, org_kde_plasma_window*, const char*, const char*) {};
+        l.activity_entered = [](void*, org_kde_plasma_window*, const char*) {};
+        l.activity_left = [](void*, org_kde_plasma_window*, const char*) {};
+        l.resource_name_changed = [](void* data, org_kde_plasma_window*, const char* name) {
             on(data, [&](PlasmaWindowModel& m, const std::string& uuid) { m.resourceNameChanged(uuid, name); });
-        },
-    };
+        };
+        return l;
+    }();
     org_kde_plasma_window_add_listener(handle.window, &listener, &handle);
 }
 
