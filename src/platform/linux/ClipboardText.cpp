@@ -42,15 +42,31 @@ ServedContent servedItems(const std::vector<platform::ClipboardItem>& items) {
     ServedContent content;
     for (const auto& item : items) {
         for (const auto& representation : item) {
-            const bool offered = std::any_of(content.begin(), content.end(),
-                                             [&](const auto& served) { return served.first == representation.type; });
-            if (!offered) {
+            if (!servedBytes(content, representation.type)) {
                 content.emplace_back(representation.type,
                                      std::make_shared<const std::string>(representation.data.bytes));
             }
         }
     }
     return content;
+}
+
+std::shared_ptr<const std::string> servedBytes(const ServedContent& content, const std::string& type) {
+    const auto found =
+        std::find_if(content.begin(), content.end(), [&](const auto& served) { return served.first == type; });
+    return found == content.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> servedTypes(const ServedContent& content) {
+    std::vector<std::string> types;
+    for (const auto& served : content) types.push_back(served.first);
+    return types;
+}
+
+platform::ClipboardRead servedData(const ServedContent& content, const std::string& type) {
+    const auto bytes = servedBytes(content, type);
+    if (!bytes) return platform::failure(platform::ClipboardReadRefusal::unreadable);
+    return platform::ClipboardData{*bytes, {}};
 }
 
 }  // namespace linuxlayer

@@ -22,5 +22,11 @@ using ServedContent = std::vector<std::pair<std::string, std::shared_ptr<const s
 ServedContent servedText(const std::string& text);
 // The items' representations as one item: the first of each type.
 ServedContent servedItems(const std::vector<platform::ClipboardItem>& items);
+// The bytes served in `type`; null when the content has no such type.
+std::shared_ptr<const std::string> servedBytes(const ServedContent& content, const std::string& type);
+// The content's types, in order.
+std::vector<std::string> servedTypes(const ServedContent& content);
+// A read of our own content, answered from memory as a read of somebody else's would be.
+platform::ClipboardRead servedData(const ServedContent& content, const std::string& type);
 
 }  // namespace linuxlayer

@@ -6,25 +6,18 @@ namespace linuxlayer {
 
 std::optional<ActiveProgram> activeProgram() {
     if (!atspiConnected()) return std::nullopt;
-    GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) return std::nullopt;
-    const auto count =
-        attempt([&](GError** e) { return atspi_accessible_get_child_count(desktop.object, e); }).value_or(0);
-    for (int i = 0; i < count; ++i) {
-        GObjectRef<AtspiAccessible> app(attempt([&](GError** e) {
-                                            return atspi_accessible_get_child_at_index(desktop.object, i, e);
-                                        }).value_or(nullptr));
-        if (!app) continue;
-        GObjectRef<AtspiAccessible> window(activeWindowOf(app.object));
-        if (!window) continue;
-        auto* name = attempt([&](GError** e) { return atspi_accessible_get_name(app.object, e); }).value_or(nullptr);
-        if (!name) continue;
-        ActiveProgram program{name, 0};
+    std::optional<ActiveProgram> program;
+    forEachApplication([&](AtspiAccessible* app) {
+        GObjectRef<AtspiAccessible> window(activeWindowOf(app));
+        if (!window) return false;
+        auto* name = attempt([&](GError** e) { return atspi_accessible_get_name(app, e); }).value_or(nullptr);
+        if (!name) return false;
+        program = ActiveProgram{name, 0};
         g_free(name);
-        program.pid = attempt([&](GError** e) { return atspi_accessible_get_process_id(app.object, e); }).value_or(0);
-        return program;
-    }
-    return std::nullopt;
+        program->pid = attempt([&](GError** e) { return atspi_accessible_get_process_id(app, e); }).value_or(0);
+        return true;
+    });
+    return program;
 }
 
 std::optional<std::string> activeProgramName() {

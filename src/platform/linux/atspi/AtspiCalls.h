@@ -59,4 +59,19 @@ inline AtspiAccessible* activeWindowOf(AtspiAccessible* app) {
     return nullptr;
 }
 
+// The applications registered on the bus, in the desktop's order, until `visit` says stop.
+template <typename Visit>
+void forEachApplication(Visit visit) {
+    GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return;
+    const auto count =
+        attempt([&](GError** e) { return atspi_accessible_get_child_count(desktop.object, e); }).value_or(0);
+    for (int i = 0; i < count; ++i) {
+        GObjectRef<AtspiAccessible> app(attempt([&](GError** e) {
+                                            return atspi_accessible_get_child_at_index(desktop.object, i, e);
+                                        }).value_or(nullptr));
+        if (app && visit(app.object)) return;
+    }
+}
+
 }  // namespace linuxlayer

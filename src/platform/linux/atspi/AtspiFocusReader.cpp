@@ -96,19 +96,15 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget) {
     return nullptr;
 }
 
-// The applications registered on the bus whose process is `pid`, in turn, until `visit` says stop.
+// The active windows of the applications on the bus whose process is `pid`, in turn, until `visit`
+// says stop.
 template <typename Visit>
-void forEachApplication(std::int64_t pid, Visit visit) {
-    GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) return;
-    const auto count =
-        attempt([&](GError** e) { return atspi_accessible_get_child_count(desktop.object, e); }).value_or(0);
-    for (int i = 0; i < count; ++i) {
-        GObjectRef<AtspiAccessible> app(attempt([&](GError** e) {
-                                            return atspi_accessible_get_child_at_index(desktop.object, i, e);
-                                        }).value_or(nullptr));
-        if (app && pidOfAccessible(app.object) == pid && visit(app.object)) return;
-    }
+void forEachActiveWindowOf(std::int64_t pid, Visit visit) {
+    forEachApplication([&](AtspiAccessible* app) {
+        if (pidOfAccessible(app) != pid) return false;
+        GObjectRef<AtspiAccessible> window(activeWindowOf(app));
+        return window && visit(window.object);
+    });
 }
 
 }  // namespace
@@ -145,11 +141,9 @@ void AtspiFocusReader::exposeAccessibility(std::int64_t) {}
 
 std::optional<platform::Element> AtspiFocusReader::searchFocused(std::int64_t pid) {
     std::optional<platform::Element> result;
-    forEachApplication(pid, [&](AtspiAccessible* app) {
-        GObjectRef<AtspiAccessible> window(activeWindowOf(app));
-        if (!window) return false;
+    forEachActiveWindowOf(pid, [&](AtspiAccessible* window) {
         int budget = kSearchBudget;
-        GObjectRef<AtspiAccessible> focused(findFocused(window.object, 0, budget));
+        GObjectRef<AtspiAccessible> focused(findFocused(window, 0, budget));
         if (focused) result = wrap(focused.object);
         return focused.object != nullptr;
     });
@@ -177,10 +171,9 @@ std::optional<platform::Element> AtspiFocusReader::focusedElement() {
 std::optional<platform::Element> AtspiFocusReader::focusedWindow(std::int64_t pid) {
     std::optional<platform::Element> result;
     if (available_) {
-        forEachApplication(pid, [&](AtspiAccessible* app) {
-            GObjectRef<AtspiAccessible> window(activeWindowOf(app));
-            if (window) result = wrap(window.object);
-            return window.object != nullptr;
+        forEachActiveWindowOf(pid, [&](AtspiAccessible* window) {
+            result = wrap(window);
+            return true;
         });
     }
     if (result) return result;

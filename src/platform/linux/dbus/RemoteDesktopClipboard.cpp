@@ -127,10 +127,8 @@ void RemoteDesktopClipboard::ownerChanged(const QStringList& offered, bool ours)
 
 void RemoteDesktopClipboard::transferAsked(const QString& type, uint serial) {
     const auto wanted = type.toStdString();
-    const auto found = source_ ? std::find_if(source_->content.begin(), source_->content.end(),
-                                              [&](const auto& served) { return served.first == wanted; })
-                               : Content::iterator();
-    if (!source_ || found == source_->content.end()) {
+    auto bytes = source_ ? servedBytes(source_->content, wanted) : nullptr;
+    if (!bytes) {
         remote_.selectionWriteDone(serial, false);
         return;
     }
@@ -142,7 +140,7 @@ void RemoteDesktopClipboard::transferAsked(const QString& type, uint serial) {
     const bool mutters = mutterCopyPending_;
     mutterCopyPending_ = false;
     const bool counts = source_->isOurText && wanted != kSecretHint && !mutters;
-    sender_.send(fd, found->second, [this, serial, counts, number = source_->serial](bool written) {
+    sender_.send(fd, std::move(bytes), [this, serial, counts, number = source_->serial](bool written) {
         remote_.selectionWriteDone(serial, written);
         // Only a whole read of the text now on the clipboard is the paste target's.
         if (written && counts && source_ && source_->serial == number) receipt_.fetched();
@@ -169,8 +167,7 @@ void RemoteDesktopClipboard::own(Content content, bool isOurText) {
         receipt_.replaced(false);
         return;
     }
-    std::vector<std::string> types;
-    for (const auto& served : content) types.push_back(served.first);
+    const auto types = servedTypes(content);
     auto source = std::make_unique<Source>(Source{std::move(content), isOurText, ++sources_});
     // Transfers already under way keep their bytes.
     source_ = types.empty() ? nullptr : std::move(source);
@@ -201,11 +198,7 @@ bool RemoteDesktopClipboard::setSelection(const std::vector<std::string>& types)
 
 std::vector<std::vector<std::string>> RemoteDesktopClipboard::itemTypes() {
     catchUp();
-    if (source_) {
-        std::vector<std::string> types;
-        for (const auto& served : source_->content) types.push_back(served.first);
-        return {types};
-    }
+    if (source_) return {servedTypes(source_->content)};
     if (!enabled_ || offered_.empty()) return {};
     return {offered_};
 }
@@ -214,13 +207,7 @@ platform::ClipboardRead RemoteDesktopClipboard::data(std::size_t item, const std
                                                      const platform::ClipboardReadLimit& limit) {
     const auto unreadable = platform::failure(platform::ClipboardReadRefusal::unreadable);
     if (item != 0) return unreadable;
-    if (source_) {
-        const auto& content = source_->content;
-        const auto found =
-            std::find_if(content.begin(), content.end(), [&](const auto& served) { return served.first == type; });
-        if (found == content.end()) return unreadable;
-        return platform::ClipboardData{*found->second, {}};
-    }
+    if (source_) return servedData(source_->content, type);
     if (!enabled_ || std::find(offered_.begin(), offered_.end(), type) == offered_.end()) return unreadable;
     return read(type, limit);
 }

@@ -145,14 +145,13 @@ void DataControlClipboard::own(Content content, bool isOurText) {
 }
 
 void DataControlClipboard::serve(Source& source, const std::string& type, int fd) {
-    const auto found = std::find_if(source.content.begin(), source.content.end(),
-                                    [&](const auto& served) { return served.first == type; });
-    if (found == source.content.end()) {
+    auto bytes = servedBytes(source.content, type);
+    if (!bytes) {
         ::close(fd);
         return;
     }
     const bool counts = source.isOurText && type != kSecretHint;
-    sender_.send(fd, found->second, [this, counts, serial = source.serial](bool written) {
+    sender_.send(fd, std::move(bytes), [this, counts, serial = source.serial](bool written) {
         // Only a whole read of the text now on the clipboard is the paste target's.
         if (written && counts && source_ && source_->serial == serial) receipt_.fetched();
     });
@@ -168,11 +167,7 @@ void DataControlClipboard::cancelled(Source& source) {
 std::vector<std::vector<std::string>> DataControlClipboard::itemTypes() {
     snapshot_ = nullptr;
     if (!usable()) return {};  // the compositor has gone, and the clipboard with it
-    if (source_) {
-        std::vector<std::string> types;
-        for (const auto& served : source_->content) types.push_back(served.first);
-        return {types};
-    }
+    if (source_) return {servedTypes(source_->content)};
     wayland_.dispatchPending();
     snapshot_ = selection_;
     if (!snapshot_ || snapshot_->types.empty()) return {};
@@ -183,13 +178,7 @@ platform::ClipboardRead DataControlClipboard::data(std::size_t item, const std::
                                                    const platform::ClipboardReadLimit& limit) {
     const auto unreadable = platform::failure(platform::ClipboardReadRefusal::unreadable);
     if (item != 0 || !usable()) return unreadable;
-    if (source_) {
-        const auto& content = source_->content;
-        const auto found =
-            std::find_if(content.begin(), content.end(), [&](const auto& served) { return served.first == type; });
-        if (found == content.end()) return unreadable;
-        return platform::ClipboardData{*found->second, {}};
-    }
+    if (source_) return servedData(source_->content, type);
     if (!snapshot_) return unreadable;
     const auto& types = snapshot_->types;
     if (std::find(types.begin(), types.end(), type) == types.end()) return unreadable;
